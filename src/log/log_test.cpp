@@ -1,0 +1,50 @@
+#include "log/log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "testing/log_capture.hpp"
+
+namespace tessmar::log {
+namespace {
+
+TEST(Log, LineHasTimeLevelTargetAndMessage) {
+  set_stdout_enabled(false);
+  testing::LogCapture cap;
+  warn("tessmar_lib::core::engine", "config parse failed: {}", "missing field `general`");
+  auto recs = cap.records();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].target, "tessmar_lib::core::engine");
+  EXPECT_EQ(recs[0].message, "config parse failed: missing field `general`");
+  std::regex line(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{6}\]\[WARN\]\[tessmar_lib::core::engine\] config parse failed: missing field `general`$)");
+  EXPECT_TRUE(std::regex_match(recs[0].line, line)) << recs[0].line;
+}
+
+TEST(Log, EveryLevelIsWrittenWithItsName) {
+  set_stdout_enabled(false);
+  testing::LogCapture cap;
+  error("t", "a");
+  warn("t", "b");
+  info("t", "c");
+  debug("t", "d");
+  trace("t", "e");
+  auto recs = cap.records();
+  ASSERT_EQ(recs.size(), 5u);
+  const char* names[] = {"[ERROR]", "[WARN]", "[INFO]", "[DEBUG]", "[TRACE]"};
+  for (int i = 0; i < 5; ++i) EXPECT_NE(recs[i].line.find(names[i]), std::string::npos) << recs[i].line;
+}
+
+TEST(Log, OutputStopsWhenTokenIsDropped) {
+  set_stdout_enabled(false);
+  std::vector<std::string> seen;
+  {
+    auto token = add_output([&](const Record& r) { seen.push_back(r.message); });
+    info("t", "one");
+  }
+  info("t", "two");
+  EXPECT_EQ(seen, std::vector<std::string>{"one"});
+}
+
+}  // namespace
+}  // namespace tessmar::log
