@@ -1,0 +1,58 @@
+#pragma once
+// Where the engine reads the time: an instant together with its local
+// wall-clock reading. Injected, so tests can set the time (also backwards).
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace tessmar::core::clock {
+
+using Instant = std::chrono::system_clock::time_point;
+
+// One reading of the clock: the instant and the local broken-down time of it.
+struct LocalDateTime {
+  Instant instant{};
+  std::tm local{};
+
+  // The local time formatted with a strftime pattern ("%H:%M", "%Y-%m-%d %H:%M").
+  std::string format(const char* pattern) const;
+};
+
+// The instant plus a number of minutes, held at the largest representable
+// instant instead of overflowing.
+Instant add_minutes_saturating(Instant from, std::uint64_t minutes);
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalDateTime now() const = 0;
+};
+
+// The system clock, read in the system time zone (localtime_r).
+class SystemClock final : public Clock {
+ public:
+  LocalDateTime now() const override;
+};
+
+// A settable clock for tests. Its local time is the instant shifted by a fixed
+// offset from UTC (0 unless set).
+class FakeClock final : public Clock {
+ public:
+  FakeClock();
+  LocalDateTime now() const override;
+
+  void set_instant(Instant instant) { instant_ = instant; }
+  // Sets the local wall-clock time (seconds default to 0).
+  void set_local(int year, int month, int day, int hour, int minute, int second = 0);
+  void advance(std::chrono::nanoseconds by) { instant_ += by; }
+  void set_utc_offset(std::chrono::minutes offset) { offset_ = offset; }
+  Instant instant() const { return instant_; }
+
+ private:
+  Instant instant_;
+  std::chrono::minutes offset_{0};
+};
+
+}  // namespace tessmar::core::clock

@@ -1,0 +1,138 @@
+// The commands: on/off, intensity, hold-to-reveal, end of a forced break,
+// profile activation, displays.
+#include <algorithm>
+
+#include "core/engine/dim_engine.hpp"
+#include "core/rules/has_rule.hpp"
+#include "log/log.hpp"
+
+namespace tessmar::core::engine {
+
+void DimEngine::end_force_break() {
+  if (!force_break_end_) return;
+  force_break_end_.reset();
+  if (enabled_) {
+    pause_reason_.reset();
+    std::optional<HighlightTarget> copy;
+    if (current_target_) copy = *current_target_;
+    show(std::move(copy), animation_flag());
+  } else {
+    hide_overlays(false);
+  }
+  log::info(kLogTarget, "automation: force break ended");
+}
+
+void DimEngine::set_enabled(bool on) {
+  end_force_break();
+  if (!on) {
+    if (!enabled_) return;
+    enabled_ = false;
+    pause_reason_.reset();
+    last_wid_.reset();
+    last_pid_.reset();
+    hide_overlays(animation_flag());
+    return;
+  }
+  if (enabled_) return;
+  enabled_ = true;
+  if (!current_target_) return;
+  pause_reason_.reset();
+  restore_stored_target();
+}
+
+void DimEngine::set_intensity(std::uint8_t value) {
+  end_force_break();
+  const std::uint8_t capped = std::min<std::uint8_t>(value, 100);
+  intensity_ = capped;
+  if (value == 0) {
+    enabled_ = false;
+    pause_reason_.reset();
+    last_wid_.reset();
+    last_pid_.reset();
+    hide_overlays(animation_flag());
+    return;
+  }
+  const bool was_enabled = enabled_;
+  enabled_ = true;
+  driver_->set_intensity(capped);
+  if (was_enabled) {
+    if (overlays_hidden_) return;
+    std::optional<HighlightTarget> copy;
+    if (current_target_) copy = *current_target_;
+    show(std::move(copy), false);
+    return;
+  }
+  if (!current_target_) return;
+  restore_stored_target();
+}
+
+void DimEngine::set_temp_reveal(bool pressed) {
+  if (pressed == temp_reveal_) return;
+  temp_reveal_ = pressed;
+  if (pressed) {
+    hide_overlays(false);
+    return;
+  }
+  if (force_break_end_) {
+    // The break goes on: everything is dimmed again.
+    show(std::nullopt, animation_flag());
+    return;
+  }
+  if (enabled_ && !pause_reason_ && current_target_) restore_stored_target();
+}
+
+Result<void> DimEngine::set_active_profile(std::string_view id) {
+  const config::Profile* found = nullptr;
+  for (const auto& p : settings_.profiles) {
+    if (p.id == id) {
+      found = &p;
+      break;
+    }
+  }
+  if (!found) return fail("unknown profile: " + std::string(id));
+  settings_.active_profile_id = found->id;
+  intensity_ = found->intensity;
+  if (!enabled_) enabled_ = true;
+  apply_fade_duration();
+  driver_->set_intensity(intensity_);
+  reconcile();
+  if (current_target_) {
+    pause_reason_.reset();
+    restore_stored_target();  // all dimmed while a forced break runs
+  } else if (force_break_end_) {
+    // Every display stays dimmed until the break ends, the reconciled overlays too.
+    show(std::nullopt, animation_flag());
+  }
+  return {};
+}
+
+Result<void> DimEngine::set_active_profile_by_name(std::string_view name) {
+  for (const auto& p : settings_.profiles) {
+    if (rules::ascii_iequal(p.name, name)) {
+      std::string id = p.id;
+      return set_active_profile(id);
+    }
+  }
+  return fail("unknown profile name: " + std::string(name));
+}
+
+void DimEngine::set_display_enabled(std::string_view display_id, bool enabled) {
+  auto it = std::find_if(settings_.displays.begin(), settings_.displays.end(),
+                         [&](const config::DisplayConfig& d) { return d.display_id == display_id; });
+  if (it != settings_.displays.end()) {
+    it->enabled = enabled;
+  } else {
+    config::DisplayConfig dc;
+    dc.display_id = std::string(display_id);
+    dc.enabled = enabled;
+    settings_.displays.push_back(std::move(dc));
+  }
+  reconcile_and_refresh();
+}
+
+void DimEngine::on_displays_changed(std::vector<displays::DisplayInfo> displays) {
+  displays_ = std::move(displays);
+  reconcile_and_refresh();
+}
+
+}  // namespace tessmar::core::engine

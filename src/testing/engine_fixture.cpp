@@ -1,0 +1,46 @@
+#include "testing/engine_fixture.hpp"
+
+namespace tessmar::testing {
+
+core::config::AppConfig engine_settings() {
+  core::config::AppConfig cfg;
+  cfg.profiles.push_back(core::config::Profile::defaults());
+  cfg.active_profile_id = "standard";
+  return cfg;
+}
+
+core::displays::DisplayInfo display(std::string id, double x, double y, double w, double h, bool primary) {
+  core::displays::DisplayInfo d;
+  d.id = std::move(id);
+  d.frame = {x, y, w, h};
+  d.is_primary = primary;
+  return d;
+}
+
+core::engine::WindowSummary summary(std::string owner, std::uint32_t wid, std::int32_t pid,
+                                    core::displays::Rect frame) {
+  return core::engine::WindowSummary{std::move(owner), frame, wid, pid};
+}
+
+core::engine::WindowInfo focused_window(std::string owner, std::uint32_t wid, std::int32_t pid,
+                                        core::displays::Rect frame) {
+  core::engine::WindowInfo w;
+  w.owner_name = std::move(owner);
+  w.frame = frame;
+  w.wid = wid;
+  w.pid = pid;
+  w.z_order = {wid};
+  w.app_windows_contiguous = true;
+  return w;
+}
+
+EngineRig::EngineRig(core::config::AppConfig settings, std::vector<core::displays::DisplayInfo> screens) {
+  clock.set_local(2026, 3, 2, 9, 0, 0);
+  auto [driver, rec] = recording_driver();
+  record = rec;
+  engine = std::make_unique<core::engine::DimEngine>(std::move(settings), std::move(driver), clock);
+  if (!screens.empty()) engine->on_displays_changed(std::move(screens));
+  record->clear();
+}
+
+}  // namespace tessmar::testing

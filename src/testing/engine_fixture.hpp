@@ -1,0 +1,43 @@
+#pragma once
+// Building blocks for engine tests: settings, displays, window snapshots, and an
+// engine wired to a recording driver and a fake clock.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/clock/clock.hpp"
+#include "core/config/app_config.hpp"
+#include "core/engine/dim_engine.hpp"
+#include "testing/recording_driver.hpp"
+
+namespace tessmar::testing {
+
+// One profile "standard" (intensity 40, fade 180 ms, SingleWindow, limit 1),
+// no rules, no displays, no triggers, default general settings.
+core::config::AppConfig engine_settings();
+
+core::displays::DisplayInfo display(std::string id, double x, double y, double w, double h, bool primary = false);
+
+core::engine::WindowSummary summary(std::string owner, std::uint32_t wid, std::int32_t pid,
+                                    core::displays::Rect frame);
+
+// A focused window with nothing around it: z_order holds only the window.
+core::engine::WindowInfo focused_window(std::string owner, std::uint32_t wid, std::int32_t pid,
+                                        core::displays::Rect frame);
+
+// An engine over a recording driver and a fake clock, with the record of the
+// constructor's calls cleared.
+struct EngineRig {
+  explicit EngineRig(core::config::AppConfig settings = engine_settings(),
+                     std::vector<core::displays::DisplayInfo> screens = {});
+  core::clock::FakeClock clock;
+  std::shared_ptr<DriverRecord> record;
+  std::unique_ptr<core::engine::DimEngine> engine;
+
+  core::engine::DimEngine& operator*() { return *engine; }
+  core::engine::DimEngine* operator->() { return engine.get(); }
+  std::vector<std::string> calls() { return record->take(); }
+};
+
+}  // namespace tessmar::testing
