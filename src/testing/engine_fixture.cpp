@@ -1,5 +1,7 @@
 #include "testing/engine_fixture.hpp"
 
+#include "log/log.hpp"
+
 namespace tessmar::testing {
 
 core::config::AppConfig engine_settings() {
@@ -34,7 +36,43 @@ core::engine::WindowInfo focused_window(std::string owner, std::uint32_t wid, st
   return w;
 }
 
+Scene::Scene(std::string owner, std::uint32_t wid, std::int32_t pid, core::displays::Rect frame)
+    : w_(focused_window(std::move(owner), wid, pid, frame)) {}
+
+Scene& Scene::same(std::uint32_t wid, core::displays::Rect frame) {
+  w_.same_app_windows.push_back(summary(w_.owner_name, wid, w_.pid, frame));
+  w_.z_order.push_back(wid);
+  return *this;
+}
+
+Scene& Scene::other(std::string owner, std::uint32_t wid, std::int32_t pid, core::displays::Rect frame) {
+  w_.other_app_windows.push_back(summary(std::move(owner), wid, pid, frame));
+  w_.z_order.push_back(wid);
+  return *this;
+}
+
+Scene& Scene::fullscreen_rect(core::displays::Rect r) {
+  w_.fullscreen_rects.push_back(r);
+  return *this;
+}
+
+Scene& Scene::fullscreen(bool on) {
+  w_.fullscreen = on;
+  return *this;
+}
+
+Scene& Scene::contiguous(bool on) {
+  w_.app_windows_contiguous = on;
+  return *this;
+}
+
+Scene& Scene::z(std::vector<std::uint32_t> order) {
+  w_.z_order = std::move(order);
+  return *this;
+}
+
 EngineRig::EngineRig(core::config::AppConfig settings, std::vector<core::displays::DisplayInfo> screens) {
+  log::set_stdout_enabled(false);
   clock.set_local(2026, 3, 2, 9, 0, 0);
   auto [driver, rec] = recording_driver();
   record = rec;

@@ -9,6 +9,7 @@
 #include "core/clock/clock.hpp"
 #include "core/config/app_config.hpp"
 #include "core/engine/dim_engine.hpp"
+#include "testing/engine_printers.hpp"
 #include "testing/recording_driver.hpp"
 
 namespace tessmar::testing {
@@ -25,6 +26,27 @@ core::engine::WindowSummary summary(std::string owner, std::uint32_t wid, std::i
 // A focused window with nothing around it: z_order holds only the window.
 core::engine::WindowInfo focused_window(std::string owner, std::uint32_t wid, std::int32_t pid,
                                         core::displays::Rect frame);
+
+// Builds a WindowInfo: the focused window first in z_order, then every added
+// window in the order added, unless z() sets the order.
+class Scene {
+ public:
+  Scene(std::string owner, std::uint32_t wid, std::int32_t pid, core::displays::Rect frame);
+  // Another window of the focused process.
+  Scene& same(std::uint32_t wid, core::displays::Rect frame);
+  // A window of another process.
+  Scene& other(std::string owner, std::uint32_t wid, std::int32_t pid, core::displays::Rect frame);
+  Scene& fullscreen_rect(core::displays::Rect r);
+  Scene& fullscreen(bool on = true);
+  Scene& contiguous(bool on);
+  Scene& z(std::vector<std::uint32_t> order);
+  const core::engine::WindowInfo& info() const { return w_; }
+  operator core::engine::WindowInfo() const { return w_; }
+  core::engine::FocusEvent event() const { return core::engine::FocusEvent::focused(w_); }
+
+ private:
+  core::engine::WindowInfo w_;
+};
 
 // An engine over a recording driver and a fake clock, with the record of the
 // constructor's calls cleared.

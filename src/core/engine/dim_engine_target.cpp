@@ -1,0 +1,226 @@
+// What stays bright for one focused window, and below which window the
+// overlays go (overall and per display). Pure computations over the engine
+// state; linear scans over a few dozen windows, no lookup structures.
+#include <algorithm>
+
+#include "core/engine/dim_engine.hpp"
+#include "core/rules/has_rule.hpp"
+
+namespace tessmar::core::engine {
+
+namespace {
+
+using displays::Rect;
+
+bool contains(const std::vector<std::uint32_t>& ids, std::uint32_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+void push_unique(std::vector<std::uint32_t>& ids, std::uint32_t id) {
+  if (!contains(ids, id)) ids.push_back(id);
+}
+
+void push_unique(std::vector<Rect>& rects, const Rect& r) {
+  if (std::find(rects.begin(), rects.end(), r) == rects.end()) rects.push_back(r);
+}
+
+// The frame of a window of the snapshot, or nullptr when the window is unknown.
+const Rect* lookup_frame(const WindowInfo& w, std::uint32_t id) {
+  if (id == w.wid) return &w.frame;
+  for (const auto& s : w.same_app_windows)
+    if (s.wid == id) return &s.frame;
+  for (const auto& s : w.other_app_windows)
+    if (s.wid == id) return &s.frame;
+  return nullptr;
+}
+
+// The position of a window in z_order (larger is further back), -1 when absent.
+std::ptrdiff_t z_index(const WindowInfo& w, std::uint32_t id) {
+  auto it = std::find(w.z_order.begin(), w.z_order.end(), id);
+  return it == w.z_order.end() ? -1 : it - w.z_order.begin();
+}
+
+bool centre_on(const Rect& frame, const displays::DisplayInfo& d) {
+  return d.frame.contains_point(frame.centre_x(), frame.centre_y());
+}
+
+// Among the bright windows whose centre lies on the display, the lowest one
+// (largest z index); 0 with `found` false when there is none.
+std::uint32_t lowest_on_display(const WindowInfo& w, const std::vector<std::uint32_t>& bright,
+                                const displays::DisplayInfo& d, bool leave_out_focused, bool& found) {
+  found = false;
+  std::uint32_t best = 0;
+  std::ptrdiff_t best_z = -1;
+  for (std::uint32_t id : bright) {
+    if (leave_out_focused && id == w.wid) continue;
+    const Rect* f = lookup_frame(w, id);
+    if (!f || !centre_on(*f, d)) continue;
+    std::ptrdiff_t z = z_index(w, id);
+    if (!found || z > best_z) {
+      found = true;
+      best = id;
+      best_z = z;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+void DimEngine::exempt_windows_into(const WindowInfo& w, std::vector<std::uint32_t>& out) const {
+  out.clear();
+  for (const auto& s : w.other_app_windows)
+    if (rules::has_rule(settings_.rules, s.owner_name, config::RuleType::DimExempt)) out.push_back(s.wid);
+}
+
+void DimEngine::bright_set_into(const WindowInfo& w, std::vector<std::uint32_t>& out) const {
+  const RecentListKey key = mode_and_limit();
+  const bool whole_app = key.mode == config::FocusMode::WholeApp;
+  out.clear();
+  out.push_back(w.wid);
+  if (whole_app)
+    for (const auto& s : w.same_app_windows) out.push_back(s.wid);
+  if (key.limit <= 1) return;
+  const std::size_t take = std::min<std::size_t>(recent_.size() > 0 ? recent_.size() - 1 : 0, key.limit - 1);
+  for (std::size_t i = 1; i <= take; ++i) {
+    const RecentEntry& e = recent_[i];
+    if (!whole_app) {
+      // A window that is gone still uses up its place.
+      if (lookup_frame(w, e.wid)) push_unique(out, e.wid);
+      continue;
+    }
+    if (e.pid == w.pid) continue;
+    for (const auto& s : w.same_app_windows)
+      if (s.pid == e.pid) push_unique(out, s.wid);
+    for (const auto& s : w.other_app_windows)
+      if (s.pid == e.pid) push_unique(out, s.wid);
+  }
+}
+
+std::vector<std::uint32_t> DimEngine::bright_set(const WindowInfo& w) const {
+  std::vector<std::uint32_t> out;
+  bright_set_into(w, out);
+  return out;
+}
+
+HighlightTarget DimEngine::compute_target(const WindowInfo& w) const {
+  HighlightTarget t;
+  Scratch scratch;
+  compute_target_into(w, t, scratch);
+  return t;
+}
+
+void DimEngine::compute_target_into(const WindowInfo& w, HighlightTarget& t, Scratch& scratch) const {
+  const config::Profile* profile = settings_.active_profile();
+  const bool whole_app = profile && profile->focus_mode == config::FocusMode::WholeApp;
+  std::vector<std::uint32_t>& bright = scratch.bright;
+  std::vector<std::uint32_t>& exempt = scratch.exempt;
+
+  // 1-2. The focused frame, and in WholeApp the application's other windows.
+  t.rects.clear();
+  t.rects.push_back(w.frame);
+  std::uint32_t anchor = w.wid;
+  if (whole_app && !w.same_app_windows.empty()) anchor = w.same_app_windows.back().wid;
+  if (whole_app)
+    for (const auto& s : w.same_app_windows) t.rects.push_back(s.frame);
+
+  // 3-5. Exempt windows and the bright set.
+  exempt_windows_into(w, exempt);
+  const bool uses_recent = profile && profile->focus_limit != 0 && profile->focus_limit != 1;
+  if (uses_recent) {
+    bright_set_into(w, bright);
+  } else {
+    bright.clear();
+    bright.push_back(w.wid);
+    if (whole_app)
+      for (const auto& s : w.same_app_windows) bright.push_back(s.wid);
+  }
+  for (std::uint32_t id : exempt) push_unique(bright, id);
+
+  // 6. Further bright frames, and the anchor below the lowest bright window.
+  if (uses_recent || !exempt.empty()) {
+    const std::size_t k = whole_app ? 1 + w.same_app_windows.size() : 1;
+    for (std::size_t i = k; i < bright.size(); ++i)
+      if (const Rect* f = lookup_frame(w, bright[i])) push_unique(t.rects, *f);
+
+    const bool have_previous = current_target_.has_value() && contains(bright, current_target_->anchor_wid);
+    const std::uint32_t previous = have_previous ? current_target_->anchor_wid : 0;
+    if (have_previous && previous != w.wid) {
+      anchor = previous;  // the overlays stay below the window they were below
+    } else {
+      const bool leave_out_focused = have_previous;  // the previous anchor is the focused window
+      std::ptrdiff_t best_z = -1;
+      bool found = false;
+      std::uint32_t best = 0;
+      for (std::uint32_t id : bright) {
+        if (leave_out_focused && id == w.wid) continue;
+        std::ptrdiff_t z = z_index(w, id);
+        if (z < 0) continue;
+        if (!found || z > best_z) {
+          found = true;
+          best = id;
+          best_z = z;
+        }
+      }
+      if (found) anchor = best;
+    }
+  }
+
+  // 7-8. Exempt windows and fullscreen windows, which stay bright too.
+  t.exempt_wids.assign(exempt.begin(), exempt.end());
+  t.fullscreen_rects.clear();
+  if (w.fullscreen) t.fullscreen_rects.push_back(w.frame);
+  for (const auto& r : w.fullscreen_rects) {
+    t.fullscreen_rects.push_back(r);
+    push_unique(t.rects, r);
+  }
+
+  // 9. Per display, the lowest bright window on it. Existing entries are
+  // overwritten in place so a reused target keeps its buffers.
+  std::size_t n = 0;
+  auto put_anchor = [&](const std::string& id, std::uint32_t wid) {
+    if (n < t.display_anchors.size()) {
+      t.display_anchors[n].display_id.assign(id);
+      t.display_anchors[n].wid = wid;
+    } else {
+      t.display_anchors.push_back(DisplayAnchor{id, wid});
+    }
+    ++n;
+  };
+  for (const auto& d : displays_) {
+    bool leave_out_focused = false;
+    if (uses_recent && current_target_) {
+      const DisplayAnchor* prev = nullptr;
+      for (const auto& a : current_target_->display_anchors) {
+        if (a.display_id == d.id) {
+          prev = &a;
+          break;
+        }
+      }
+      if (prev) {
+        const std::uint32_t x = prev->wid;
+        if (x != w.wid && contains(bright, x)) {
+          const Rect* f = lookup_frame(w, x);
+          if (f && centre_on(*f, d)) {
+            put_anchor(d.id, x);
+            continue;
+          }
+        }
+        leave_out_focused = x == w.wid;
+      }
+    }
+    bool found = false;
+    std::uint32_t id = lowest_on_display(w, bright, d, leave_out_focused, found);
+    // The display that holds the focused window must keep it bright: when
+    // nothing else is bright there, the focused window is its anchor.
+    if (!found && leave_out_focused) id = lowest_on_display(w, bright, d, false, found);
+    if (found) put_anchor(d.id, id);
+  }
+  t.display_anchors.resize(n);
+
+  // 10.
+  t.anchor_wid = anchor;
+  t.app_changed = !last_pid_ || *last_pid_ != w.pid;
+}
+
+}  // namespace tessmar::core::engine
