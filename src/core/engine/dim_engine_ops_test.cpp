@@ -60,6 +60,14 @@ struct EditRig : testing::EngineRig {
   explicit EditRig(AppConfig cfg = base_settings()) : EngineRig(std::move(cfg), screens()) {}
 };
 
+// The same with the overlays showing a focused window (on display d1).
+struct ShownRig : EditRig {
+  explicit ShownRig(AppConfig cfg = base_settings()) : EditRig(std::move(cfg)) {
+    engine->handle_focus_event(FocusEvent::focused(testing::focused_window("Safari", 101, 11, {100, 100, 800, 600})));
+    record->clear();
+  }
+};
+
 // ---- a failed edit changes nothing ------------------------------------------------
 
 struct FailCase {
@@ -138,7 +146,7 @@ TEST(ApplyOp, AFailedEditChangesNothing) {
     SCOPED_TRACE(c.name);
     AppConfig cfg = base_settings();
     if (c.setup) c.setup(cfg);
-    EditRig rig(cfg);
+    ShownRig rig(cfg);
     rig->set_intensity(55);
     rig.calls();
     const std::string settings_before = json::to_text(rig->settings());
@@ -407,6 +415,45 @@ TEST(ApplyOp, NewIdsNeverRepeat) {
   EXPECT_EQ(ids.size(), 150u);
 }
 
+TEST(ApplyOp, TheCommonTailRetargetsShownOverlays) {
+  const std::string shown = "retarget(wid=101 rects=1 anchors=[d1:101] animate=true)";
+  const std::string shown_still = "retarget(wid=101 rects=1 anchors=[d1:101] animate=false)";
+  struct Case {
+    std::string name;
+    std::string op;
+    std::vector<std::string> calls;
+    std::function<void(AppConfig&)> setup = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {"an edit re-sends the target, animated", R"({"delete_rules":{"ids":[]}})", {kReconcileBoth, shown}},
+      {"an active profile without animation", R"({"delete_rules":{"ids":[]}})", {kReconcileBoth, shown_still},
+       [](AppConfig& c) { c.active_profile_id = "work"; }},
+      {"no active profile: nothing to reconcile, animated", R"({"delete_rules":{"ids":[]}})",
+       {"reconcile_displays([])", shown}, [](AppConfig& c) { c.active_profile_id = "gone"; }},
+      {"the active profile's new intensity, fade and animation switch",
+       R"({"update_profile":{"profile":{"id":"standard","name":"S","intensity":60,"color":[0,0,0],"animation":{"enabled":false,"duration_ms":0},"focus_mode":"SingleWindow"}}})",
+       {"set_intensity(60)", shown_still, "set_animation_duration(0.001)", kReconcileBoth, shown_still}},
+      {"the import's active profile", R"({"import_config":{"imported":{"profiles":[{"id":"x","name":"X","intensity":20,"color":[0,0,0],"animation":[true,400],"focus_mode":"WholeApp"}],"active_profile_id":"x","rules":[],"displays":[],"hotkeys":[],"general":{"autostart":false,"no_focus_strategy":"Pause","language":"en"}}}})",
+       {"set_intensity(20)", shown_still, "set_animation_duration(0.4)", kReconcileBoth, shown}},
+      {"set_ui_theme leaves the overlays alone", R"({"set_ui_theme":{"theme":"paper"}})", {}},
+      {"set_mcp leaves the overlays alone", R"({"set_mcp":{"mcp":{"enabled":true}}})", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppConfig cfg = base_settings();
+    if (c.setup) c.setup(cfg);
+    ShownRig rig(cfg);
+    const auto fade_before = rig->animation_duration_ms();
+    auto r = rig->apply_op(op(c.op));
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(rig.calls(), c.calls);
+    if (c.calls.empty()) {
+      EXPECT_EQ(rig->animation_duration_ms(), fade_before);
+      EXPECT_FALSE(r->hotkeys_changed || r->general_changed);
+    }
+  }
+}
+
 // ---- import -------------------------------------------------------------------------
 
 config::Profile profile(std::string id, std::string name, std::uint8_t intensity, std::uint32_t fade_ms) {
@@ -471,7 +518,7 @@ TEST(ApplyOpImport, RefusesBadFilesAndChangesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EditRig rig(current_settings());
+    ShownRig rig(current_settings());
     const std::string settings_before = json::to_text(rig->settings());
     const std::string state_before = to_json_text(rig->state());
     auto in = imported_file();
