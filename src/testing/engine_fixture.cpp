@@ -73,10 +73,10 @@ Scene& Scene::z(std::vector<std::uint32_t> order) {
 
 EngineRig::EngineRig(core::config::AppConfig settings, std::vector<core::displays::DisplayInfo> screens) {
   log::set_stdout_enabled(false);
-  clock.set_local(2026, 3, 2, 9, 0, 0);
+  clock->set_local(2026, 3, 2, 9, 0, 0);
   auto [driver, rec] = recording_driver();
   record = rec;
-  engine = std::make_unique<core::engine::DimEngine>(std::move(settings), std::move(driver), clock);
+  engine = std::make_unique<core::engine::DimEngine>(std::move(settings), std::move(driver), *clock);
   if (!screens.empty()) engine->on_displays_changed(std::move(screens));
   record->clear();
 }

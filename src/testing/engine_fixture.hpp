@@ -53,7 +53,8 @@ class Scene {
 struct EngineRig {
   explicit EngineRig(core::config::AppConfig settings = engine_settings(),
                      std::vector<core::displays::DisplayInfo> screens = {});
-  core::clock::FakeClock clock;
+  // On the heap, so the engine's reference survives moving the rig.
+  std::unique_ptr<core::clock::FakeClock> clock = std::make_unique<core::clock::FakeClock>();
   std::shared_ptr<DriverRecord> record;
   std::unique_ptr<core::engine::DimEngine> engine;
 

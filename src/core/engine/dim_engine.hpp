@@ -115,6 +115,8 @@ class DimEngine {
   OverlayDriver& driver() { return *driver_; }
 
  private:
+  friend struct DimEngineTestPeer;  // tests reach the private steps through it
+
   // The active profile's focus mode and its limit bounded to 1..8.
   RecentListKey mode_and_limit() const;
   // The active profile's animation switch; true without an active profile.
