@@ -4,13 +4,10 @@
 
 #include "core/engine/dim_engine.hpp"
 #include "testing/engine_fixture.hpp"
+#include "testing/engine_test_peer.hpp"
 #include "testing/log_capture.hpp"
 
 namespace tessmar::core::engine {
-
-struct DimEngineTestPeer {
-  static void common_tail(DimEngine& e) { e.run_common_tail(); }
-};
 
 namespace {
 
