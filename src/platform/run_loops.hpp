@@ -8,7 +8,7 @@ namespace tessmar::platform {
 enum class RunLoopResult {
   HandledSource,  // one source was handled; the call returned right after it
   TimedOut,       // nothing happened within the time given
-  Finished,       // the loop cannot run any more (the backend was shut down)
+  Finished,       // the loop cannot run any more (the backend was shut down): the thread should end
 };
 
 class RunLoops {

@@ -14,11 +14,11 @@ struct RunningApplication {
   std::int32_t pid = 0;
   // The file-system paths of the bundle URL and the executable URL; nothing
   // when the application has no such URL or the URL has no path.
-  std::optional<std::string> bundle_path;
-  std::optional<std::string> executable_path;
-  std::optional<std::string> localized_name;
+  std::optional<std::string> bundle_path{};
+  std::optional<std::string> executable_path{};
+  std::optional<std::string> localized_name{};
   // The application's icon; nothing when it has none.
-  std::optional<Image> icon;
+  std::optional<Image> icon{};
 };
 
 class RunningApplications {

@@ -20,9 +20,9 @@ struct ScreenDescription {
   double height = 0;
   // The screen's display number ("NSScreenNumber"); nothing when the screen
   // has none, which the caller turns into the id "screen-{index}".
-  std::optional<std::uint32_t> display_number;
+  std::optional<std::uint32_t> display_number{};
   double backing_scale_factor = 1.0;
-  std::string localized_name;
+  std::string localized_name{};
 
   bool operator==(const ScreenDescription&) const = default;
 };

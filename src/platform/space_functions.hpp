@@ -27,15 +27,15 @@ using SpaceElement = std::optional<SpaceId>;
 // The four functions; an empty std::function means the function was not found.
 struct SpaceFunctions {
   // No arguments; the process's connection id to the window server.
-  std::function<ConnectionId()> main_connection_id;
+  std::function<ConnectionId()> main_connection_id{};
   // (connection id, mask, one window number): the spaces holding that window,
   // or nothing when the call answers null. May answer an empty list.
   std::function<std::optional<std::vector<SpaceElement>>(ConnectionId, std::int32_t mask, std::int64_t window)>
-      copy_spaces_for_windows;
+      copy_spaces_for_windows{};
   // (connection id, space id): the space's type (kSpaceType...).
-  std::function<std::int32_t(ConnectionId, SpaceId)> space_get_type;
+  std::function<std::int32_t(ConnectionId, SpaceId)> space_get_type{};
   // (connection id): the id of the active space.
-  std::function<SpaceId(ConnectionId)> get_active_space;
+  std::function<SpaceId(ConnectionId)> get_active_space{};
 };
 
 class SpaceFunctionLookup {

@@ -25,11 +25,11 @@ inline constexpr std::uint32_t kNullWindowId = 0;
 // logic decides what a missing key means (a row without number, owner pid or
 // bounds is dropped; a missing layer counts as 0, a missing owner name as empty).
 struct WindowRow {
-  std::optional<std::string> owner_name;              // "kCGWindowOwnerName": absent or not a string
-  std::optional<core::displays::Rect> bounds;         // "kCGWindowBounds": absent or not a rectangle
-  std::optional<std::int64_t> number;                 // "kCGWindowNumber"
-  std::optional<std::int64_t> owner_pid;              // "kCGWindowOwnerPID"
-  std::optional<std::int64_t> layer;                  // "kCGWindowLayer"
+  std::optional<std::string> owner_name{};              // "kCGWindowOwnerName": absent or not a string
+  std::optional<core::displays::Rect> bounds{};         // "kCGWindowBounds": absent or not a rectangle
+  std::optional<std::int64_t> number{};                 // "kCGWindowNumber"
+  std::optional<std::int64_t> owner_pid{};              // "kCGWindowOwnerPID"
+  std::optional<std::int64_t> layer{};                  // "kCGWindowLayer"
 
   bool operator==(const WindowRow&) const = default;
 };

@@ -11,11 +11,11 @@ namespace tessmar::platform {
 // (through the main-thread loop) with no argument; an empty one is skipped.
 // They must not throw.
 struct WorkspaceCallbacks {
-  std::function<void()> app_activated;              // another application became active
-  std::function<void()> system_did_wake;            // the system woke from sleep
-  std::function<void()> screens_did_wake;           // the screens woke
-  std::function<void()> screens_did_sleep;          // the screens went to sleep
-  std::function<void()> screen_parameters_changed;  // screens added, removed, moved, rescaled
+  std::function<void()> app_activated{};              // another application became active
+  std::function<void()> system_did_wake{};            // the system woke from sleep
+  std::function<void()> screens_did_wake{};           // the screens woke
+  std::function<void()> screens_did_sleep{};          // the screens went to sleep
+  std::function<void()> screen_parameters_changed{};  // screens added, removed, moved, rescaled
 };
 
 class Workspace {
