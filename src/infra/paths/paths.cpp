@@ -1,0 +1,51 @@
+#include "infra/paths/paths.hpp"
+
+#include <cstdlib>
+
+namespace tessmar::infra::paths {
+
+namespace {
+
+// An absolute, non-empty value of the variable, else nothing.
+std::optional<std::filesystem::path> absolute_var(const Env& env, std::string_view name) {
+  auto v = env(name);
+  if (!v || v->empty()) return std::nullopt;
+  std::filesystem::path p(*v);
+  if (!p.is_absolute()) return std::nullopt;
+  return p;
+}
+
+// The base folder named by `xdg_var`, or HOME joined with `home_fallback`.
+Result<std::filesystem::path> xdg_app_dir(const Env& env, std::string_view xdg_var, std::string_view home_fallback) {
+  if (auto base = absolute_var(env, xdg_var)) return *base / kAppId;
+  if (auto home = absolute_var(env, "HOME")) return *home / home_fallback / kAppId;
+  return fail("could not determine the folder for " + std::string(kAppId) + ": neither " + std::string(xdg_var) +
+              " nor HOME is set to an absolute path");
+}
+
+}  // namespace
+
+Env process_env() {
+  return [](std::string_view name) -> std::optional<std::string> {
+    const char* v = std::getenv(std::string(name).c_str());
+    if (v == nullptr) return std::nullopt;
+    return std::string(v);
+  };
+}
+
+Result<std::filesystem::path> app_data_dir(const Env& env) { return xdg_app_dir(env, "XDG_DATA_HOME", ".local/share"); }
+
+std::filesystem::path log_dir(const Env& env) {
+  if (auto dir = app_data_dir(env)) return *dir / "logs";
+  return std::filesystem::path(".") / "logs";
+}
+
+Result<std::filesystem::path> state_dir(const Env& env) { return xdg_app_dir(env, "XDG_STATE_HOME", ".local/state"); }
+
+std::filesystem::path temp_dir(const Env& env) {
+  auto v = env("TMPDIR");
+  if (v && !v->empty()) return std::filesystem::path(*v);
+  return "/tmp";
+}
+
+}  // namespace tessmar::infra::paths
