@@ -193,7 +193,7 @@ TEST_F(ConfigStoreTest, SaveFailuresAreLoggedOncePerChange) {
   cs.save_config(changed);
   cs.save_config(changed);
   EXPECT_EQ(stored(), before);
-  EXPECT_EQ(lines(), (std::vector<std::string>{"WARN tessmar_lib failed to save store.json: Is a directory (os error 21)"}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"WARN tessmar_lib failed to save store.json: File exists (os error 17)"}));
 
   std::filesystem::remove(temp);
   cs.save_config(changed);

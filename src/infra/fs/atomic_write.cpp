@@ -49,11 +49,12 @@ std::filesystem::path temp_path_for(const std::filesystem::path& target) {
 
 Result<void> write_file_atomic(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
   const auto temp = temp_path_for(target);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+  // A leftover of an earlier crash goes first, so the new file gets exactly
+  // the bits asked for; O_EXCL also refuses to follow a planted link.
+  if (::unlink(temp.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return os_fail(errno);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return os_fail(errno);
   PendingTemp pending(fd, temp);
-  // A leftover temporary file keeps its old bits through O_TRUNC; set them.
-  if (::fchmod(fd, mode) != 0) return os_fail(errno);
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {

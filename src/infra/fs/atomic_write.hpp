@@ -15,8 +15,9 @@ namespace tessmar::infra::fs {
 // path with ".tmp" appended. A leftover from an earlier crash is overwritten.
 std::filesystem::path temp_path_for(const std::filesystem::path& target);
 
-// Writes `bytes` to temp_path_for(target) with the permission bits `mode`,
-// flushes it to disk and renames it over `target`. On failure the temporary
+// Writes `bytes` to temp_path_for(target), created with the permission bits
+// `mode` less the process umask, flushes it to disk and renames it over
+// `target`. On failure the temporary
 // file is removed, `target` is untouched and the error is the system's text
 // ("No such file or directory (os error 2)"). The folder must exist.
 Result<void> write_file_atomic(const std::filesystem::path& target, std::string_view bytes, mode_t mode);

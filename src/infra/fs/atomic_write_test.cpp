@@ -16,6 +16,15 @@ mode_t mode_of(const std::filesystem::path& p) {
   return st.st_mode & 07777;
 }
 
+TEST(AtomicWrite, UmaskApplies) {
+  TempDir dir;
+  mode_t old = ::umask(022);
+  auto r = write_file_atomic(dir / "export.json", "{}", 0666);
+  ::umask(old);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(mode_of(dir / "export.json"), 0644u);
+}
+
 TEST(AtomicWrite, CreatesAndReplacesWithMode) {
   TempDir dir;
   auto target = dir / "store.json";
@@ -39,7 +48,8 @@ TEST(AtomicWrite, FailuresKeepTheOldFile) {
   std::filesystem::create_directory(temp_path_for(target));
   auto r = write_file_atomic(target, "new", 0600);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(r.error(), "File exists (os error 17)");
+  EXPECT_TRUE(std::filesystem::is_directory(temp_path_for(target)));
   EXPECT_EQ(TempDir::read(target), "old");
   std::filesystem::remove(temp_path_for(target));
 
@@ -53,10 +63,14 @@ TEST(AtomicWrite, FailuresKeepTheOldFile) {
   EXPECT_EQ(TempDir::read(folder / "inside"), "kept");
   EXPECT_FALSE(std::filesystem::exists(temp_path_for(folder)));
 
-  // A missing folder.
+  // A missing folder, and a file where the folder should be.
   auto r3 = write_file_atomic(dir / "no" / "f.json", "x", 0600);
   ASSERT_FALSE(r3);
   EXPECT_EQ(r3.error(), "No such file or directory (os error 2)");
+  auto r4 = write_file_atomic(target / "f.json", "x", 0600);
+  ASSERT_FALSE(r4);
+  EXPECT_EQ(r4.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(TempDir::read(target), "old");
 }
 
 }  // namespace
