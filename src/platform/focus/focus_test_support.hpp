@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <map>
+#include <thread>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -124,6 +128,121 @@ class EventQueue {
   std::deque<FocusEvent> events_;
   std::size_t sent_ = 0;
   bool closed_ = false;
+};
+
+// Waits up to `timeout` for `condition`, checking every 2 ms.
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// A desktop that hands every call to another one and counts the calls the
+// tests ask about: window lists, running-application and image requests,
+// observers created per process.
+class CountingDesktop final : public Desktop {
+ public:
+  explicit CountingDesktop(Desktop& inner)
+      : inner_(inner), server_(inner.window_server(), *this), ax_(inner.accessibility(), *this),
+        apps_(inner.running_applications(), *this), images_(inner.images(), *this) {}
+
+  MainLoop& main_loop() override { return inner_.main_loop(); }
+  WindowServer& window_server() override { return server_; }
+  Screens& screens() override { return inner_.screens(); }
+  SpaceFunctionLookup& space_functions() override { return inner_.space_functions(); }
+  Accessibility& accessibility() override { return ax_; }
+  RunLoops& run_loops() override { return inner_.run_loops(); }
+  EventTaps& event_taps() override { return inner_.event_taps(); }
+  Workspace& workspace() override { return inner_.workspace(); }
+  OverlayWindows& overlay_windows() override { return inner_.overlay_windows(); }
+  RunningApplications& running_applications() override { return apps_; }
+  Images& images() override { return images_; }
+
+  std::atomic<int> window_lists{0};
+  std::atomic<int> app_requests{0};    // application(pid) and applications()
+  std::atomic<int> image_requests{0};  // file icons, symbols, encodings
+
+  int observers_created(std::int32_t pid) const {
+    std::lock_guard lock(mutex_);
+    auto it = observers_.find(pid);
+    return it == observers_.end() ? 0 : it->second;
+  }
+
+ private:
+  struct Server final : WindowServer {
+    Server(WindowServer& inner, CountingDesktop& owner) : inner(inner), owner(owner) {}
+    std::vector<WindowRow> window_list(std::uint32_t options, std::uint32_t relative_to) override {
+      ++owner.window_lists;
+      return inner.window_list(options, relative_to);
+    }
+    std::int32_t frontmost_pid() override { return inner.frontmost_pid(); }
+    std::int32_t own_pid() override { return inner.own_pid(); }
+    WindowServer& inner;
+    CountingDesktop& owner;
+  };
+  struct Ax final : Accessibility {
+    Ax(Accessibility& inner, CountingDesktop& owner) : inner(inner), owner(owner) {}
+    bool is_process_trusted() override { return inner.is_process_trusted(); }
+    bool is_process_trusted_with_prompt() override { return inner.is_process_trusted_with_prompt(); }
+    std::optional<AxElement> create_application(std::int32_t pid) override { return inner.create_application(pid); }
+    std::optional<AxValue> copy_attribute(const AxElement& e, std::string_view a) override {
+      return inner.copy_attribute(e, a);
+    }
+    std::optional<std::uint32_t> window_number(const AxElement& e) override { return inner.window_number(e); }
+    bool perform_action(const AxElement& e, std::string_view a) override { return inner.perform_action(e, a); }
+    std::expected<std::unique_ptr<AxObserver>, AxError> create_observer(std::int32_t pid,
+                                                                        AxObserverCallback callback) override {
+      {
+        std::lock_guard lock(owner.mutex_);
+        ++owner.observers_[pid];
+      }
+      return inner.create_observer(pid, std::move(callback));
+    }
+    Accessibility& inner;
+    CountingDesktop& owner;
+  };
+  struct Apps final : RunningApplications {
+    Apps(RunningApplications& inner, CountingDesktop& owner) : inner(inner), owner(owner) {}
+    std::optional<RunningApplication> application(std::int32_t pid) override {
+      ++owner.app_requests;
+      return inner.application(pid);
+    }
+    std::vector<RunningApplication> applications() override {
+      ++owner.app_requests;
+      return inner.applications();
+    }
+    RunningApplications& inner;
+    CountingDesktop& owner;
+  };
+  struct Imgs final : Images {
+    Imgs(Images& inner, CountingDesktop& owner) : inner(inner), owner(owner) {}
+    std::optional<Image> file_icon(const std::string& path) override {
+      ++owner.image_requests;
+      return inner.file_icon(path);
+    }
+    std::optional<Image> system_symbol(std::string_view name) override {
+      ++owner.image_requests;
+      return inner.system_symbol(name);
+    }
+    std::optional<std::vector<std::uint8_t>> png_data(const Image& image) override {
+      ++owner.image_requests;
+      return inner.png_data(image);
+    }
+    Images& inner;
+    CountingDesktop& owner;
+  };
+
+  Desktop& inner_;
+  Server server_;
+  Ax ax_;
+  Apps apps_;
+  Imgs images_;
+  mutable std::mutex mutex_;
+  std::map<std::int32_t, int> observers_;
 };
 
 }  // namespace tessmar::platform::focus::test

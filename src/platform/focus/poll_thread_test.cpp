@@ -1,0 +1,97 @@
+// The polling thread sends a snapshot every period until a send fails.
+#include "platform/focus/poll_thread.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/focus/focus_test_support.hpp"
+#include "log/log.hpp"
+#include "platform/thread_name.hpp"
+
+namespace tessmar::platform::focus {
+namespace {
+
+using namespace std::chrono_literals;
+using test::EventQueue;
+using test::Scene;
+
+class PollThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log::set_stdout_enabled(false);
+    scene.app(100, "Editor");
+    scene.app(200, "Mail");
+    scene.window(1, 100, {0, 0, 500, 400});
+    scene.window(2, 200, {1100, 0, 500, 400});
+    scene.desktop.set_frontmost(100);
+  }
+  void TearDown() override {
+    if (control) {
+      control->request_stop();
+      EXPECT_TRUE(control->wait_ended(2s));
+    }
+  }
+
+  Scene scene;
+  std::shared_ptr<const FocusSources> sources = std::make_shared<FocusSources>(scene.desktop);
+  std::shared_ptr<SharedDisplays> displays = make_shared_displays(test::two_displays());
+  EventQueue queue;
+  std::shared_ptr<ThreadControl> control;
+};
+
+TEST_F(PollThread, DeliversFocusChanges) {
+  control = start_polling(sources, queue.sender(), displays, 5ms);
+  auto first = queue.pop_focused(1);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->display_id, "left");
+
+  ASSERT_TRUE(scene.desktop.focus_window(2));
+  auto second = queue.pop_focused(2);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->owner_name, "Mail");
+  EXPECT_EQ(second->display_id, "right");
+
+  // The display list is read again before every snapshot.
+  displays->replace({test::display("only", {0, 0, 3000, 1000})});
+  bool moved = false;
+  for (int i = 0; i < 100 && !moved; ++i) {
+    auto next = queue.pop_focused(2);
+    ASSERT_TRUE(next);
+    moved = next->display_id == "only";
+  }
+  EXPECT_TRUE(moved);
+}
+
+TEST_F(PollThread, EndsWhenTheSendFails) {
+  control = start_polling(sources, queue.sender(), displays, 5ms);
+  ASSERT_TRUE(queue.pop(2s));
+  queue.close();
+  EXPECT_TRUE(control->wait_ended(2s));
+}
+
+TEST_F(PollThread, EndsOnRequestWithoutWaitingForThePeriod) {
+  control = start_polling(sources, queue.sender(), displays, 10min);
+  ASSERT_TRUE(queue.pop(2s));
+  control->request_stop();
+  EXPECT_TRUE(control->wait_ended(2s));
+  EXPECT_EQ(queue.size(), 0u);
+}
+
+TEST_F(PollThread, RunsUnderItsName) {
+  std::mutex mutex;
+  std::string name;
+  control = start_polling(
+      sources,
+      [&](core::engine::FocusEvent) {
+        std::lock_guard lock(mutex);
+        name = current_thread_name();
+        return false;
+      },
+      displays, 5ms);
+  ASSERT_TRUE(control->wait_ended(2s));
+  std::lock_guard lock(mutex);
+  // The system keeps the first 15 bytes of "tessmar-focus-poll".
+  EXPECT_EQ(name, "tessmar-focus-p");
+}
+
+}  // namespace
+}  // namespace tessmar::platform::focus
