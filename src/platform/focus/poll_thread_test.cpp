@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/focus/engine_sender.hpp"
 #include "platform/focus/focus_test_support.hpp"
 #include "log/log.hpp"
 #include "platform/thread_name.hpp"
@@ -74,6 +75,19 @@ TEST_F(PollThread, EndsOnRequestWithoutWaitingForThePeriod) {
   control->request_stop();
   EXPECT_TRUE(control->wait_ended(2s));
   EXPECT_EQ(queue.size(), 0u);
+}
+
+TEST_F(PollThread, SendsOnTheEngineChannelAndEndsWhenTheEngineIsGone) {
+  auto [sender, receiver] = engine_channel::make_msg_channel();
+  control = start_polling(sources, engine_focus_sender(std::move(sender)), displays, 5ms);
+  auto msg = receiver.receive_for(2s);
+  ASSERT_TRUE(msg);
+  const auto* focus = std::get_if<engine_channel::PlatformMsg::Focus>(&msg->value);
+  ASSERT_NE(focus, nullptr);
+  ASSERT_NE(test::focused_info(focus->event), nullptr);
+  EXPECT_EQ(test::focused_info(focus->event)->wid, 1u);
+  { auto gone = std::move(receiver); }
+  EXPECT_TRUE(control->wait_ended(2s));
 }
 
 TEST_F(PollThread, RunsUnderItsName) {
