@@ -11,17 +11,17 @@ namespace tessmar::platform::focus {
 namespace {
 
 // A table whose spaces come from a map; each function can be left out.
-struct TableSpec {
+struct Presence {
   bool connection = true;
   bool copy = true;
   bool type = true;
   bool active = true;
 };
 
-SpaceFunctions table(TableSpec spec, std::optional<std::vector<SpaceElement>> spaces, SpaceId active_space = 1) {
+SpaceFunctions table(Presence present, std::optional<std::vector<SpaceElement>> spaces, SpaceId active_space = 1) {
   SpaceFunctions f;
-  if (spec.connection) f.main_connection_id = [] { return ConnectionId{3}; };
-  if (spec.copy) {
+  if (present.connection) f.main_connection_id = [] { return ConnectionId{3}; };
+  if (present.copy) {
     f.copy_spaces_for_windows = [spaces](ConnectionId c, std::int32_t mask, std::int64_t) {
       EXPECT_EQ(c, 3);
       EXPECT_EQ(mask, kSpaceMaskAll);
@@ -29,14 +29,14 @@ SpaceFunctions table(TableSpec spec, std::optional<std::vector<SpaceElement>> sp
     };
   }
   // Space n has type n % 10: 14 is fullscreen, 15 the overview, 10 a user space.
-  if (spec.type) f.space_get_type = [](ConnectionId, SpaceId s) { return static_cast<std::int32_t>(s % 10); };
-  if (spec.active) f.get_active_space = [active_space](ConnectionId) { return active_space; };
+  if (present.type) f.space_get_type = [](ConnectionId, SpaceId s) { return static_cast<std::int32_t>(s % 10); };
+  if (present.active) f.get_active_space = [active_space](ConnectionId) { return active_space; };
   return f;
 }
 
 struct WindowSpaceCase {
   const char* name;
-  TableSpec spec;
+  Presence present;
   std::optional<std::vector<SpaceElement>> spaces;
   std::optional<bool> answer;
 };
@@ -45,7 +45,7 @@ class WindowOnFullscreenSpace : public ::testing::TestWithParam<WindowSpaceCase>
 
 TEST_P(WindowOnFullscreenSpace, Answers) {
   const auto& c = GetParam();
-  EXPECT_EQ(SpaceQueries(table(c.spec, c.spaces)).window_on_fullscreen_space(7), c.answer);
+  EXPECT_EQ(SpaceQueries(table(c.present, c.spaces)).window_on_fullscreen_space(7), c.answer);
 }
 
 using S = std::vector<SpaceElement>;
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct OverviewCase {
   const char* name;
-  TableSpec spec;
+  Presence present;
   SpaceId active;
   bool overview;
 };
@@ -77,7 +77,7 @@ class SystemOverview : public ::testing::TestWithParam<OverviewCase> {};
 
 TEST_P(SystemOverview, Answers) {
   const auto& c = GetParam();
-  EXPECT_EQ(SpaceQueries(table(c.spec, S{}, c.active)).active_space_is_system_overview(), c.overview);
+  EXPECT_EQ(SpaceQueries(table(c.present, S{}, c.active)).active_space_is_system_overview(), c.overview);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SystemOverview,

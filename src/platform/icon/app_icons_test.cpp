@@ -206,10 +206,10 @@ TEST_F(AppIcons, ConcurrentRequestsAgree) {
 
 TEST(RunningApps, OwnerNamesSortedOnce) {
   Scene scene;
-  scene.app(100, "Finder");
+  scene.app(100, "Files");
   scene.app(200, "Mail");
-  scene.app(300, "arc");
-  scene.app(400, "Zed");
+  scene.app(300, "atlas");
+  scene.app(400, "Zeta");
   scene.window(1, 100, {0, 0, 300, 300});
   scene.window(2, 200, {0, 0, 300, 300});
   scene.window(3, 100, {0, 0, 1000, 20}, 20);  // every layer counts
@@ -218,7 +218,7 @@ TEST(RunningApps, OwnerNamesSortedOnce) {
   scene.window(6, 200, {0, 0, 300, 300});
   scene.desktop.edit_window(6, [](sim::SimWindow& w) { w.row_faults.no_owner_name = true; });
   EXPECT_EQ(running_apps(scene.desktop.window_server()),
-            (std::vector<std::string>{"Finder", "Mail", "Zed", "arc"}));
+            (std::vector<std::string>{"Files", "Mail", "Zeta", "atlas"}));
   scene.desktop.set_window_list_available(false);
   EXPECT_TRUE(running_apps(scene.desktop.window_server()).empty());
 }

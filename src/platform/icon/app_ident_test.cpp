@@ -13,17 +13,17 @@ TEST(AppIdentMatches, LastComponentLessDotApp) {
     bool matches;
   };
   const std::vector<Case> cases = {
-      {"safari", "/Applications/Safari.app", true},
-      {"safari", "/Applications/Safari.app/Contents/MacOS/Safari", true},
-      {"Safari", "/Applications/Safari", true},
+      {"browser", "/Applications/Browser.app", true},
+      {"browser", "/Applications/Browser.app/Contents/MacOS/Browser", true},
+      {"Browser", "/Applications/Browser", true},
       {"Foo", "/Applications/Foo.APP", false},
       {"foo.app", "/Applications/Foo.app", false},
       {"Foo", "Foo.app", true},
       {"Foo", "/Applications/Foo.app/", false},
       {"", "/Applications/.app", true},
       {"ärger", "/opt/ÄRGER.app", true},
-      {"Safari", std::nullopt, false},
-      {"Safari", "", false},
+      {"Browser", std::nullopt, false},
+      {"Browser", "", false},
   };
   for (const auto& c : cases) EXPECT_EQ(app_ident_matches(c.name, c.path), c.matches) << c.name << " " << c.path.value_or("(none)");
 }
