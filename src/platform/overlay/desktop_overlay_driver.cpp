@@ -7,13 +7,19 @@
 #include <utility>
 
 #include "log/log.hpp"
+#include "platform/focus/ax_actions.hpp"
 #include "platform/overlay/log_target.hpp"
 #include "platform/overlay/overlay_tasks.hpp"
 
 namespace tessmar::platform::overlay {
 
 DesktopOverlayDriver::DesktopOverlayDriver(Desktop& desktop, RaiseWindows raise_windows)
-    : desktop_(desktop), raise_windows_(std::move(raise_windows)), shared_(std::make_shared<Shared>()) {}
+    : desktop_(desktop), raise_windows_(std::move(raise_windows)), shared_(std::make_shared<Shared>()) {
+  if (!raise_windows_)
+    raise_windows_ = [&desktop](std::int32_t pid, const std::vector<std::uint32_t>& wids) {
+      return focus::raise_windows(desktop.accessibility(), pid, wids);
+    };
+}
 
 void DesktopOverlayDriver::on_main(Body body) {
   // A failed post is dropped: the engine is not told.
@@ -38,7 +44,7 @@ void DesktopOverlayDriver::raise_app_windows(std::int32_t pid, std::vector<std::
     return;
   }
   on_main([raise = raise_windows_, pid, wids = std::move(wids)](Desktop&, OverlayInner&) {
-    const std::size_t n = raise ? raise(pid, wids) : 0;
+    const std::size_t n = raise(pid, wids);
     log::info(kLogTarget, "raise_app_windows: pid={} ids=[{}] raised={}", pid, fmt::join(wids, ", "), n);
   });
 }

@@ -24,8 +24,10 @@ using RaiseWindows = std::function<std::size_t(std::int32_t pid, const std::vect
 
 class DesktopOverlayDriver final : public core::engine::OverlayDriver {
  public:
-  // `desktop` must outlive the driver and every task it posted.
-  DesktopOverlayDriver(Desktop& desktop, RaiseWindows raise_windows);
+  // `desktop` must outlive the driver and every task it posted. Without
+  // `raise_windows` the windows are raised through the desktop's
+  // accessibility interface (focus::raise_windows).
+  explicit DesktopOverlayDriver(Desktop& desktop, RaiseWindows raise_windows = {});
 
   void raise_app_windows(std::int32_t pid, std::vector<std::uint32_t> wids) override;
   void reconcile_displays(std::vector<core::displays::DisplaySettings> displays) override;

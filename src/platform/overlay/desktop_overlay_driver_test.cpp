@@ -478,6 +478,14 @@ TEST_F(Driver, RaiseRunsOnTheMainThreadAndReportsTheCount) {
   EXPECT_EQ(logs.messages(log::Level::Info), Strings{"raise_app_windows: pid=100 ids=[101, 205] raised=2"});
 }
 
+TEST_F(Driver, ByDefaultWindowsAreRaisedThroughAccessibility) {
+  DesktopOverlayDriver plain(desk);
+  plain.raise_app_windows(kSafari, {102, 101, 201});
+  loop.run_pending();
+  EXPECT_EQ(desk.raised_windows(), (std::vector<std::uint32_t>{102, 101}));
+  EXPECT_TRUE(logs.contains("raise_app_windows: pid=100 ids=[102, 101, 201] raised=2"));
+}
+
 TEST_F(Driver, ReassertPutsShownPairsBackBelowTheirAnchors) {
   reconcile({kRed1, kBlue2});
   retarget(target(101, {{"1", 101}}));

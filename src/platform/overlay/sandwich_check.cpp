@@ -6,15 +6,15 @@
 #include <optional>
 #include <vector>
 
-#include "platform/overlay/window_stack.hpp"
+#include "platform/focus/window_list.hpp"
 
 namespace tessmar::platform::overlay {
 
 namespace {
 
-std::optional<std::size_t> position_of(const std::vector<StackRow>& rows, std::int64_t wid) {
+std::optional<std::size_t> position_of(const std::vector<focus::WindowEntry>& rows, std::int64_t wid) {
   for (std::size_t k = 0; k < rows.size(); ++k)
-    if (rows[k].wid == wid) return k;
+    if (static_cast<std::int64_t>(rows[k].wid) == wid) return k;
   return std::nullopt;
 }
 
@@ -22,8 +22,8 @@ std::optional<std::size_t> position_of(const std::vector<StackRow>& rows, std::i
 
 SandwichStatus sandwich_check(WindowServer& server, std::int64_t overlay_number, std::uint32_t anchor) {
   using Kind = SandwichStatus::Kind;
-  const std::int64_t own_pid = server.own_pid();
-  const auto rows = window_stack(server);
+  const std::int32_t own_pid = server.own_pid();
+  const auto rows = focus::on_screen_windows(server);
 
   const auto i = position_of(rows, anchor);
   if (!i) return {Kind::Inconclusive, fmt::format("anchor wid={} not onscreen (onscreen={})", anchor, rows.size())};
