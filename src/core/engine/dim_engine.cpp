@@ -10,7 +10,11 @@ double fade_seconds(std::uint32_t duration_ms) { return static_cast<double>(std:
 }  // namespace
 
 DimEngine::DimEngine(config::AppConfig settings, std::unique_ptr<OverlayDriver> driver, const clock::Clock& clock)
-    : settings_(std::move(settings)), driver_(std::move(driver)), clock_(&clock), start_time_(clock.now()) {
+    : settings_(std::move(settings)),
+      rule_index_(settings_.rules),
+      driver_(std::move(driver)),
+      clock_(&clock),
+      start_time_(clock.now()) {
   if (const config::Profile* p = settings_.active_profile()) {
     intensity_ = p->intensity;
     animation_duration_ms_ = p->animation.duration_ms;
@@ -94,6 +98,7 @@ void DimEngine::reconcile_and_refresh() {
 }
 
 void DimEngine::run_common_tail() {
+  rule_index_.rebuild(settings_.rules);
   apply_fade_duration();
   reconcile();
   if (overlays_hidden_) return;

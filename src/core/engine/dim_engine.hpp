@@ -25,6 +25,7 @@
 #include "core/engine/overlay_driver.hpp"
 #include "core/engine/recent_windows.hpp"
 #include "core/engine/tick_event.hpp"
+#include "core/rules/rule_index.hpp"
 #include "result.hpp"
 
 namespace tessmar::core::ops {
@@ -135,8 +136,9 @@ class DimEngine {
   // A reconcile while the overlays show: re-sends what they showed, without a fade.
   void reconcile_and_refresh();
   // What follows every successful settings edit except the theme and MCP edits:
-  // fade duration, reconcile, and a retarget of the current target when the
-  // overlays show (all dimmed while a forced break runs).
+  // the rules are indexed again, the fade duration, a reconcile, and a retarget
+  // of the current target when the overlays show (all dimmed while a forced
+  // break runs).
   void run_common_tail();
 
   // Focus handling, one variant each.
@@ -149,16 +151,28 @@ class DimEngine {
 
   // Target computation into reusable buffers (focus handling keeps them so a
   // repeated snapshot allocates nothing).
+  // A bright window with its frame (nullptr when the snapshot does not know
+  // it) and its z index (-1 when it is not in z_order).
+  struct BrightWindow {
+    std::uint32_t wid;
+    const displays::Rect* frame;
+    std::ptrdiff_t z;
+  };
   struct Scratch {
     std::vector<std::uint32_t> bright;
     std::vector<std::uint32_t> exempt;
+    std::vector<BrightWindow> windows;
   };
   void exempt_windows_into(const WindowInfo& w, std::vector<std::uint32_t>& out) const;
   void bright_set_into(const WindowInfo& w, std::vector<std::uint32_t>& out) const;
-  void compute_target_into(const WindowInfo& w, HighlightTarget& t, Scratch& scratch) const;
+  // exempt_ready: scratch.exempt already holds the exempt windows of w.
+  void compute_target_into(const WindowInfo& w, HighlightTarget& t, Scratch& scratch, bool exempt_ready) const;
 
   // ---- state ------------------------------------------------------------------------
   config::AppConfig settings_;
+  // The decisions of settings_.rules; rebuilt at construction and by
+  // run_common_tail, which follows every edit of the rules.
+  rules::RuleIndex rule_index_;
   std::unique_ptr<OverlayDriver> driver_;
   const clock::Clock* clock_;
   std::vector<displays::DisplayInfo> displays_;

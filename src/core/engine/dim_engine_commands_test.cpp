@@ -352,3 +352,20 @@ TEST(Displays, ToggleAndChange) {
 
 }  // namespace
 }  // namespace tessmar::core::engine
+
+namespace tessmar::core::engine {
+namespace {
+
+TEST(CommonTail, TakesNewRulesIntoAccount) {
+  EngineRig rig(testing::engine_settings(), one_display());
+  Scene s("Slides", 301, 30, {0, 0, 500, 500});
+  rig->handle_focus_event(s.event());
+  EXPECT_EQ(rig->pause_reason(), std::nullopt);
+  DimEngineTestPeer::settings(*rig).rules.push_back({"r1", "slides", config::RuleType::PauseWhenFrontmost, true});
+  DimEngineTestPeer::common_tail(*rig);
+  rig->handle_focus_event(s.event());
+  EXPECT_EQ(rig->pause_reason(), PauseReason::ExemptApp);
+}
+
+}  // namespace
+}  // namespace tessmar::core::engine

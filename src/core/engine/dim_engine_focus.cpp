@@ -125,7 +125,7 @@ void DimEngine::on_focused(const WindowInfo& w) {
 
   // Exempt application: pause while it is frontmost.
   if (is_builtin_exempt(w.owner_name) ||
-      rules::has_rule(settings_.rules, w.owner_name, config::RuleType::PauseWhenFrontmost)) {
+      rule_index_.has(w.owner_name, config::RuleType::PauseWhenFrontmost)) {
     const std::pair<std::int32_t, std::uint32_t> who{w.pid, w.wid};
     if (pause_reason_ != PauseReason::ExemptApp || exempt_logged_ != who) {
       log::info(kLogTarget, "focus: {} pid={} wid={} -> pause (exempt app)", json::quoted(w.owner_name), w.pid,
@@ -140,7 +140,7 @@ void DimEngine::on_focused(const WindowInfo& w) {
   }
 
   HighlightTarget& t = work_target_;
-  compute_target_into(w, t, work_);
+  compute_target_into(w, t, work_, false);
 
   // Sticky: a smaller window of the same application inside the window
   // focused before keeps the overlays below that window.
@@ -170,7 +170,7 @@ void DimEngine::on_focused(const WindowInfo& w) {
     }
     recent_.push_front(RecentEntry{w.wid, w.pid});
     recent_.truncate(key.limit);
-    if (key.limit > 1) compute_target_into(w, t, work_);
+    if (key.limit > 1) compute_target_into(w, t, work_, true);
   }
 
   // Unchanged target: only put the overlays back in order.
@@ -243,7 +243,7 @@ bool DimEngine::decide_raise(const WindowInfo& w, const HighlightTarget& t, cons
     const std::uint32_t id = w.z_order[static_cast<std::size_t>(i)];
     if (contains(bright, id)) continue;
     const WindowSummary* s = find_window(w, id);
-    if (s && rules::has_rule(settings_.rules, s->owner_name, config::RuleType::DimExempt)) continue;
+    if (s && rule_index_.has(s->owner_name, config::RuleType::DimExempt)) continue;
     interleaved = true;
   }
   if (!interleaved) return false;

@@ -34,43 +34,25 @@ const Rect* lookup_frame(const WindowInfo& w, std::uint32_t id) {
   return nullptr;
 }
 
-// The position of a window in z_order (larger is further back), -1 when absent.
-std::ptrdiff_t z_index(const WindowInfo& w, std::uint32_t id) {
-  auto it = std::find(w.z_order.begin(), w.z_order.end(), id);
-  return it == w.z_order.end() ? -1 : it - w.z_order.begin();
-}
-
 bool centre_on(const Rect& frame, const displays::DisplayInfo& d) {
   return d.frame.contains_point(frame.centre_x(), frame.centre_y());
-}
-
-// Among the bright windows whose centre lies on the display, the lowest one
-// (largest z index); 0 with `found` false when there is none.
-std::uint32_t lowest_on_display(const WindowInfo& w, const std::vector<std::uint32_t>& bright,
-                                const displays::DisplayInfo& d, bool leave_out_focused, bool& found) {
-  found = false;
-  std::uint32_t best = 0;
-  std::ptrdiff_t best_z = -1;
-  for (std::uint32_t id : bright) {
-    if (leave_out_focused && id == w.wid) continue;
-    const Rect* f = lookup_frame(w, id);
-    if (!f || !centre_on(*f, d)) continue;
-    std::ptrdiff_t z = z_index(w, id);
-    if (!found || z > best_z) {
-      found = true;
-      best = id;
-      best_z = z;
-    }
-  }
-  return best;
 }
 
 }  // namespace
 
 void DimEngine::exempt_windows_into(const WindowInfo& w, std::vector<std::uint32_t>& out) const {
   out.clear();
-  for (const auto& s : w.other_app_windows)
-    if (rules::has_rule(settings_.rules, s.owner_name, config::RuleType::DimExempt)) out.push_back(s.wid);
+  if (rule_index_.empty()) return;
+  // Windows of one application usually come together: ask once per run of an owner.
+  const std::string* previous = nullptr;
+  bool exempt = false;
+  for (const auto& s : w.other_app_windows) {
+    if (!previous || *previous != s.owner_name) {
+      exempt = rule_index_.has(s.owner_name, config::RuleType::DimExempt);
+      previous = &s.owner_name;
+    }
+    if (exempt) out.push_back(s.wid);
+  }
 }
 
 void DimEngine::bright_set_into(const WindowInfo& w, std::vector<std::uint32_t>& out) const {
@@ -104,13 +86,23 @@ std::vector<std::uint32_t> DimEngine::bright_set(const WindowInfo& w) const {
 }
 
 HighlightTarget DimEngine::compute_target(const WindowInfo& w) const {
+  // Room for every list up front, so each grows at most once.
+  const std::size_t windows = 1 + w.same_app_windows.size() + w.other_app_windows.size();
   HighlightTarget t;
+  t.rects.reserve(windows + w.fullscreen_rects.size() + 1);
+  t.fullscreen_rects.reserve(w.fullscreen_rects.size() + 1);
+  t.display_anchors.reserve(displays_.size());
   Scratch scratch;
-  compute_target_into(w, t, scratch);
+  scratch.bright.reserve(windows);
+  scratch.exempt.reserve(w.other_app_windows.size());
+  t.exempt_wids.reserve(w.other_app_windows.size());
+  scratch.windows.reserve(windows);
+  compute_target_into(w, t, scratch, false);
   return t;
 }
 
-void DimEngine::compute_target_into(const WindowInfo& w, HighlightTarget& t, Scratch& scratch) const {
+void DimEngine::compute_target_into(const WindowInfo& w, HighlightTarget& t, Scratch& scratch,
+                                    bool exempt_ready) const {
   const config::Profile* profile = settings_.active_profile();
   const bool whole_app = profile && profile->focus_mode == config::FocusMode::WholeApp;
   std::vector<std::uint32_t>& bright = scratch.bright;
@@ -125,7 +117,7 @@ void DimEngine::compute_target_into(const WindowInfo& w, HighlightTarget& t, Scr
     for (const auto& s : w.same_app_windows) t.rects.push_back(s.frame);
 
   // 3-5. Exempt windows and the bright set.
-  exempt_windows_into(w, exempt);
+  if (!exempt_ready) exempt_windows_into(w, exempt);
   const bool uses_recent = profile && profile->focus_limit != 0 && profile->focus_limit != 1;
   if (uses_recent) {
     bright_set_into(w, bright);
@@ -137,11 +129,44 @@ void DimEngine::compute_target_into(const WindowInfo& w, HighlightTarget& t, Scr
   }
   for (std::uint32_t id : exempt) push_unique(bright, id);
 
+  // The frame and z index of every bright window, found in one pass over each
+  // list (the first window with an id wins, as in a lookup).
+  std::vector<BrightWindow>& bw = scratch.windows;
+  bw.clear();
+  std::size_t frames_missing = 0;
+  for (std::uint32_t id : bright) {
+    const bool focused = id == w.wid;
+    bw.push_back(BrightWindow{id, focused ? &w.frame : nullptr, -1});
+    if (!focused) ++frames_missing;
+  }
+  auto take_frames = [&](const std::vector<WindowSummary>& list) {
+    for (const auto& s : list) {
+      if (frames_missing == 0) return;
+      for (auto& b : bw) {
+        if (!b.frame && b.wid == s.wid) {
+          b.frame = &s.frame;
+          --frames_missing;
+        }
+      }
+    }
+  };
+  take_frames(w.same_app_windows);
+  take_frames(w.other_app_windows);
+  std::size_t z_missing = bw.size();
+  for (std::size_t i = 0; i < w.z_order.size() && z_missing > 0; ++i) {
+    for (auto& b : bw) {
+      if (b.z < 0 && b.wid == w.z_order[i]) {
+        b.z = static_cast<std::ptrdiff_t>(i);
+        --z_missing;
+      }
+    }
+  }
+
   // 6. Further bright frames, and the anchor below the lowest bright window.
   if (uses_recent || !exempt.empty()) {
     const std::size_t k = whole_app ? 1 + w.same_app_windows.size() : 1;
-    for (std::size_t i = k; i < bright.size(); ++i)
-      if (const Rect* f = lookup_frame(w, bright[i])) push_unique(t.rects, *f);
+    for (std::size_t i = k; i < bw.size(); ++i)
+      if (bw[i].frame) push_unique(t.rects, *bw[i].frame);
 
     const bool have_previous = current_target_.has_value() && contains(bright, current_target_->anchor_wid);
     const std::uint32_t previous = have_previous ? current_target_->anchor_wid : 0;
@@ -149,20 +174,12 @@ void DimEngine::compute_target_into(const WindowInfo& w, HighlightTarget& t, Scr
       anchor = previous;  // the overlays stay below the window they were below
     } else {
       const bool leave_out_focused = have_previous;  // the previous anchor is the focused window
-      std::ptrdiff_t best_z = -1;
-      bool found = false;
-      std::uint32_t best = 0;
-      for (std::uint32_t id : bright) {
-        if (leave_out_focused && id == w.wid) continue;
-        std::ptrdiff_t z = z_index(w, id);
-        if (z < 0) continue;
-        if (!found || z > best_z) {
-          found = true;
-          best = id;
-          best_z = z;
-        }
+      const BrightWindow* lowest = nullptr;
+      for (const auto& b : bw) {
+        if ((leave_out_focused && b.wid == w.wid) || b.z < 0) continue;
+        if (!lowest || b.z > lowest->z) lowest = &b;
       }
-      if (found) anchor = best;
+      if (lowest) anchor = lowest->wid;
     }
   }
 
@@ -177,6 +194,14 @@ void DimEngine::compute_target_into(const WindowInfo& w, HighlightTarget& t, Scr
 
   // 9. Per display, the lowest bright window on it. Existing entries are
   // overwritten in place so a reused target keeps its buffers.
+  auto lowest_on = [&](const displays::DisplayInfo& d, bool leave_out_focused) -> const BrightWindow* {
+    const BrightWindow* best = nullptr;
+    for (const auto& b : bw) {
+      if ((leave_out_focused && b.wid == w.wid) || !b.frame || !centre_on(*b.frame, d)) continue;
+      if (!best || b.z > best->z) best = &b;
+    }
+    return best;
+  };
   std::size_t n = 0;
   auto put_anchor = [&](const std::string& id, std::uint32_t wid) {
     if (n < t.display_anchors.size()) {
@@ -199,9 +224,9 @@ void DimEngine::compute_target_into(const WindowInfo& w, HighlightTarget& t, Scr
       }
       if (prev) {
         const std::uint32_t x = prev->wid;
-        if (x != w.wid && contains(bright, x)) {
-          const Rect* f = lookup_frame(w, x);
-          if (f && centre_on(*f, d)) {
+        if (x != w.wid) {
+          auto it = std::find_if(bw.begin(), bw.end(), [&](const BrightWindow& b) { return b.wid == x; });
+          if (it != bw.end() && it->frame && centre_on(*it->frame, d)) {
             put_anchor(d.id, x);
             continue;
           }
@@ -209,12 +234,11 @@ void DimEngine::compute_target_into(const WindowInfo& w, HighlightTarget& t, Scr
         leave_out_focused = x == w.wid;
       }
     }
-    bool found = false;
-    std::uint32_t id = lowest_on_display(w, bright, d, leave_out_focused, found);
+    const BrightWindow* best = lowest_on(d, leave_out_focused);
     // The display that holds the focused window must keep it bright: when
     // nothing else is bright there, the focused window is its anchor.
-    if (!found && leave_out_focused) id = lowest_on_display(w, bright, d, false, found);
-    if (found) put_anchor(d.id, id);
+    if (!best && leave_out_focused) best = lowest_on(d, false);
+    if (best) put_anchor(d.id, best->wid);
   }
   t.display_anchors.resize(n);
 

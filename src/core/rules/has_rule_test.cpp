@@ -45,3 +45,27 @@ TEST(HasRule, FirstEnabledRuleDecides) {
 
 }  // namespace
 }  // namespace tessmar::core::rules
+
+#include "core/rules/rule_index.hpp"
+
+namespace tessmar::core::rules {
+namespace {
+
+TEST(RuleIndex, AnswersLikeHasRule) {
+  const std::vector<config::AppRule> rules = {
+      rule("Mail", RuleType::PauseWhenFrontmost, false), rule("mail", RuleType::DimExempt),
+      rule("MAIL", RuleType::PauseWhenFrontmost),       rule("Notes", RuleType::PauseWhenFrontmost),
+      rule("Ärger", RuleType::DimExempt),                rule("Notes ", RuleType::DimExempt)};
+  RuleIndex index(rules);
+  for (std::string name : {"Mail", "mAIL", "Notes", "notes", "Notes ", "Ärger", "ärger", "Other", ""}) {
+    for (RuleType type : {RuleType::DimExempt, RuleType::PauseWhenFrontmost}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(index.has(name, type), has_rule(rules, name, type));
+    }
+  }
+  index.rebuild({});
+  EXPECT_FALSE(index.has("Mail", RuleType::DimExempt));
+}
+
+}  // namespace
+}  // namespace tessmar::core::rules
