@@ -1,0 +1,210 @@
+#include "platform/x11/accessibility.hpp"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <set>
+
+#include "log/log.hpp"
+#include "platform/x11/clients.hpp"
+#include "platform/x11/errors.hpp"
+
+namespace tessmar::platform::x11 {
+namespace {
+
+const X11Element* element_of(const AxElement& element) {
+  return dynamic_cast<const X11Element*>(element.handle());
+}
+
+AxElement make_element(std::int32_t pid, Window window) {
+  return AxElement(std::make_shared<const X11Element>(pid, window));
+}
+
+// Waits for _NET_ACTIVE_WINDOW changes on a connection of its own.
+class ObserverSource final : public EventSource {
+ public:
+  ObserverSource(std::unique_ptr<Connection> connection, std::int32_t pid, AxObserverCallback callback)
+      : connection_(std::move(connection)), pid_(pid), callback_(std::move(callback)) {
+    Display* display = connection_->display();
+    ErrorTrap trap(display);
+    XSelectInput(display, connection_->root(), PropertyChangeMask);
+    last_active_ = active_window(*connection_).value_or(None);
+  }
+
+  int fd() const override { return alive_ && !connection_->dead() ? connection_->fd() : -1; }
+
+  int dispatch() override {
+    if (!alive_ || connection_->dead()) return 0;
+    Display* display = connection_->display();
+    const Atom active_atom = connection_->atoms().net_active_window;
+    bool changed = false;
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == PropertyNotify && event.xproperty.window == connection_->root() &&
+          event.xproperty.atom == active_atom) {
+        changed = true;
+      }
+    }
+    if (!changed) return 0;
+    ErrorTrap trap(display);
+    const Window active = active_window(*connection_).value_or(None);
+    if (active == last_active_) return 0;
+    last_active_ = active;
+    if (active == None || window_pid(*connection_, active) != std::optional<std::int64_t>(pid_)) return 0;
+    std::string_view name;
+    {
+      std::lock_guard lock(mutex_);
+      if (notifications_.contains(std::string(kAxFocusedWindowChangedNotification))) {
+        name = kAxFocusedWindowChangedNotification;
+      } else if (notifications_.contains(std::string(kAxMainWindowChangedNotification))) {
+        name = kAxMainWindowChangedNotification;
+      }
+    }
+    if (name.empty() || !alive_) return 0;
+    try {
+      callback_(make_element(pid_, active), name);
+    } catch (const std::exception& e) {
+      log::error("tessmar_lib::platform::x11", "accessibility observer callback failed: {}", e.what());
+    } catch (...) {
+      log::error("tessmar_lib::platform::x11", "accessibility observer callback failed");
+    }
+    return 1;
+  }
+
+  AxError add_notification(const AxElement& element, std::string_view notification) {
+    const X11Element* e = element_of(element);
+    if (e == nullptr || !e->is_application() || e->pid != pid_) return kAxErrorIllegalArgument;
+    if (notification != kAxFocusedWindowChangedNotification && notification != kAxMainWindowChangedNotification) {
+      return kAxErrorNotificationUnsupported;
+    }
+    std::lock_guard lock(mutex_);
+    if (!notifications_.insert(std::string(notification)).second) return kAxErrorNotificationAlreadyRegistered;
+    return kAxErrorSuccess;
+  }
+
+  void kill() { alive_ = false; }
+
+ private:
+  std::unique_ptr<Connection> connection_;
+  std::int32_t pid_;
+  AxObserverCallback callback_;
+  std::atomic<bool> alive_{true};
+  Window last_active_ = None;
+  std::mutex mutex_;
+  std::set<std::string> notifications_;
+};
+
+class X11AxObserver final : public AxObserver {
+ public:
+  X11AxObserver(X11RunLoops& run_loops, std::shared_ptr<ObserverSource> source)
+      : run_loops_(run_loops), source_(std::move(source)) {}
+  ~X11AxObserver() override {
+    source_->kill();
+    remove_from_run_loop();
+  }
+
+  AxError add_notification(const AxElement& element, std::string_view notification) override {
+    return source_->add_notification(element, notification);
+  }
+
+  bool add_to_current_run_loop() override {
+    if (added_) return true;
+    run_loops_.add_source(source_);
+    added_ = true;
+    return true;
+  }
+
+  void remove_from_run_loop() override {
+    if (!added_) return;
+    run_loops_.remove_source(source_.get());
+    added_ = false;
+  }
+
+ private:
+  X11RunLoops& run_loops_;
+  std::shared_ptr<ObserverSource> source_;
+  bool added_ = false;
+};
+
+}  // namespace
+
+std::optional<AxElement> X11Accessibility::create_application(std::int32_t pid) {
+  if (pid <= 0) return std::nullopt;
+  return make_element(pid, None);
+}
+
+std::optional<AxValue> X11Accessibility::copy_attribute(const AxElement& element, std::string_view attribute) {
+  const X11Element* e = element_of(element);
+  if (e == nullptr) return std::nullopt;
+  auto connection = session_.thread_connection();
+  if (!connection) return std::nullopt;
+  const Connection& c = *connection;
+  ErrorTrap trap(c.display());
+  if (e->is_application()) {
+    if (attribute == kAxWindowsAttribute) {
+      std::vector<AxElement> windows;
+      const auto clients = stacking_clients(c);
+      for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+        if (window_pid(c, *it) == std::optional<std::int64_t>(e->pid)) windows.push_back(make_element(e->pid, *it));
+      }
+      return AxValue(std::move(windows));
+    }
+    if (attribute == kAxFocusedWindowAttribute) {
+      auto active = active_window(c);
+      if (!active || window_pid(c, *active) != std::optional<std::int64_t>(e->pid)) return std::nullopt;
+      return AxValue(make_element(e->pid, *active));
+    }
+    return std::nullopt;
+  }
+  if (attribute == kAxFullScreenAttribute) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(c.display(), e->window, &attributes) == 0) return std::nullopt;
+    return AxValue(has_wm_state(c, e->window, c.atoms().state_fullscreen));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> X11Accessibility::window_number(const AxElement& element) {
+  const X11Element* e = element_of(element);
+  if (e == nullptr || e->is_application()) return std::nullopt;
+  return static_cast<std::uint32_t>(e->window);
+}
+
+bool X11Accessibility::perform_action(const AxElement& element, std::string_view action) {
+  const X11Element* e = element_of(element);
+  if (e == nullptr || e->is_application() || action != kAxRaiseAction) return false;
+  auto connection = session_.thread_connection();
+  if (!connection) return false;
+  const Connection& c = *connection;
+  Display* display = c.display();
+  ErrorTrap trap(display);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, e->window, &attributes) == 0) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = e->window;
+  event.xclient.message_type = c.atoms().net_active_window;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // source indication: a pager, which managers obey
+  event.xclient.data.l[1] = CurrentTime;
+  event.xclient.data.l[2] = None;
+  XSendEvent(display, c.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  // Without a manager that handles the message, raising still works.
+  XRaiseWindow(display, e->window);
+  return trap.sync_ok();
+}
+
+std::expected<std::unique_ptr<AxObserver>, AxError> X11Accessibility::create_observer(std::int32_t pid,
+                                                                                      AxObserverCallback callback) {
+  if (pid <= 0 || !callback) return std::unexpected(kAxErrorIllegalArgument);
+  auto connection = session_.open_connection();
+  if (!connection) {
+    log::warn("tessmar_lib::platform::x11", "accessibility observer for pid {}: {}", pid, connection.error());
+    return std::unexpected(kAxErrorCannotComplete);
+  }
+  auto source = std::make_shared<ObserverSource>(std::move(*connection), pid, std::move(callback));
+  return std::unique_ptr<AxObserver>(new X11AxObserver(run_loops_, std::move(source)));
+}
+
+}  // namespace tessmar::platform::x11

@@ -1,0 +1,133 @@
+#include "platform/x11/clients.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XRes.h>
+
+#include "platform/x11/errors.hpp"
+#include "platform/x11/properties.hpp"
+
+namespace tessmar::platform::x11 {
+namespace {
+
+std::vector<Window> to_windows(const std::optional<std::vector<std::uint32_t>>& values) {
+  std::vector<Window> windows;
+  if (!values) return windows;
+  windows.reserve(values->size());
+  for (std::uint32_t v : *values) {
+    if (v != None) windows.push_back(v);
+  }
+  return windows;
+}
+
+}  // namespace
+
+std::vector<Window> stacking_clients(const Connection& connection) {
+  if (connection.dead()) return {};
+  const Atoms& a = connection.atoms();
+  auto stacking = read_card32(connection.display(), connection.root(), a.net_client_list_stacking, XA_WINDOW);
+  if (stacking) return to_windows(stacking);
+  return mapped_clients(connection);
+}
+
+std::vector<Window> mapped_clients(const Connection& connection) {
+  if (connection.dead()) return {};
+  return to_windows(
+      read_card32(connection.display(), connection.root(), connection.atoms().net_client_list, XA_WINDOW));
+}
+
+Window top_level_of(const Connection& connection, Window window) {
+  if (connection.dead() || window == None) return None;
+  Display* display = connection.display();
+  Window current = window;
+  for (int depth = 0; depth < 16; ++depth) {
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, current, &root, &parent, &children, &count) == 0) return None;
+    if (children != nullptr) XFree(children);
+    if (parent == None) return current == root ? None : current;
+    if (parent == root) return current;
+    current = parent;
+  }
+  return None;
+}
+
+std::optional<std::int64_t> window_pid(const Connection& connection, Window window) {
+  if (connection.dead() || window == None) return std::nullopt;
+  Display* display = connection.display();
+  if (auto pid = read_card32_one(display, window, connection.atoms().net_wm_pid, XA_CARDINAL); pid && *pid > 0) {
+    return static_cast<std::int64_t>(*pid);
+  }
+  int event_base = 0;
+  int error_base = 0;
+  if (!XResQueryExtension(display, &event_base, &error_base)) return std::nullopt;
+  XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* values = nullptr;
+  ErrorTrap trap(display);
+  if (XResQueryClientIds(display, 1, &spec, &count, &values) != Success) return std::nullopt;
+  std::optional<std::int64_t> result;
+  for (long i = 0; i < count; ++i) {
+    const pid_t pid = XResGetClientPid(&values[i]);
+    if (pid > 0) {
+      result = pid;
+      break;
+    }
+  }
+  XResClientIdsDestroy(count, values);
+  return result;
+}
+
+std::optional<std::string> window_owner_name(const Connection& connection, Window window) {
+  if (connection.dead() || window == None) return std::nullopt;
+  Display* display = connection.display();
+  if (auto wm_class = read_wm_class(display, window); wm_class && !wm_class->second.empty()) return wm_class->second;
+  const Atoms& a = connection.atoms();
+  if (auto name = read_text(display, window, a.net_wm_name, a.utf8_string); name && !name->empty()) return name;
+  if (auto name = read_text(display, window, XA_WM_NAME, XA_STRING); name && !name->empty()) return name;
+  return std::nullopt;
+}
+
+std::int64_t window_layer(const Connection& connection, Window window) {
+  if (connection.dead()) return kLayerNormal;
+  const Atoms& a = connection.atoms();
+  auto types = read_card32(connection.display(), window, a.net_wm_window_type, XA_ATOM, 32);
+  if (!types) return kLayerNormal;
+  for (std::uint32_t type : *types) {
+    if (type == a.type_normal || type == a.type_dialog || type == a.type_splash) return kLayerNormal;
+    if (type == a.type_desktop) return kLayerDesktop;
+    if (type == a.type_dock) return kLayerDock;
+    if (type == a.type_notification) return kLayerNotification;
+    if (type == a.type_utility || type == a.type_toolbar || type == a.type_menu) return kLayerFloating;
+    if (type == a.type_dropdown_menu || type == a.type_popup_menu || type == a.type_tooltip ||
+        type == a.type_combo || type == a.type_dnd) {
+      return kLayerPopUpMenu;
+    }
+  }
+  return kLayerNormal;
+}
+
+bool is_desktop_window(const Connection& connection, Window window) {
+  return window_layer(connection, window) == kLayerDesktop;
+}
+
+bool has_wm_state(const Connection& connection, Window window, Atom state) {
+  if (connection.dead()) return false;
+  auto states = read_card32(connection.display(), window, connection.atoms().net_wm_state, XA_ATOM, 64);
+  if (!states) return false;
+  for (std::uint32_t s : *states) {
+    if (s == state) return true;
+  }
+  return false;
+}
+
+std::optional<Window> active_window(const Connection& connection) {
+  if (connection.dead()) return std::nullopt;
+  auto active = read_card32_one(connection.display(), connection.root(), connection.atoms().net_active_window,
+                                XA_WINDOW);
+  if (!active || *active == None) return std::nullopt;
+  return static_cast<Window>(*active);
+}
+
+}  // namespace tessmar::platform::x11

@@ -1,0 +1,55 @@
+#pragma once
+// The windows the window manager manages (its clients) and what the backend
+// reads of each: frame, owner process, name, layer and state.
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/x11/connection.hpp"
+
+namespace tessmar::platform::x11 {
+
+// Window layers in the window server's numbering: 0 is the layer of normal
+// application windows; the program's logic only considers layer 0 windows
+// as focus candidates.
+inline constexpr std::int64_t kLayerNormal = 0;
+inline constexpr std::int64_t kLayerFloating = 3;       // utility windows, toolbars, torn-off menus
+inline constexpr std::int64_t kLayerDock = 20;          // docks and panels
+inline constexpr std::int64_t kLayerNotification = 23;  // notification bubbles
+inline constexpr std::int64_t kLayerPopUpMenu = 101;    // menus, tooltips, combo lists, drag icons
+inline constexpr std::int64_t kLayerDesktop = -2147483623;
+
+// The managed client windows, bottom to top (_NET_CLIENT_LIST_STACKING; the
+// mapping order of _NET_CLIENT_LIST when the manager keeps no stacking list).
+std::vector<Window> stacking_clients(const Connection& connection);
+
+// The managed client windows in mapping order, oldest first.
+std::vector<Window> mapped_clients(const Connection& connection);
+
+// The window's top-level ancestor: the child of the root window that holds
+// it (the manager's frame), or the window itself when it is a child of the
+// root. None when the window is gone.
+Window top_level_of(const Connection& connection, Window window);
+
+// The owner process: _NET_WM_PID, else the X-Resource extension's idea of
+// the client that made the window.
+std::optional<std::int64_t> window_pid(const Connection& connection, Window window);
+
+// The owner's name: the class part of WM_CLASS, else _NET_WM_NAME, else WM_NAME.
+std::optional<std::string> window_owner_name(const Connection& connection, Window window);
+
+// The layer from _NET_WM_WINDOW_TYPE (the first type the backend knows).
+std::int64_t window_layer(const Connection& connection, Window window);
+bool is_desktop_window(const Connection& connection, Window window);
+
+// Whether _NET_WM_STATE holds `state`.
+bool has_wm_state(const Connection& connection, Window window, Atom state);
+
+// The window _NET_ACTIVE_WINDOW names; nothing when none is active.
+std::optional<Window> active_window(const Connection& connection);
+
+}  // namespace tessmar::platform::x11

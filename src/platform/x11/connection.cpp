@@ -1,0 +1,69 @@
+#include "platform/x11/connection.hpp"
+
+#include <X11/extensions/Xrandr.h>
+
+#include <cstdlib>
+
+#include "log/log.hpp"
+#include "platform/x11/errors.hpp"
+
+namespace tessmar::platform::x11 {
+
+Result<std::unique_ptr<Connection>> Connection::open(const std::string& name) {
+  install_error_handlers();
+  const char* wanted = name.empty() ? nullptr : name.c_str();
+  Display* display = XOpenDisplay(wanted);
+  if (display == nullptr) {
+    const char* shown = name.empty() ? std::getenv("DISPLAY") : name.c_str();
+    return fail(fmt::format("cannot open X display {}", shown != nullptr && *shown != '\0' ? shown : "(DISPLAY unset)"));
+  }
+  std::unique_ptr<Connection> connection(new Connection(display));
+  if (!connection->atoms_.intern(display)) return fail("cannot intern the X atoms");
+  return connection;
+}
+
+Connection::Connection(Display* display)
+    : display_(display), root_(DefaultRootWindow(display)), screen_(DefaultScreen(display)) {
+  XSetIOErrorExitHandler(display_, &Connection::on_lost, this);
+}
+
+Connection::~Connection() { XCloseDisplay(display_); }
+
+void Connection::on_lost(Display*, void* self) {
+  // Called by Xlib instead of exiting the process; the connection is unusable
+  // from now on and its requests fail at once.
+  static_cast<Connection*>(self)->dead_.store(true);
+}
+
+void Connection::flush() const {
+  if (!dead()) XFlush(display_);
+}
+
+bool Connection::has_randr_monitors() const {
+  if (randr_state_ < 0) {
+    int event_base = 0;
+    int error_base = 0;
+    int major = 0;
+    int minor = 0;
+    if (!dead() && XRRQueryExtension(display_, &event_base, &error_base) && XRRQueryVersion(display_, &major, &minor)) {
+      randr_event_base_ = event_base;
+      randr_state_ = (major > 1 || (major == 1 && minor >= 5)) ? 2 : 1;
+    } else {
+      randr_state_ = 0;
+    }
+  }
+  return randr_state_ == 2;
+}
+
+int Connection::randr_event_base() const {
+  has_randr_monitors();
+  return randr_event_base_;
+}
+
+void Connection::discard_queued_events() const {
+  if (dead()) return;
+  XEvent event;
+  while (XEventsQueued(display_, QueuedAlready) > 0) XNextEvent(display_, &event);
+}
+
+}  // namespace tessmar::platform::x11

@@ -1,0 +1,23 @@
+#include "platform/x11/desktop.hpp"
+
+#include "log/log.hpp"
+
+namespace tessmar::platform::x11 {
+
+Result<std::unique_ptr<X11Desktop>> X11Desktop::create(MainLoop& loop, X11Options options) {
+  // One connection up front, so that a missing server is an error here and
+  // not a silent empty desktop later.
+  auto probe = Connection::open(options.display_name);
+  if (!probe) return fail(probe.error());
+  std::string name = DisplayString((*probe)->display());
+  log::info("tessmar_lib::platform::x11", "X11 desktop on display {}", name);
+  if (options.display_name.empty()) options.display_name = name;
+  return std::unique_ptr<X11Desktop>(new X11Desktop(loop, std::move(options)));
+}
+
+X11Desktop::X11Desktop(MainLoop& loop, X11Options options)
+    : loop_(loop), session_(options.display_name), workspace_(session_, std::move(options.watch_fd)) {}
+
+X11Desktop::~X11Desktop() { shutdown(); }
+
+}  // namespace tessmar::platform::x11

@@ -1,0 +1,65 @@
+#include "platform/x11/errors.hpp"
+
+#include <mutex>
+
+#include "log/log.hpp"
+
+namespace tessmar::platform::x11 {
+namespace {
+
+constexpr std::string_view kTarget = "tessmar_lib::platform::x11";
+
+thread_local ErrorTrap* current_trap = nullptr;
+
+int on_error(Display* display, XErrorEvent* event) {
+  if (event == nullptr) return 0;
+  if (ErrorTrap::record(display, *event)) return 0;
+  log::warn(kTarget, "X error: {} (request {}.{}, resource 0x{:x})", error_text(display, event->error_code),
+            static_cast<int>(event->request_code), static_cast<int>(event->minor_code), event->resourceid);
+  return 0;
+}
+
+int on_io_error(Display* display) {
+  log::error(kTarget, "X connection to {} lost", display != nullptr ? DisplayString(display) : "?");
+  return 0;
+}
+
+}  // namespace
+
+void install_error_handlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    XInitThreads();
+    XSetErrorHandler(on_error);
+    XSetIOErrorHandler(on_io_error);
+  });
+}
+
+std::string error_text(Display* display, int code) {
+  char buffer[256] = {};
+  XGetErrorText(display, code, buffer, sizeof buffer);
+  return buffer[0] != '\0' ? std::string(buffer) : "error " + std::to_string(code);
+}
+
+ErrorTrap::ErrorTrap(Display* display)
+    : display_(display), first_serial_(NextRequest(display)), outer_(current_trap) {
+  current_trap = this;
+}
+
+ErrorTrap::~ErrorTrap() { current_trap = outer_; }
+
+bool ErrorTrap::sync_ok() {
+  XSync(display_, False);
+  return error_code_ == 0;
+}
+
+bool ErrorTrap::record(Display* display, const XErrorEvent& event) {
+  ErrorTrap* trap = current_trap;
+  if (trap == nullptr || trap->display_ != display || event.serial < trap->first_serial_) return false;
+  if (trap->error_code_ == 0) trap->error_code_ = event.error_code;
+  log::debug(kTarget, "X error (trapped): {} (request {}.{}, resource 0x{:x})", error_text(display, event.error_code),
+             static_cast<int>(event.request_code), static_cast<int>(event.minor_code), event.resourceid);
+  return true;
+}
+
+}  // namespace tessmar::platform::x11

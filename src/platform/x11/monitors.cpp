@@ -1,0 +1,57 @@
+#include "platform/x11/monitors.hpp"
+
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+
+#include "platform/x11/errors.hpp"
+
+namespace tessmar::platform::x11 {
+
+std::vector<Monitor> read_monitors(const Connection& connection) {
+  std::vector<Monitor> monitors;
+  if (connection.dead()) return monitors;
+  Display* display = connection.display();
+  if (connection.has_randr_monitors()) {
+    ErrorTrap trap(display);
+    int count = 0;
+    XRRMonitorInfo* info = XRRGetMonitors(display, connection.root(), True, &count);
+    for (int i = 0; info != nullptr && i < count; ++i) {
+      Monitor m;
+      m.x = info[i].x;
+      m.y = info[i].y;
+      m.width = info[i].width;
+      m.height = info[i].height;
+      m.primary = info[i].primary != 0;
+      if (info[i].name != None) {
+        if (char* name = XGetAtomName(display, info[i].name)) {
+          m.name = name;
+          XFree(name);
+        }
+      }
+      if (info[i].noutput > 0 && info[i].outputs != nullptr) m.output = static_cast<std::uint32_t>(info[i].outputs[0]);
+      monitors.push_back(std::move(m));
+    }
+    if (info != nullptr) XRRFreeMonitors(info);
+  }
+  if (monitors.empty()) {
+    Monitor whole;
+    whole.width = DisplayWidth(display, connection.screen());
+    whole.height = DisplayHeight(display, connection.screen());
+    whole.primary = true;
+    whole.name = DisplayString(display);
+    monitors.push_back(std::move(whole));
+  }
+  // The primary monitor first; RandR may mark none (then the first one is).
+  auto primary = std::find_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; });
+  if (primary != monitors.end()) std::rotate(monitors.begin(), primary, primary + 1);
+  return monitors;
+}
+
+Origin primary_origin(const Connection& connection) {
+  auto monitors = read_monitors(connection);
+  if (monitors.empty()) return {};
+  return {monitors.front().x, monitors.front().y};
+}
+
+}  // namespace tessmar::platform::x11

@@ -1,0 +1,38 @@
+#pragma once
+// The monitors of the screen as RandR reports them, in X root coordinates
+// (origin at the top-left corner of the root window, y downward).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/x11/connection.hpp"
+
+namespace tessmar::platform::x11 {
+
+struct Monitor {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool primary = false;
+  std::string name;
+  // The first RandR output of the monitor; nothing when it has none.
+  std::optional<std::uint32_t> output;
+};
+
+// The active monitors, the primary one first, the others in RandR's order.
+// Without RandR 1.5 (or when it lists none) the whole root window is one
+// monitor named after the screen.
+std::vector<Monitor> read_monitors(const Connection& connection);
+
+// Root coordinates of the primary monitor's top-left corner: the origin of
+// the program's global top-left space.
+struct Origin {
+  int x = 0;
+  int y = 0;
+};
+Origin primary_origin(const Connection& connection);
+
+}  // namespace tessmar::platform::x11

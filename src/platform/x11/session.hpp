@@ -1,0 +1,50 @@
+#pragma once
+// What the components of one X11 desktop share: the display name, one
+// connection per thread that makes requests, and the ids of the program's
+// own overlay windows.
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/x11/connection.hpp"
+#include "result.hpp"
+
+namespace tessmar::platform::x11 {
+
+class Session {
+ public:
+  explicit Session(std::string display_name) : display_name_(std::move(display_name)) {}
+
+  const std::string& display_name() const { return display_name_; }
+
+  // The calling thread's connection, opened on first use and opened again
+  // after it was lost; nullptr when the server cannot be reached (logged
+  // once until a connection succeeds again). Only for requests: events are
+  // not read from it.
+  std::shared_ptr<Connection> thread_connection();
+
+  // A new connection of its own, for a component that waits for events.
+  Result<std::unique_ptr<Connection>> open_connection() const { return Connection::open(display_name_); }
+
+  // The program's own overlay windows (they are not managed by the window
+  // manager, so the window list learns of them here).
+  void add_overlay(Window window);
+  void remove_overlay(Window window);
+  std::unordered_set<Window> overlays() const;
+
+ private:
+  std::string display_name_;
+  mutable std::mutex mutex_;
+  std::unordered_map<std::thread::id, std::shared_ptr<Connection>> connections_;
+  std::unordered_set<Window> overlays_;
+  bool open_failure_logged_ = false;
+};
+
+}  // namespace tessmar::platform::x11

@@ -1,0 +1,38 @@
+#pragma once
+// The window list and the frontmost process, read from the window manager's
+// EWMH properties and the X stacking order.
+//
+// Each managed window is listed by its client window id (the id that
+// _NET_ACTIVE_WINDOW names and that raising and ordering take) with the
+// bounds of the manager's frame around it. The program's own overlay windows,
+// which no manager sees, are placed where they sit in the X stacking order.
+
+#include "platform/window_server.hpp"
+#include "platform/x11/session.hpp"
+
+namespace tessmar::platform::x11 {
+
+class X11WindowServer final : public WindowServer {
+ public:
+  explicit X11WindowServer(Session& session) : session_(session) {}
+
+  // Front to back: the managed clients in the manager's stacking order
+  // (_NET_CLIENT_LIST_STACKING reversed) with the overlays inserted above
+  // the client whose frame lies directly below them among the root's
+  // children. With kWindowListOptionOnScreenOnly, windows that are not
+  // viewable (minimized, on another desktop, ordered out) or carry
+  // _NET_WM_STATE_HIDDEN are left out; with kWindowListExcludeDesktopElements
+  // desktop windows are. Windows that nobody manages other than the overlays
+  // (other programs' menus and tooltips) are not listed. `relative_to` is
+  // not used. Bounds are relative to the primary monitor's top-left corner.
+  std::vector<WindowRow> window_list(std::uint32_t options, std::uint32_t relative_to) override;
+
+  // The owner of _NET_ACTIVE_WINDOW, or -1.
+  std::int32_t frontmost_pid() override;
+  std::int32_t own_pid() override;
+
+ private:
+  Session& session_;
+};
+
+}  // namespace tessmar::platform::x11

@@ -1,0 +1,90 @@
+#include "platform/x11/workspace.hpp"
+
+#include <X11/extensions/Xrandr.h>
+
+#include "log/log.hpp"
+#include "platform/x11/clients.hpp"
+#include "platform/x11/errors.hpp"
+
+namespace tessmar::platform::x11 {
+namespace {
+
+constexpr std::string_view kTarget = "tessmar_lib::platform::x11";
+
+void call(const std::function<void()>& handler, std::string_view what) {
+  if (!handler) return;
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    log::error(kTarget, "workspace handler {} failed: {}", what, e.what());
+  } catch (...) {
+    log::error(kTarget, "workspace handler {} failed", what);
+  }
+}
+
+}  // namespace
+
+X11Workspace::~X11Workspace() {
+  if (unwatch_) unwatch_();
+}
+
+Result<void> X11Workspace::register_observer(WorkspaceCallbacks callbacks) {
+  if (!connection_) {
+    if (!watcher_) return fail("workspace notifications: the main loop cannot watch the X connection");
+    auto opened = session_.open_connection();
+    if (!opened) return fail(opened.error());
+    connection_ = std::move(*opened);
+    Display* display = connection_->display();
+    ErrorTrap trap(display);
+    XSelectInput(display, connection_->root(), PropertyChangeMask);
+    if (connection_->randr_event_base() >= 0) {
+      XRRSelectInput(display, connection_->root(),
+                     RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    }
+    if (auto active = active_window(*connection_)) last_active_pid_ = window_pid(*connection_, *active).value_or(-1);
+    if (!trap.sync_ok()) return fail("workspace notifications: the X server refused the event selection");
+    unwatch_ = watcher_(connection_->fd(), [this] { return handle_events(); });
+  }
+  observers_.push_back(std::move(callbacks));
+  return {};
+}
+
+bool X11Workspace::handle_events() {
+  if (!connection_) return false;
+  if (connection_->dead()) {
+    log::error(kTarget, "workspace notifications stopped: the X connection was lost");
+    return false;
+  }
+  Display* display = connection_->display();
+  const int randr_base = connection_->randr_event_base();
+  bool screens_changed = false;
+  bool active_changed = false;
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (randr_base >= 0 && event.type == randr_base + RRScreenChangeNotify) {
+      XRRUpdateConfiguration(&event);
+      screens_changed = true;
+    } else if (randr_base >= 0 && event.type == randr_base + RRNotify) {
+      screens_changed = true;
+    } else if (event.type == PropertyNotify && event.xproperty.window == connection_->root() &&
+               event.xproperty.atom == connection_->atoms().net_active_window) {
+      active_changed = true;
+    }
+  }
+  if (active_changed) {
+    ErrorTrap trap(display);
+    std::int64_t pid = -1;
+    if (auto active = active_window(*connection_)) pid = window_pid(*connection_, *active).value_or(-1);
+    if (pid > 0 && pid != last_active_pid_) {
+      for (const auto& o : observers_) call(o.app_activated, "app activated");
+    }
+    if (pid > 0) last_active_pid_ = pid;
+  }
+  if (screens_changed) {
+    for (const auto& o : observers_) call(o.screen_parameters_changed, "screen parameters changed");
+  }
+  return !connection_->dead();
+}
+
+}  // namespace tessmar::platform::x11
