@@ -12,7 +12,7 @@
 // one is registered, "AXMainWindowChanged") when _NET_ACTIVE_WINDOW moves to
 // another window of their process; one callback per change.
 
-#include <X11/Xlib.h>
+#include "platform/x11/xlib.hpp"
 
 #include "platform/accessibility.hpp"
 #include "platform/x11/run_loops.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The atoms the backend uses, interned once per connection.
 
-#include <X11/Xlib.h>
+#include "platform/x11/xlib.hpp"
 
 namespace tessmar::platform::x11 {
 

@@ -2,7 +2,7 @@
 // The windows the window manager manages (its clients) and what the backend
 // reads of each: frame, owner process, name, layer and state.
 
-#include <X11/Xlib.h>
+#include "platform/x11/xlib.hpp"
 
 #include <cstdint>
 #include <optional>

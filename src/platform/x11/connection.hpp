@@ -3,7 +3,7 @@
 // thread at a time; each thread that talks to the server has its own (see
 // Session) and so do the components that wait for events.
 
-#include <X11/Xlib.h>
+#include "platform/x11/xlib.hpp"
 
 #include <atomic>
 #include <memory>

@@ -9,7 +9,7 @@
 // level), others are logged as warnings; a lost connection marks the
 // connection dead and the program goes on.
 
-#include <X11/Xlib.h>
+#include "platform/x11/xlib.hpp"
 
 #include <cstdint>
 #include <string>

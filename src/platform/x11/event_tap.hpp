@@ -12,7 +12,7 @@
 // right state. The tap is never switched off by the server, so the
 // tap-disabled events never come.
 
-#include <X11/Xlib.h>
+#include "platform/x11/xlib.hpp"
 
 #include <array>
 #include <cstdint>

@@ -16,15 +16,6 @@
 #include "platform/x11/monitors.hpp"
 #include "platform/x11/properties.hpp"
 
-// X.h's stack modes, taken before the macros go: they clash with
-// WindowOrderingMode's names.
-namespace {
-constexpr int kStackAbove = Above;
-constexpr int kStackBelow = Below;
-}  // namespace
-#undef Above
-#undef Below
-
 namespace tessmar::platform::x11 {
 namespace {
 

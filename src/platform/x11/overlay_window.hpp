@@ -8,8 +8,6 @@
 // selection build() answers nullptr, so that no opaque overlay ever hides the
 // screen, and says so once in a warning.
 
-// The platform headers come before any X header: X.h defines Above and Below
-// as macros, which would break WindowOrderingMode.
 #include "platform/main_loop.hpp"
 #include "platform/native_window.hpp"
 #include "platform/overlay_window.hpp"

@@ -2,7 +2,7 @@
 // Reading window properties. Each read is one round trip; a window that is
 // gone, a missing property or one of another type answers nothing.
 
-#include <X11/Xlib.h>
+#include "platform/x11/xlib.hpp"
 
 #include <cstdint>
 #include <optional>

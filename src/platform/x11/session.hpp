@@ -3,7 +3,7 @@
 // connection per thread that makes requests, and the ids of the program's
 // own overlay windows.
 
-#include <X11/Xlib.h>
+#include "platform/x11/xlib.hpp"
 
 #include <atomic>
 #include <memory>

@@ -1,0 +1,153 @@
+// The window list and the frontmost process under a real window manager.
+// GoogleTest first: X.h defines None, which its headers use as a name.
+#include <gtest/gtest.h>
+
+#include "platform/x11/window_server.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/x11/desktop_fixture.hpp"
+
+namespace tessmar::platform::x11 {
+namespace {
+
+using testing::DesktopTest;
+
+class WindowServerTest : public DesktopTest {
+ protected:
+  // The window numbers of the list that belong to `windows`, front to back.
+  std::vector<Window> listed(const std::vector<Window>& windows) {
+    std::vector<Window> out;
+    for (const auto& row : desktop_->window_server().window_list(kWindowListOnScreenExcludingDesktop, 0)) {
+      if (!row.number) continue;
+      const auto w = static_cast<Window>(*row.number);
+      if (std::find(windows.begin(), windows.end(), w) != windows.end()) out.push_back(w);
+    }
+    return out;
+  }
+
+  std::optional<WindowRow> row_of(Window w) {
+    for (auto& row : desktop_->window_server().window_list(kWindowListOnScreenExcludingDesktop, 0)) {
+      if (row.number == static_cast<std::int64_t>(w)) return row;
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_F(WindowServerTest, ListFollowsTheStackingOrderAsWindowsAreRaised) {
+  const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(spec("Bravo", 1002, 300, 60));
+  const Window c = client_->make_window(spec("Charlie", 1003, 560, 80));
+  const std::vector<Window> all{a, b, c};
+
+  struct Case {
+    Window raised;
+    std::vector<Window> expected;
+  };
+  const std::vector<Case> cases{
+      {a, {a, c, b}},
+      {b, {b, a, c}},
+      {c, {c, b, a}},
+      {a, {a, c, b}},
+  };
+  for (const auto& k : cases) {
+    client_->activate(k.raised);
+    ASSERT_TRUE(testing::wait_until(client_->display(), [&] { return listed(all) == k.expected; }))
+        << "after raising 0x" << std::hex << k.raised;
+  }
+}
+
+TEST_F(WindowServerTest, RowsCarryFramePidNameAndLayer) {
+  const Window a = client_->make_window(spec("Alpha", 1001, 100, 120));
+  auto row = row_of(a);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->owner_name, "Alpha");
+  EXPECT_EQ(row->owner_pid, 1001);
+  EXPECT_EQ(row->layer, 0);
+  ASSERT_TRUE(row->bounds);
+  // The frame holds the 200 × 150 client area, decorations included.
+  XWindowAttributes frame{};
+  ASSERT_NE(XGetWindowAttributes(client_->display(), client_->frame_of(a), &frame), 0);
+  EXPECT_EQ(row->bounds->x, frame.x);
+  EXPECT_EQ(row->bounds->y, frame.y);
+  EXPECT_EQ(row->bounds->width, frame.width + 2 * frame.border_width);
+  EXPECT_EQ(row->bounds->height, frame.height + 2 * frame.border_width);
+  EXPECT_GE(row->bounds->width, 200);
+  EXPECT_GE(row->bounds->height, 150);
+}
+
+TEST_F(WindowServerTest, LayersFollowTheWindowType) {
+  struct Case {
+    const char* type;
+    std::int64_t layer;
+  };
+  const std::vector<Case> cases{
+      {"_NET_WM_WINDOW_TYPE_NORMAL", 0},
+      {"_NET_WM_WINDOW_TYPE_DIALOG", 0},
+      {"_NET_WM_WINDOW_TYPE_DOCK", 20},
+      {"_NET_WM_WINDOW_TYPE_UTILITY", 3},
+      {"_NET_WM_WINDOW_TYPE_NOTIFICATION", 23},
+  };
+  for (const auto& k : cases) {
+    auto s = spec("Typed", 1004, 700, 500);
+    s.type = k.type;
+    const Window w = client_->make_window(s);
+    auto row = row_of(w);
+    ASSERT_TRUE(row) << k.type;
+    EXPECT_EQ(row->layer, k.layer) << k.type;
+    client_->destroy_window(w);
+  }
+}
+
+TEST_F(WindowServerTest, MinimizedWindowsAreNotOnScreen) {
+  const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(spec("Bravo", 1002, 300, 60));
+  XIconifyWindow(client_->display(), b, DefaultScreen(client_->display()));
+  XFlush(client_->display());
+  ASSERT_TRUE(testing::wait_until(client_->display(), [&] { return listed({a, b}) == std::vector<Window>{a}; }));
+  // Without the on-screen option the minimized window is listed too.
+  auto all = desktop_->window_server().window_list(0, 0);
+  EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const WindowRow& r) { return r.number == std::int64_t(b); }));
+}
+
+TEST_F(WindowServerTest, PidFallsBackToTheClientThatMadeTheWindow) {
+  const Window w = client_->make_window(spec("NoPid", 0, 40, 400));
+  auto row = row_of(w);
+  ASSERT_TRUE(row);
+  // The test process made the window through its own connection.
+  EXPECT_EQ(row->owner_pid, static_cast<std::int64_t>(::getpid()));
+}
+
+TEST_F(WindowServerTest, FrontmostPidIsTheActiveWindowsOwner) {
+  const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(spec("Bravo", 1002, 300, 60));
+  // The manager settles focus asynchronously (the active window may read as
+  // none for a moment), so each answer is waited for.
+  auto frontmost_becomes = [&](std::int32_t pid) {
+    return testing::wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == pid; });
+  };
+  client_->activate(a);
+  EXPECT_TRUE(frontmost_becomes(1001));
+  client_->activate(b);
+  EXPECT_TRUE(frontmost_becomes(1002));
+  EXPECT_EQ(desktop_->window_server().own_pid(), static_cast<std::int32_t>(::getpid()));
+}
+
+TEST_F(WindowServerTest, WorksFromAnyThreadOnItsOwnConnection) {
+  const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
+  client_->activate(a);
+  ASSERT_TRUE(testing::wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == 1001; }));
+  std::int32_t from_thread = 0;
+  std::size_t rows = 0;
+  std::thread([&] {
+    from_thread = desktop_->window_server().frontmost_pid();
+    rows = desktop_->window_server().window_list(kWindowListOnScreenExcludingDesktop, 0).size();
+  }).join();
+  EXPECT_EQ(from_thread, 1001);
+  EXPECT_GE(rows, 1u);
+}
+
+}  // namespace
+}  // namespace tessmar::platform::x11

@@ -1,0 +1,407 @@
+#pragma once
+// Test support: a private X server (Xvfb) with a window manager (openbox)
+// and a compositing manager (picom), and a tiny Xlib client that makes
+// windows the way applications do. Header-only, for the backend's tests.
+
+#include "platform/x11/xlib.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "result.hpp"
+
+namespace tessmar::platform::x11::testing {
+
+using namespace std::chrono_literals;
+
+// The program's path through PATH; nothing when it is not installed.
+inline std::optional<std::string> find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t end = dirs.find(':', start);
+    const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// A child process that ends with the test process (SIGTERM when its parent
+// thread dies) and is stopped by the destructor.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() { stop(); }
+
+  // Starts `argv` with DISPLAY set to `display` (unless empty); stdout and
+  // stderr go to /dev/null; `keep_fd` stays open in the child.
+  Result<void> start(const std::vector<std::string>& argv, const std::string& display, int keep_fd = -1) {
+    auto program = find_program(argv.at(0));
+    if (!program) return fail(argv[0] + " is not installed");
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "DISPLAY=", 8) != 0) env_text.emplace_back(*e);
+    }
+    if (!display.empty()) env_text.push_back("DISPLAY=" + display);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> env;
+    for (auto& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ < 0) return fail("fork failed");
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != parent) ::_exit(127);
+      const int null_fd = ::open("/dev/null", O_RDWR);
+      ::dup2(null_fd, 0);
+      ::dup2(null_fd, 1);
+      ::dup2(null_fd, 2);
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keep_fd) ::close(fd);
+      }
+      ::execve(program->c_str(), args.data(), env.data());
+      ::_exit(127);
+    }
+    return {};
+  }
+
+  bool running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    return true;
+  }
+
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Polls `condition` until it holds or `timeout` passed, waiting on `display`'s
+// connection (any event wakes it) in between.
+inline bool wait_until(Display* display, const std::function<bool()>& condition,
+                       std::chrono::milliseconds timeout = 2000ms) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    ::poll(&fd, 1, 10);
+    XEvent event;
+    while (XPending(display) > 0) XNextEvent(display, &event);
+  }
+}
+
+// The X server and its managers.
+class XServer {
+ public:
+  struct Options {
+    bool window_manager = true;
+    bool compositor = true;
+  };
+
+  static Result<std::unique_ptr<XServer>> start(Options options) {
+    std::unique_ptr<XServer> server(new XServer);
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return fail("pipe failed");
+    auto started = server->xvfb_.start({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
+                                        "1280x800x24", "-nolisten", "tcp", "-noreset"},
+                                       "", pipe_fds[1]);
+    ::close(pipe_fds[1]);
+    if (!started) {
+      ::close(pipe_fds[0]);
+      return fail(started.error());
+    }
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd fd{pipe_fds[0], POLLIN, 0};
+      if (::poll(&fd, 1, 50) > 0) {
+        char buffer[32];
+        const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        number.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    ::close(pipe_fds[0]);
+    if (number.find('\n') == std::string::npos) return fail("Xvfb did not start");
+    server->display_ = ":" + number.substr(0, number.find('\n'));
+    server->control_ = XOpenDisplay(server->display_.c_str());
+    if (server->control_ == nullptr) return fail("cannot connect to Xvfb at " + server->display_);
+    Display* d = server->control_;
+    XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask | SubstructureNotifyMask);
+    if (options.window_manager) {
+      if (auto r = server->wm_.start({"openbox"}, server->display_); !r) return fail(r.error());
+      const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+      const bool ready = wait_until(d, [&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data);
+        if (data != nullptr) XFree(data);
+        return count == 1;
+      }, 3000ms);
+      if (!ready) return fail("openbox did not start");
+    }
+    if (options.compositor) {
+      if (auto r = server->compositor_.start({"picom", "--backend", "xrender", "--config", "/dev/null"},
+                                             server->display_);
+          !r) {
+        return fail(r.error());
+      }
+      const Atom selection = XInternAtom(d, "_NET_WM_CM_S0", False);
+      if (!wait_until(d, [&] { return XGetSelectionOwner(d, selection) != None; }, 3000ms)) {
+        return fail("picom did not start");
+      }
+    }
+    return server;
+  }
+
+  ~XServer() {
+    if (control_ != nullptr) XCloseDisplay(control_);
+    compositor_.stop();
+    wm_.stop();
+    xvfb_.stop();
+  }
+
+  const std::string& display() const { return display_; }
+
+  void stop_compositor() { compositor_.stop(); }
+
+ private:
+  XServer() = default;
+  Child xvfb_;
+  Child wm_;
+  Child compositor_;
+  std::string display_;
+  Display* control_ = nullptr;
+};
+
+// The server every test of the binary shares (with openbox and picom),
+// started on first use; nullptr with the reason in `why` when it cannot run.
+inline XServer* shared_server(std::string* why) {
+  static std::string failure;
+  static std::unique_ptr<XServer> server = [] {
+    auto started = XServer::start({});
+    if (!started) {
+      failure = started.error();
+      return std::unique_ptr<XServer>();
+    }
+    return std::move(*started);
+  }();
+  if (!server && why != nullptr) *why = failure;
+  return server.get();
+}
+
+// An application's side: its own connection, making and managing windows.
+class Client {
+ public:
+  explicit Client(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+    if (display_ != nullptr) XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
+  }
+  ~Client() {
+    if (display_ == nullptr) return;
+    for (Window w : windows_) XDestroyWindow(display_, w);
+    XSync(display_, False);
+    XCloseDisplay(display_);
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  Display* display() const { return display_; }
+  Window root() const { return DefaultRootWindow(display_); }
+  Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
+
+  struct WindowSpec {
+    std::string klass = "Demo";
+    std::uint32_t pid = 0;  // 0: no _NET_WM_PID
+    int x = 0;
+    int y = 0;
+    int width = 200;
+    int height = 150;
+    unsigned long background = 0xFFFFFF;
+    bool fullscreen = false;
+    std::optional<std::string> type;  // a _NET_WM_WINDOW_TYPE_* name
+  };
+
+  // Creates and maps a window and waits until the manager manages it.
+  Window make_window(const WindowSpec& spec) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = spec.background;
+    attributes.event_mask = StructureNotifyMask | PropertyChangeMask;
+    const Window w = XCreateWindow(display_, root(), spec.x, spec.y, static_cast<unsigned>(spec.width),
+                                   static_cast<unsigned>(spec.height), 0, CopyFromParent, InputOutput,
+                                   CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    std::string instance = spec.klass;
+    for (auto& ch : instance) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    XClassHint hint{instance.data(), const_cast<char*>(spec.klass.c_str())};
+    XSetClassHint(display_, w, &hint);
+    XStoreName(display_, w, spec.klass.c_str());
+    // Placed where asked, as a program that remembers its position does.
+    XSizeHints size{};
+    size.flags = USPosition | USSize;
+    size.x = spec.x;
+    size.y = spec.y;
+    size.width = spec.width;
+    size.height = spec.height;
+    XSetWMNormalHints(display_, w, &size);
+    if (spec.pid != 0) {
+      const unsigned long pid = spec.pid;
+      XChangeProperty(display_, w, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&pid), 1);
+    }
+    if (spec.fullscreen) {
+      const unsigned long state = atom("_NET_WM_STATE_FULLSCREEN");
+      XChangeProperty(display_, w, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&state), 1);
+    }
+    if (spec.type) {
+      const unsigned long type = atom(spec.type->c_str());
+      XChangeProperty(display_, w, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&type), 1);
+    }
+    XMapWindow(display_, w);
+    XFlush(display_);
+    windows_.push_back(w);
+    wait_until(display_, [&] { return managed(w) && viewable(w); });
+    return w;
+  }
+
+  void destroy_window(Window w) {
+    XDestroyWindow(display_, w);
+    std::erase(windows_, w);
+    XSync(display_, False);
+    wait_until(display_, [&] { return !managed(w); });
+  }
+
+  std::vector<Window> root_list(const char* property) const {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Window> out;
+    if (XGetWindowProperty(display_, root(), atom(property), 0, 4096, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      out.assign(values, values + count);
+    }
+    if (data != nullptr) XFree(data);
+    return out;
+  }
+
+  bool managed(Window w) const {
+    auto list = root_list("_NET_CLIENT_LIST");
+    return std::find(list.begin(), list.end(), w) != list.end();
+  }
+
+  bool viewable(Window w) const {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable;
+  }
+
+  std::optional<Window> active() const {
+    auto list = root_list("_NET_ACTIVE_WINDOW");
+    if (list.empty() || list.front() == None) return std::nullopt;
+    return list.front();
+  }
+
+  // Asks the manager to activate (focus and raise) a window, as a pager does.
+  void activate(Window w) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display_);
+    wait_until(display_, [&] { return active() == w; });
+  }
+
+  // The top-level ancestor (the manager's frame) of a window.
+  Window frame_of(Window w) const {
+    Window current = w;
+    for (;;) {
+      Window root_return = None;
+      Window parent = None;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(display_, current, &root_return, &parent, &children, &count) == 0) return None;
+      if (children != nullptr) XFree(children);
+      if (parent == root_return) return current;
+      current = parent;
+    }
+  }
+
+  // The root's children, bottom to top.
+  std::vector<Window> stacking() const {
+    Window root_return = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> out;
+    if (XQueryTree(display_, root(), &root_return, &parent, &children, &count) != 0) {
+      out.assign(children, children + count);
+    }
+    if (children != nullptr) XFree(children);
+    return out;
+  }
+
+ private:
+  Display* display_;
+  std::vector<Window> windows_;
+};
+
+}  // namespace tessmar::platform::x11::testing
