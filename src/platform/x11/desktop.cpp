@@ -20,4 +20,8 @@ X11Desktop::X11Desktop(MainLoop& loop, X11Options options)
 
 X11Desktop::~X11Desktop() { shutdown(); }
 
+void X11Desktop::sync() {
+  if (auto connection = session_.thread_connection()) XSync(connection->display(), False);
+}
+
 }  // namespace tessmar::platform::x11

@@ -60,6 +60,10 @@ class X11Desktop final : public Desktop {
 
   const std::string& display_name() const { return session_.display_name(); }
 
+  // Waits until the server has handled every request the calling thread's
+  // connection made (for tests that look from another connection).
+  void sync();
+
  private:
   X11Desktop(MainLoop& loop, X11Options options);
 

@@ -1,0 +1,195 @@
+// Accessibility on X11: elements, attributes, raising and focus observers.
+// GoogleTest first: X.h defines None, which its headers use as a name.
+#include <gtest/gtest.h>
+
+#include "platform/x11/accessibility.hpp"
+
+#include "platform/x11/desktop_fixture.hpp"
+
+namespace tessmar::platform::x11 {
+namespace {
+
+using testing::DesktopTest;
+
+class AccessibilityTest : public DesktopTest {
+ protected:
+  Accessibility& ax() { return desktop_->accessibility(); }
+
+  std::vector<std::uint32_t> window_numbers(const AxValue& value) {
+    std::vector<std::uint32_t> out;
+    for (const auto& e : std::get<std::vector<AxElement>>(value)) out.push_back(ax().window_number(e).value_or(0));
+    return out;
+  }
+
+  bool frontmost_is(Window w) {
+    return testing::wait_until(client_->display(), [&] {
+      auto rows = desktop_->window_server().window_list(kWindowListOnScreenExcludingDesktop, 0);
+      return !rows.empty() && rows.front().number == static_cast<std::int64_t>(w);
+    });
+  }
+};
+
+TEST_F(AccessibilityTest, TrustedWithoutAPrompt) {
+  EXPECT_TRUE(ax().is_process_trusted());
+  EXPECT_TRUE(ax().is_process_trusted_with_prompt());
+  EXPECT_FALSE(ax().create_application(0));
+  EXPECT_FALSE(ax().create_application(-1));
+}
+
+TEST_F(AccessibilityTest, WindowsOfAnApplicationFrontToBack) {
+  const Window a1 = client_->make_window(spec("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(spec("Bravo", 1002, 300, 60));
+  const Window a2 = client_->make_window(spec("Alpha", 1001, 560, 80));
+  client_->activate(a1);
+  ASSERT_TRUE(frontmost_is(a1));
+  auto app = ax().create_application(1001);
+  ASSERT_TRUE(app);
+  auto windows = ax().copy_attribute(*app, kAxWindowsAttribute);
+  ASSERT_TRUE(windows);
+  EXPECT_EQ(window_numbers(*windows), (std::vector<std::uint32_t>{static_cast<std::uint32_t>(a1),
+                                                                   static_cast<std::uint32_t>(a2)}));
+  // An application element has no window number; a window element has no windows.
+  EXPECT_FALSE(ax().window_number(*app));
+  auto first = std::get<std::vector<AxElement>>(*windows).front();
+  EXPECT_FALSE(ax().copy_attribute(first, kAxWindowsAttribute));
+  EXPECT_FALSE(ax().copy_attribute(*app, "AXTitle"));
+  (void)b;
+}
+
+TEST_F(AccessibilityTest, FocusedWindowOnlyForTheActiveProcess) {
+  const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(spec("Bravo", 1002, 300, 60));
+  client_->activate(b);
+  ASSERT_TRUE(testing::wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == 1002; }));
+  auto bravo = ax().create_application(1002);
+  auto focused = ax().copy_attribute(*bravo, kAxFocusedWindowAttribute);
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(ax().window_number(std::get<AxElement>(*focused)), static_cast<std::uint32_t>(b));
+  auto alpha = ax().create_application(1001);
+  EXPECT_FALSE(ax().copy_attribute(*alpha, kAxFocusedWindowAttribute));
+  (void)a;
+}
+
+TEST_F(AccessibilityTest, FullScreenAttributeFollowsTheWindowState) {
+  auto full = spec("Movie", 1005, 0, 0);
+  full.fullscreen = true;
+  const Window f = client_->make_window(full);
+  const Window n = client_->make_window(spec("Editor", 1006, 300, 60));
+  auto attribute_of = [&](std::int32_t pid, Window w) -> std::optional<bool> {
+    auto app = ax().create_application(pid);
+    auto windows = ax().copy_attribute(*app, kAxWindowsAttribute);
+    for (const auto& e : std::get<std::vector<AxElement>>(*windows)) {
+      if (ax().window_number(e) == static_cast<std::uint32_t>(w)) {
+        auto value = ax().copy_attribute(e, kAxFullScreenAttribute);
+        if (!value) return std::nullopt;
+        return std::get<bool>(*value);
+      }
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(attribute_of(1005, f), true);
+  EXPECT_EQ(attribute_of(1006, n), false);
+  // The fullscreen window's frame covers the screen.
+  bool listed = false;
+  for (const auto& row : desktop_->window_server().window_list(kWindowListOnScreenExcludingDesktop, 0)) {
+    if (row.number == static_cast<std::int64_t>(f)) {
+      listed = true;
+      EXPECT_EQ(row.bounds, (core::displays::Rect{0, 0, 1280, 800}));
+    }
+  }
+  EXPECT_TRUE(listed);
+}
+
+TEST_F(AccessibilityTest, RaiseActivatesAndRaisesTheWindow) {
+  const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(spec("Bravo", 1002, 300, 60));
+  ASSERT_TRUE(frontmost_is(b));
+  auto app = ax().create_application(1001);
+  auto windows = ax().copy_attribute(*app, kAxWindowsAttribute);
+  ASSERT_TRUE(windows);
+  const auto& elements = std::get<std::vector<AxElement>>(*windows);
+  ASSERT_EQ(elements.size(), 1u);
+  EXPECT_TRUE(ax().perform_action(elements.front(), kAxRaiseAction));
+  EXPECT_TRUE(frontmost_is(a));
+  EXPECT_TRUE(testing::wait_until(client_->display(), [&] { return client_->active() == a; }));
+  // Other actions, application elements and vanished windows fail.
+  EXPECT_FALSE(ax().perform_action(elements.front(), "AXPress"));
+  EXPECT_FALSE(ax().perform_action(*app, kAxRaiseAction));
+  client_->destroy_window(a);
+  EXPECT_FALSE(ax().perform_action(elements.front(), kAxRaiseAction));
+}
+
+TEST_F(AccessibilityTest, ObserverReportsFocusMovesWithinItsProcess) {
+  const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
+  const Window b1 = client_->make_window(spec("Bravo", 1002, 300, 60));
+  const Window b2 = client_->make_window(spec("Bravo", 1002, 560, 80));
+  client_->activate(a);
+  ASSERT_TRUE(testing::wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == 1001; }));
+
+  std::vector<std::pair<std::uint32_t, std::string>> seen;
+  auto observer = ax().create_observer(1002, [&](const AxElement& element, std::string_view notification) {
+    seen.emplace_back(ax().window_number(element).value_or(0), std::string(notification));
+  });
+  ASSERT_TRUE(observer);
+  auto app = ax().create_application(1002);
+  EXPECT_EQ((*observer)->add_notification(*app, kAxFocusedWindowChangedNotification), kAxErrorSuccess);
+  EXPECT_EQ((*observer)->add_notification(*app, kAxMainWindowChangedNotification), kAxErrorSuccess);
+  EXPECT_EQ((*observer)->add_notification(*app, kAxMainWindowChangedNotification),
+            kAxErrorNotificationAlreadyRegistered);
+  EXPECT_EQ((*observer)->add_notification(*app, "AXTitleChanged"), kAxErrorNotificationUnsupported);
+  EXPECT_EQ((*observer)->add_notification(*ax().create_application(1001), kAxFocusedWindowChangedNotification),
+            kAxErrorIllegalArgument);
+  ASSERT_TRUE((*observer)->add_to_current_run_loop());
+
+  auto& loops = desktop_->run_loops();
+  client_->activate(b2);
+  EXPECT_EQ(loops.run_current_for(2.0), RunLoopResult::HandledSource);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], (std::pair<std::uint32_t, std::string>{static_cast<std::uint32_t>(b2), "AXFocusedWindowChanged"}));
+
+  client_->activate(b1);
+  EXPECT_EQ(loops.run_current_for(2.0), RunLoopResult::HandledSource);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].first, static_cast<std::uint32_t>(b1));
+
+  // Focus moving to another process is not this observer's business.
+  client_->activate(a);
+  EXPECT_EQ(loops.run_current_for(0.2), RunLoopResult::TimedOut);
+  EXPECT_EQ(seen.size(), 2u);
+
+  // Off the run loop, nothing is delivered.
+  (*observer)->remove_from_run_loop();
+  client_->activate(b2);
+  EXPECT_EQ(loops.run_current_for(0.2), RunLoopResult::TimedOut);
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(AccessibilityTest, DestroyedObserverDropsQueuedChanges) {
+  const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(spec("Bravo", 1002, 300, 60));
+  client_->activate(a);
+  ASSERT_TRUE(testing::wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == 1001; }));
+  int calls = 0;
+  auto observer = ax().create_observer(1002, [&](const AxElement&, std::string_view) { ++calls; });
+  ASSERT_TRUE(observer);
+  ASSERT_EQ((*observer)->add_notification(*ax().create_application(1002), kAxFocusedWindowChangedNotification),
+            kAxErrorSuccess);
+  ASSERT_TRUE((*observer)->add_to_current_run_loop());
+  client_->activate(b);
+  observer->reset();
+  EXPECT_EQ(desktop_->run_loops().run_current_for(0.2), RunLoopResult::TimedOut);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(AccessibilityTest, RunLoopWithoutSourcesWaitsAndShutdownEndsIt) {
+  auto& loops = desktop_->run_loops();
+  EXPECT_EQ(loops.run_current_for(0.0), RunLoopResult::TimedOut);
+  EXPECT_EQ(loops.run_current_for(0.05), RunLoopResult::TimedOut);
+  std::thread runner([&] { loops.run_current(); });
+  desktop_->shutdown();
+  runner.join();
+  EXPECT_EQ(loops.run_current_for(1.0), RunLoopResult::Finished);
+}
+
+}  // namespace
+}  // namespace tessmar::platform::x11

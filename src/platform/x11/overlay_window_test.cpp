@@ -1,0 +1,352 @@
+// Overlay windows on a real X server with a window manager and a compositor.
+// GoogleTest first: X.h defines None, which its headers use as a name.
+#include <gtest/gtest.h>
+
+#include "platform/x11/overlay_window.hpp"
+
+#include <X11/extensions/shape.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/x11/argb_image.hpp"
+#include "platform/x11/desktop_fixture.hpp"
+#include "testing/log_capture.hpp"
+
+namespace tessmar::platform::x11 {
+namespace {
+
+using core::displays::Rect;
+using testing::DesktopTest;
+
+TEST(OverlayValues, OpacityPropertyIsTheAlphaScaledAndClamped) {
+  struct Case {
+    double alpha;
+    std::uint32_t value;
+  };
+  const std::vector<Case> cases{
+      {0.0, 0}, {1.0, 0xFFFFFFFFu}, {0.5, 0x80000000u}, {1.5, 0xFFFFFFFFu}, {-0.2, 0}, {0.4, 1717986918u},
+  };
+  for (const auto& k : cases) EXPECT_EQ(opacity_property_value(k.alpha), k.value) << k.alpha;
+}
+
+TEST(OverlayValues, PixelsOfColours) {
+  const unsigned long r = 0xFF0000, g = 0x00FF00, b = 0x0000FF;
+  struct Case {
+    WindowColor color;
+    bool argb;
+    unsigned long pixel;
+  };
+  const std::vector<Case> cases{
+      {WindowColor::clear_color(), true, 0},
+      {WindowColor::srgb(0, 0, 0), true, 0xFF000000},
+      {WindowColor::srgb(1, 0.5, 0), true, 0xFFFF8000},
+      {WindowColor::srgb(1, 1, 1, 0.5), true, 0x80808080},  // premultiplied
+      {WindowColor::srgb(1, 0.5, 0), false, 0xFF8000},
+      {WindowColor::srgb(2, -1, 0.2), false, 0xFF0033},     // clamped
+  };
+  for (const auto& k : cases) EXPECT_EQ(pixel_for(k.color, r, g, b, k.argb), k.pixel) << std::hex << k.pixel;
+}
+
+class OverlayTest : public DesktopTest {
+ protected:
+  std::unique_ptr<OverlayWindow> build(const Rect& frame = {0, 0, 1280, 800}) {
+    return desktop_->overlay_windows().build("overlay-1-a", frame);
+  }
+
+  static Window id(OverlayWindow& w) { return static_cast<Window>(w.native()->window_number()); }
+
+  std::optional<std::uint32_t> opacity(Window w) {
+    desktop_->sync();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<std::uint32_t> out;
+    if (XGetWindowProperty(client_->display(), w, client_->atom("_NET_WM_WINDOW_OPACITY"), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        count == 1) {
+      out = static_cast<std::uint32_t>(*reinterpret_cast<const unsigned long*>(data));
+    }
+    if (data != nullptr) XFree(data);
+    return out;
+  }
+
+  int input_rectangles(Window w) {
+    desktop_->sync();
+    int count = -1;
+    int ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(client_->display(), w, ShapeInput, &count, &ordering);
+    if (rects != nullptr) XFree(rects);
+    return count;
+  }
+
+  // Position of a window (by its frame) among the root's children, bottom to top.
+  std::ptrdiff_t place(Window top_level) {
+    desktop_->sync();
+    auto order = client_->stacking();
+    auto it = std::find(order.begin(), order.end(), top_level);
+    return it == order.end() ? -1 : it - order.begin();
+  }
+
+  std::vector<std::int64_t> listed_numbers() {
+    std::vector<std::int64_t> out;
+    for (const auto& row : desktop_->window_server().window_list(kWindowListOnScreenExcludingDesktop, 0)) {
+      out.push_back(row.number.value_or(0));
+    }
+    return out;
+  }
+};
+
+TEST_F(OverlayTest, BuildsAHiddenUnmanagedArgbWindow) {
+  auto overlay = build({0, 0, 640, 400});
+  ASSERT_TRUE(overlay);
+  EXPECT_EQ(overlay->label(), "overlay-1-a");
+  ASSERT_NE(overlay->native(), nullptr);
+  XWindowAttributes attributes{};
+  ASSERT_NE(XGetWindowAttributes(client_->display(), id(*overlay), &attributes), 0);
+  EXPECT_TRUE(attributes.override_redirect);
+  EXPECT_EQ(attributes.map_state, IsUnmapped);
+  EXPECT_EQ(attributes.depth, 32);
+  EXPECT_EQ(attributes.width, 640);
+  EXPECT_EQ(attributes.height, 400);
+  EXPECT_FALSE(client_->managed(id(*overlay)));
+  auto numbers = listed_numbers();
+  EXPECT_EQ(std::count(numbers.begin(), numbers.end(), std::int64_t(id(*overlay))), 0);
+}
+
+TEST_F(OverlayTest, OrderedDirectlyBelowAGivenWindow) {
+  const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(spec("Bravo", 1002, 300, 60));
+  const Window c = client_->make_window(spec("Charlie", 1003, 560, 80));
+  client_->activate(c);
+  auto overlay = build();
+  ASSERT_TRUE(overlay);
+  NativeWindow& native = *overlay->native();
+  const Window o = id(*overlay);
+
+  for (Window anchor : {b, a, c}) {
+    native.order_window(WindowOrderingMode::Below, static_cast<std::int64_t>(anchor));
+    desktop_->sync();
+    EXPECT_EQ(place(o) + 1, place(client_->frame_of(anchor))) << "below 0x" << std::hex << anchor;
+    // The window list shows the overlay right behind the anchor, as the program's own window.
+    auto numbers = listed_numbers();
+    auto at = std::find(numbers.begin(), numbers.end(), std::int64_t(anchor));
+    ASSERT_NE(at, numbers.end());
+    ASSERT_NE(at + 1, numbers.end());
+    EXPECT_EQ(*(at + 1), std::int64_t(o));
+  }
+  for (const auto& row : desktop_->window_server().window_list(kWindowListOnScreenExcludingDesktop, 0)) {
+    if (row.number == std::int64_t(o)) {
+      EXPECT_EQ(row.owner_pid, std::int64_t(::getpid()));
+      EXPECT_EQ(row.owner_name, "tessmar");
+      EXPECT_EQ(row.layer, 0);
+      EXPECT_EQ(row.bounds, (Rect{0, 0, 1280, 800}));
+    }
+  }
+
+  native.order_front_regardless();
+  desktop_->sync();
+  EXPECT_EQ(client_->stacking().back(), o);
+  EXPECT_EQ(listed_numbers().front(), std::int64_t(o));
+
+  native.order_out();
+  desktop_->sync();
+  EXPECT_FALSE(client_->viewable(o));
+  auto numbers = listed_numbers();
+  EXPECT_EQ(std::count(numbers.begin(), numbers.end(), std::int64_t(o)), 0);
+
+  // Below a window that does not exist: shown, order unchanged, no failure.
+  native.order_window(WindowOrderingMode::Below, 0x7FFFFF);
+  desktop_->sync();
+  EXPECT_TRUE(client_->viewable(o));
+}
+
+TEST_F(OverlayTest, ClickThroughAndOpacity) {
+  auto overlay = build();
+  ASSERT_TRUE(overlay);
+  NativeWindow& native = *overlay->native();
+  const Window o = id(*overlay);
+  native.set_ignores_mouse_events(true);
+  EXPECT_EQ(input_rectangles(o), 0);
+  native.set_ignores_mouse_events(false);
+  EXPECT_EQ(input_rectangles(o), 1);
+  native.set_ignores_mouse_events(true);
+  EXPECT_EQ(input_rectangles(o), 0);
+
+  EXPECT_DOUBLE_EQ(native.alpha(), 1.0);
+  native.set_alpha(0.5);
+  EXPECT_DOUBLE_EQ(native.alpha(), 0.5);
+  EXPECT_EQ(opacity(o), 0x80000000u);
+  native.set_alpha(1.5);
+  EXPECT_DOUBLE_EQ(native.alpha(), 1.5);
+  EXPECT_EQ(opacity(o), 0xFFFFFFFFu);
+}
+
+TEST_F(OverlayTest, AnimatedAlphaIsSteppedOnTheMainLoop) {
+  auto overlay = build();
+  ASSERT_TRUE(overlay);
+  NativeWindow& native = *overlay->native();
+  const Window o = id(*overlay);
+  native.set_alpha(0.0);
+  native.set_alpha_animated(0.8, 0.16);
+  EXPECT_DOUBLE_EQ(native.alpha(), 0.8);
+  EXPECT_EQ(opacity(o), 0u);
+  loop_.advance(kFadeStep);
+  const auto midway = opacity(o).value_or(0);
+  EXPECT_GT(midway, 0u);
+  EXPECT_LT(midway, opacity_property_value(0.8));
+  loop_.advance(std::chrono::milliseconds(300));
+  EXPECT_EQ(opacity(o), opacity_property_value(0.8));
+  EXPECT_EQ(loop_.pending_timers(), 0u);
+
+  // A later change wins over a fade still running.
+  native.set_alpha_animated(0.2, 0.16);
+  loop_.advance(kFadeStep);
+  native.set_alpha(0.6);
+  loop_.advance(std::chrono::milliseconds(300));
+  EXPECT_EQ(opacity(o), opacity_property_value(0.6));
+  EXPECT_DOUBLE_EQ(native.alpha(), 0.6);
+
+  // Without a running loop the target is set at once.
+  loop_.stop();
+  native.set_alpha_animated(0.3, 0.5);
+  EXPECT_EQ(opacity(o), opacity_property_value(0.3));
+}
+
+TEST_F(OverlayTest, MovesResizesAndDestroys) {
+  auto overlay = build({0, 0, 100, 100});
+  ASSERT_TRUE(overlay);
+  const Window o = id(*overlay);
+  EXPECT_TRUE(overlay->set_position(100, 50));
+  EXPECT_TRUE(overlay->set_size(300, 200));
+  XWindowAttributes attributes{};
+  desktop_->sync();
+  ASSERT_NE(XGetWindowAttributes(client_->display(), o, &attributes), 0);
+  EXPECT_EQ(attributes.x, 100);
+  EXPECT_EQ(attributes.y, 50);
+  EXPECT_EQ(attributes.width, 300);
+  EXPECT_EQ(attributes.height, 200);
+
+  NativeWindow* native = overlay->native();
+  EXPECT_TRUE(overlay->destroy());
+  desktop_->sync();
+  EXPECT_EQ(XGetWindowAttributes(client_->display(), o, &attributes), 0);
+  EXPECT_FALSE(overlay->destroy());
+  EXPECT_FALSE(overlay->set_position(0, 0));
+  EXPECT_FALSE(overlay->set_size(10, 10));
+  EXPECT_EQ(native->window_number(), 0);
+  EXPECT_EQ(native->alpha(), 0.0);
+  native->set_alpha(0.5);
+  native->order_front_regardless();
+}
+
+TEST_F(OverlayTest, DroppingTheHandleDestroysTheWindow) {
+  Window o = None;
+  {
+    auto overlay = build();
+    ASSERT_TRUE(overlay);
+    o = id(*overlay);
+  }
+  desktop_->sync();
+  XWindowAttributes attributes{};
+  EXPECT_EQ(XGetWindowAttributes(client_->display(), o, &attributes), 0);
+}
+
+// A window that the overlay dims, and one that stays bright: the screen as a
+// person sees it, saved as a PNG in the build folder.
+TEST_F(OverlayTest, DimsEverythingBelowTheBrightWindow) {
+  const Window bright = client_->make_window(spec("Bright", 1001, 60, 60, 0xFFFFFF));
+  const Window dim_b = client_->make_window(spec("DimB", 1002, 460, 200, 0xC080FF));
+  const Window dim_c = client_->make_window(spec("DimC", 1003, 860, 340, 0xFFC040));
+  client_->activate(bright);
+  ASSERT_TRUE(testing::wait_until(client_->display(), [&] {
+    auto numbers = listed_numbers();
+    return !numbers.empty() && numbers.front() == std::int64_t(bright);
+  }));
+  auto overlay = build();
+  ASSERT_TRUE(overlay);
+  NativeWindow& native = *overlay->native();
+  native.set_opaque(false);
+  native.set_has_shadow(false);
+  native.set_ignores_mouse_events(true);
+  native.set_background_color(WindowColor::srgb(0, 0, 0));
+  native.set_alpha(0.5);
+  native.order_window(WindowOrderingMode::Below, static_cast<std::int64_t>(bright));
+
+  Display* d = client_->display();
+  auto pixel = [&](int x, int y) -> std::uint32_t {
+    XImage* image = XGetImage(d, client_->root(), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    const auto p = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+  };
+  auto channel = [](std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+  auto near = [&](std::uint32_t p, std::uint32_t expected, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(channel(p, shift) - channel(expected, shift)) > tolerance) return false;
+    }
+    return true;
+  };
+  // Client areas: 200 × 150 at the asked places (the manager keeps them).
+  auto centre = [&](Window w) {
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(d, w, client_->root(), 100, 75, &x, &y, &child);
+    return std::pair{x, y};
+  };
+  const auto [bx, by] = centre(bright);
+  const auto [b2x, b2y] = centre(dim_b);
+  const auto [c2x, c2y] = centre(dim_c);
+  // The compositor paints on its own time: wait for the dimmed frame.
+  const bool painted = testing::wait_until(d, [&] {
+    return near(pixel(b2x, b2y), 0x604080, 6) && near(pixel(c2x, c2y), 0x806020, 6) &&
+           near(pixel(bx, by), 0xFFFFFF, 2);
+  });
+
+  XImage* shot = XGetImage(d, client_->root(), 0, 0, 1280, 800, AllPlanes, ZPixmap);
+  ASSERT_NE(shot, nullptr);
+  std::vector<std::uint32_t> pixels(1280 * 800);
+  for (int y = 0; y < 800; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      pixels[static_cast<std::size_t>(y * 1280 + x)] = 0xFF000000u | (XGetPixel(shot, x, y) & 0xFFFFFF);
+    }
+  }
+  XDestroyImage(shot);
+  auto png = encode_png(ArgbImage(1280, 800, pixels));
+  ASSERT_TRUE(png);
+  std::filesystem::create_directories("x11-screenshots");
+  std::ofstream("x11-screenshots/dimmed.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+
+  EXPECT_TRUE(painted) << "bright " << std::hex << pixel(bx, by) << " dimmed " << pixel(b2x, b2y) << " "
+                       << pixel(c2x, c2y);
+  auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * 1280 + x)] & 0xFFFFFF; };
+  // At 0.5 the dimmed windows are about half as bright; the bright one is untouched.
+  EXPECT_TRUE(near(at(bx, by), 0xFFFFFF, 2)) << std::hex << at(bx, by);
+  EXPECT_TRUE(near(at(b2x, b2y), 0x604080, 6)) << std::hex << at(b2x, b2y);
+  EXPECT_TRUE(near(at(c2x, c2y), 0x806020, 6)) << std::hex << at(c2x, c2y);
+}
+
+TEST(OverlayWithoutCompositor, BuildAnswersNothingAndWarnsOnce) {
+  log::set_stdout_enabled(false);
+  std::string why;
+  if (testing::shared_server(&why) == nullptr) GTEST_SKIP() << "X11 backend test skipped: " << why;
+  auto server = testing::XServer::start({.window_manager = true, .compositor = false});
+  ASSERT_TRUE(server) << server.error();
+  ManualLoop loop;
+  auto desktop = X11Desktop::create(loop, X11Options{(*server)->display(), {}});
+  ASSERT_TRUE(desktop) << desktop.error();
+  tessmar::testing::LogCapture capture;
+  EXPECT_EQ((*desktop)->overlay_windows().build("overlay-1-a", {0, 0, 1280, 800}), nullptr);
+  EXPECT_EQ((*desktop)->overlay_windows().build("overlay-1-b", {0, 0, 1280, 800}), nullptr);
+  const auto warnings = capture.messages(log::Level::Warn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("compositing manager"), std::string::npos) << warnings[0];
+}
+
+}  // namespace
+}  // namespace tessmar::platform::x11
