@@ -41,8 +41,15 @@ Result<void> X11Workspace::register_observer(WorkspaceCallbacks callbacks) {
       XRRSelectInput(display, connection_->root(),
                      RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     }
-    if (auto active = active_window(*connection_)) last_active_pid_ = window_pid(*connection_, *active).value_or(-1);
-    if (!trap.sync_ok()) return fail("workspace notifications: the X server refused the event selection");
+    if (!trap.sync_ok()) {
+      return fail("workspace notifications: the X server refused the event selection (" +
+                  error_text(display, trap.error_code()) + ")");
+    }
+    {
+      // The active window may be gone already; that is no failure.
+      ErrorTrap lookup(display);
+      if (auto active = active_window(*connection_)) last_active_pid_ = window_pid(*connection_, *active).value_or(-1);
+    }
     unwatch_ = watcher_(connection_->fd(), [this] { return handle_events(); });
   }
   observers_.push_back(std::move(callbacks));
