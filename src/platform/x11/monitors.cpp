@@ -34,6 +34,8 @@ std::vector<Monitor> read_monitors(const Connection& connection) {
     }
     if (info != nullptr) XRRFreeMonitors(info);
   }
+  // A connection lost during the request answers nothing at all.
+  if (connection.dead()) return {};
   if (monitors.empty()) {
     Monitor whole;
     whole.width = DisplayWidth(display, connection.screen());
