@@ -357,7 +357,16 @@ class Client {
   }
 
   // Asks the manager to activate (focus and raise) a window, as a pager does.
+  // A request that comes while the manager is still busy with a window just
+  // mapped may be dropped, so it is repeated until it took (2 s at most).
   void activate(Window w) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      send_activate(w);
+      if (wait_until(display_, [&] { return active() == w; }, 200ms)) return;
+    }
+  }
+
+  void send_activate(Window w) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = w;
@@ -367,7 +376,6 @@ class Client {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display_);
-    wait_until(display_, [&] { return active() == w; });
   }
 
   // The top-level ancestor (the manager's frame) of a window.
