@@ -60,7 +60,7 @@ TEST_F(AccessibilityTest, FocusedWindowOnlyForTheActiveProcess) {
   const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
   const Window b = client_->make_window(spec("Bravo", 1002, 300, 60));
   client_->activate(b);
-  ASSERT_TRUE(testing::wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == 1002; }));
+  ASSERT_TRUE(frontmost_becomes(1002));
   auto bravo = ax().create_application(1002);
   auto focused = ax().copy_attribute(*bravo, kAxFocusedWindowAttribute);
   ASSERT_TRUE(focused);
@@ -124,7 +124,7 @@ TEST_F(AccessibilityTest, ObserverReportsFocusMovesWithinItsProcess) {
   const Window b1 = client_->make_window(spec("Bravo", 1002, 300, 60));
   const Window b2 = client_->make_window(spec("Bravo", 1002, 560, 80));
   client_->activate(a);
-  ASSERT_TRUE(testing::wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == 1001; }));
+  ASSERT_TRUE(frontmost_becomes(1001));
 
   std::vector<std::pair<std::uint32_t, std::string>> seen;
   auto observer = ax().create_observer(1002, [&](const AxElement& element, std::string_view notification) {
@@ -168,7 +168,7 @@ TEST_F(AccessibilityTest, DestroyedObserverDropsQueuedChanges) {
   const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
   const Window b = client_->make_window(spec("Bravo", 1002, 300, 60));
   client_->activate(a);
-  ASSERT_TRUE(testing::wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == 1001; }));
+  ASSERT_TRUE(frontmost_becomes(1001));
   int calls = 0;
   auto observer = ax().create_observer(1002, [&](const AxElement&, std::string_view) { ++calls; });
   ASSERT_TRUE(observer);

@@ -4,6 +4,18 @@
 
 namespace tessmar::platform::x11 {
 
+FdWatcher glib_fd_watcher(GLibLoop& loop) {
+  return [&loop](int fd, std::function<bool()> on_ready) -> std::function<void()> {
+    const std::uint32_t id = loop.watch_fd(fd, std::move(on_ready));
+    if (id == 0) return {};
+    return [&loop, id] { loop.unwatch_fd(id); };
+  };
+}
+
+Result<std::unique_ptr<X11Desktop>> X11Desktop::create(GLibLoop& loop, std::string display_name) {
+  return create(static_cast<MainLoop&>(loop), X11Options{std::move(display_name), glib_fd_watcher(loop)});
+}
+
 Result<std::unique_ptr<X11Desktop>> X11Desktop::create(MainLoop& loop, X11Options options) {
   // One connection up front, so that a missing server is an error here and
   // not a silent empty desktop later.

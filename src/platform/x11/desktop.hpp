@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/desktop.hpp"
+#include "platform/glib_loop.hpp"
 #include "platform/x11/accessibility.hpp"
 #include "platform/x11/event_tap.hpp"
 #include "platform/x11/fd_watch.hpp"
@@ -27,6 +28,9 @@
 
 namespace tessmar::platform::x11 {
 
+// The GLib main loop's fd watch, for X11Options::watch_fd.
+FdWatcher glib_fd_watcher(GLibLoop& loop);
+
 struct X11Options {
   // The display to open; empty: the DISPLAY environment variable.
   std::string display_name;
@@ -40,6 +44,9 @@ class X11Desktop final : public Desktop {
   // Fails (with "cannot open X display ...") when no X server answers.
   // `loop` must outlive the desktop.
   static Result<std::unique_ptr<X11Desktop>> create(MainLoop& loop, X11Options options = {});
+  // The program's desktop: on the GLib main loop, whose fd watch serves the
+  // workspace connection.
+  static Result<std::unique_ptr<X11Desktop>> create(GLibLoop& loop, std::string display_name = {});
   ~X11Desktop() override;
 
   MainLoop& main_loop() override { return loop_; }

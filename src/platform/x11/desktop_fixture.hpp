@@ -55,6 +55,12 @@ class DesktopTest : public ::testing::Test {
     return on_ready_();
   }
 
+  // Waits until the desktop sees `pid` as the frontmost process (the manager
+  // settles focus asynchronously).
+  bool frontmost_becomes(std::int32_t pid) {
+    return wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == pid; });
+  }
+
   Client::WindowSpec spec(std::string klass, std::uint32_t pid, int x, int y, unsigned long background = 0xFFFFFF) {
     Client::WindowSpec s;
     s.klass = std::move(klass);

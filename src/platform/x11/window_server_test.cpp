@@ -125,9 +125,6 @@ TEST_F(WindowServerTest, FrontmostPidIsTheActiveWindowsOwner) {
   const Window b = client_->make_window(spec("Bravo", 1002, 300, 60));
   // The manager settles focus asynchronously (the active window may read as
   // none for a moment), so each answer is waited for.
-  auto frontmost_becomes = [&](std::int32_t pid) {
-    return testing::wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == pid; });
-  };
   client_->activate(a);
   EXPECT_TRUE(frontmost_becomes(1001));
   client_->activate(b);
@@ -138,7 +135,7 @@ TEST_F(WindowServerTest, FrontmostPidIsTheActiveWindowsOwner) {
 TEST_F(WindowServerTest, WorksFromAnyThreadOnItsOwnConnection) {
   const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
   client_->activate(a);
-  ASSERT_TRUE(testing::wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == 1001; }));
+  ASSERT_TRUE(frontmost_becomes(1001));
   std::int32_t from_thread = 0;
   std::size_t rows = 0;
   std::thread([&] {

@@ -52,6 +52,7 @@ TEST_F(WorkspaceTest, AnotherProcessBecomingActiveIsAnActivation) {
   const Window a2 = client_->make_window(spec("Alpha", 1001, 300, 40));
   const Window b = client_->make_window(spec("Bravo", 1002, 560, 60));
   client_->activate(a);
+  ASSERT_TRUE(frontmost_becomes(1001));
   register_counting();
 
   client_->activate(b);
@@ -108,6 +109,34 @@ TEST_F(WorkspaceTest, ModeSwitchIsAScreenChange) {
   screens = desktop_->screens().screens();
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(screens[0].width, 1280);
+}
+
+// The program's arrangement: the GLib main loop watches the connection and
+// runs the handlers on its thread.
+TEST_F(WorkspaceTest, OnTheGLibLoopHandlersRunOnItsThread) {
+  const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(spec("Bravo", 1002, 300, 60));
+  client_->activate(a);
+  ASSERT_TRUE(frontmost_becomes(1001));
+  GLibLoop loop(GLibLoop::ContextKind::Own);
+  auto desktop = X11Desktop::create(loop, server_->display());
+  ASSERT_TRUE(desktop) << desktop.error();
+  std::atomic<int> activated{0};
+  std::atomic<bool> on_main{false};
+  WorkspaceCallbacks callbacks;
+  callbacks.app_activated = [&] {
+    on_main = loop.is_main_thread();
+    ++activated;
+  };
+  ASSERT_TRUE((*desktop)->workspace().register_observer(std::move(callbacks)));
+  std::thread main_thread([&] { loop.run(); });
+  client_->activate(b);
+  const bool seen = testing::wait_until(client_->display(), [&] { return activated.load() == 1; });
+  loop.quit();
+  main_thread.join();
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(on_main);
+  desktop->reset();
 }
 
 TEST_F(WorkspaceTest, RegisteringNeedsAWayToWatchTheConnection) {
