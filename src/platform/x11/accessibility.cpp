@@ -36,6 +36,32 @@ class ObserverSource final : public EventSource {
   int dispatch() override {
     if (!alive_ || connection_->dead()) return 0;
     Display* display = connection_->display();
+    int ran = 0;
+    // Looking the active window up reads from the connection, which may queue
+    // further events that no readable socket would announce: go on until the
+    // queue is empty.
+    do {
+      ran += handle_queued();
+    } while (alive_ && !connection_->dead() && XEventsQueued(display, QueuedAlready) > 0);
+    return ran;
+  }
+
+  AxError add_notification(const AxElement& element, std::string_view notification) {
+    const X11Element* e = element_of(element);
+    if (e == nullptr || !e->is_application() || e->pid != pid_) return kAxErrorIllegalArgument;
+    if (notification != kAxFocusedWindowChangedNotification && notification != kAxMainWindowChangedNotification) {
+      return kAxErrorNotificationUnsupported;
+    }
+    std::lock_guard lock(mutex_);
+    if (!notifications_.insert(std::string(notification)).second) return kAxErrorNotificationAlreadyRegistered;
+    return kAxErrorSuccess;
+  }
+
+  void kill() { alive_ = false; }
+
+ private:
+  int handle_queued() {
+    Display* display = connection_->display();
     const Atom active_atom = connection_->atoms().net_active_window;
     bool changed = false;
     while (XPending(display) > 0) {
@@ -72,20 +98,6 @@ class ObserverSource final : public EventSource {
     return 1;
   }
 
-  AxError add_notification(const AxElement& element, std::string_view notification) {
-    const X11Element* e = element_of(element);
-    if (e == nullptr || !e->is_application() || e->pid != pid_) return kAxErrorIllegalArgument;
-    if (notification != kAxFocusedWindowChangedNotification && notification != kAxMainWindowChangedNotification) {
-      return kAxErrorNotificationUnsupported;
-    }
-    std::lock_guard lock(mutex_);
-    if (!notifications_.insert(std::string(notification)).second) return kAxErrorNotificationAlreadyRegistered;
-    return kAxErrorSuccess;
-  }
-
-  void kill() { alive_ = false; }
-
- private:
   std::unique_ptr<Connection> connection_;
   std::int32_t pid_;
   AxObserverCallback callback_;

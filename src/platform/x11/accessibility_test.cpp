@@ -87,17 +87,18 @@ TEST_F(AccessibilityTest, FullScreenAttributeFollowsTheWindowState) {
     }
     return std::nullopt;
   };
-  EXPECT_EQ(attribute_of(1005, f), true);
-  EXPECT_EQ(attribute_of(1006, n), false);
-  // The fullscreen window's frame covers the screen.
-  bool listed = false;
-  for (const auto& row : desktop_->window_server().window_list(kWindowListOnScreenExcludingDesktop, 0)) {
-    if (row.number == static_cast<std::int64_t>(f)) {
-      listed = true;
-      EXPECT_EQ(row.bounds, (core::displays::Rect{0, 0, 1280, 800}));
+  // The frame of the fullscreen window covers the screen once the manager
+  // has applied the state (it does so after mapping).
+  auto frame_of_f = [&]() -> std::optional<core::displays::Rect> {
+    for (const auto& row : desktop_->window_server().window_list(kWindowListOnScreenExcludingDesktop, 0)) {
+      if (row.number == static_cast<std::int64_t>(f)) return row.bounds;
     }
-  }
-  EXPECT_TRUE(listed);
+    return std::nullopt;
+  };
+  EXPECT_TRUE(testing::wait_until(client_->display(), [&] {
+    return attribute_of(1005, f) == true && frame_of_f() == core::displays::Rect{0, 0, 1280, 800};
+  })) << "fullscreen " << attribute_of(1005, f).value_or(false);
+  EXPECT_EQ(attribute_of(1006, n), false);
 }
 
 TEST_F(AccessibilityTest, RaiseActivatesAndRaisesTheWindow) {

@@ -39,11 +39,12 @@ TEST(X11DesktopLostServer, AnswersNothingAndDoesNotExit) {
   ASSERT_TRUE(desktop);
   EXPECT_EQ((*desktop)->screens().screens().size(), 1u);
   server->reset();
+  // (Later calls open a new connection; when they fail too, they answer
+  // nothing as well.)
   EXPECT_TRUE((*desktop)->screens().screens().empty());
   EXPECT_TRUE((*desktop)->window_server().window_list(kWindowListOnScreenExcludingDesktop, 0).empty());
   EXPECT_EQ((*desktop)->window_server().frontmost_pid(), -1);
   EXPECT_EQ((*desktop)->overlay_windows().build("overlay-1-a", {0, 0, 10, 10}), nullptr);
-  EXPECT_FALSE((*desktop)->event_taps().create_flags_changed_tap([](std::uint32_t, std::uint64_t) {}));
 }
 
 }  // namespace

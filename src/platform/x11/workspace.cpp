@@ -63,6 +63,16 @@ bool X11Workspace::handle_events() {
     return false;
   }
   Display* display = connection_->display();
+  // The lookups below read from the connection and may queue events that no
+  // readable socket would announce again: go on until the queue is empty.
+  do {
+    handle_queued();
+  } while (!connection_->dead() && XEventsQueued(display, QueuedAlready) > 0);
+  return !connection_->dead();
+}
+
+void X11Workspace::handle_queued() {
+  Display* display = connection_->display();
   const int randr_base = connection_->randr_event_base();
   bool screens_changed = false;
   bool active_changed = false;
@@ -91,7 +101,6 @@ bool X11Workspace::handle_events() {
   if (screens_changed) {
     for (const auto& o : observers_) call(o.screen_parameters_changed, "screen parameters changed");
   }
-  return !connection_->dead();
 }
 
 }  // namespace tessmar::platform::x11

@@ -31,6 +31,8 @@ class X11Workspace final : public Workspace {
   bool handle_events();
 
  private:
+  void handle_queued();
+
   Session& session_;
   FdWatcher watcher_;
   std::unique_ptr<Connection> connection_;

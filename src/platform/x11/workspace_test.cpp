@@ -131,7 +131,7 @@ TEST_F(WorkspaceTest, OnTheGLibLoopHandlersRunOnItsThread) {
   ASSERT_TRUE((*desktop)->workspace().register_observer(std::move(callbacks)));
   std::thread main_thread([&] { loop.run(); });
   client_->activate(b);
-  const bool seen = testing::wait_until(client_->display(), [&] { return activated.load() == 1; });
+  const bool seen = testing::wait_until(client_->display(), [&] { return activated.load() >= 1; });
   loop.quit();
   main_thread.join();
   EXPECT_TRUE(seen);

@@ -313,7 +313,39 @@ class Client {
     XFlush(display_);
     windows_.push_back(w);
     wait_until(display_, [&] { return managed(w) && viewable(w); });
+    if (spec.fullscreen) {
+      // The initial state is sometimes not applied by a busy manager; asking
+      // again as a running program does settles it.
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = w;
+      event.xclient.message_type = atom("_NET_WM_STATE");
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = 1;  // add
+      event.xclient.data.l[1] = static_cast<long>(atom("_NET_WM_STATE_FULLSCREEN"));
+      event.xclient.data.l[3] = 2;
+      XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+      XFlush(display_);
+      wait_until(display_, [&] { return has_state(w, "_NET_WM_STATE_FULLSCREEN"); });
+    }
     return w;
+  }
+
+  bool has_state(Window w, const char* state) const {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display_, w, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+      const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+      for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == atom(state);
+    }
+    if (data != nullptr) XFree(data);
+    return found;
   }
 
   void destroy_window(Window w) {
