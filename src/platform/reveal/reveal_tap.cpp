@@ -1,7 +1,5 @@
 #include "platform/reveal/reveal_tap.hpp"
 
-#include <pthread.h>
-
 #include <exception>
 #include <string>
 #include <system_error>
@@ -9,6 +7,7 @@
 
 #include "log/log.hpp"
 #include "platform/reveal/combination.hpp"
+#include "platform/thread_name.hpp"
 
 namespace tessmar::platform::reveal {
 
@@ -72,7 +71,7 @@ Result<TapStart> start(Desktop& desktop, engine_channel::MsgSender sender, std::
   TapStart out{ctx->pressed, ended.get_future().share()};
   try {
     std::thread([&desktop, ctx, ended = std::move(ended)]() mutable {
-      pthread_setname_np(pthread_self(), std::string(kTapThreadName).substr(0, 15).c_str());
+      set_current_thread_name(kTapThreadName);
       try {
         run_tap_thread(desktop, ctx);
       } catch (const std::exception& e) {
