@@ -1,0 +1,141 @@
+#include "platform/start/engine_loop.hpp"
+
+#include <exception>
+#include <mutex>
+#include <shared_mutex>
+#include <type_traits>
+
+#include "core/json/json.hpp"
+#include "core/ops/config_op.hpp"
+#include "core/ops/op_outcome.hpp"
+#include "log/log.hpp"
+#include "platform/commands/handle_cmd.hpp"
+
+namespace tessmar::platform::start {
+
+namespace {
+
+using engine_channel::PlatformMsg;
+
+}  // namespace
+
+void publish(const core::engine::DimEngine& engine, engine_channel::SharedEngineState& state) {
+  std::unique_lock lock(state.mutex);
+  state.state = engine.state();
+}
+
+EngineLoop::EngineLoop(std::unique_ptr<core::engine::DimEngine> engine, engine_channel::MsgSender own_sender,
+                       AppHandle& app, std::shared_ptr<SharedDisplays> displays,
+                       std::shared_ptr<reveal::SharedMode> mode,
+                       std::shared_ptr<engine_channel::SharedEngineState> state, bool ax_path, EngineLoopHooks hooks)
+    : engine_(std::move(engine)),
+      own_sender_(std::move(own_sender)),
+      app_(app),
+      displays_(std::move(displays)),
+      mode_(std::move(mode)),
+      state_(std::move(state)),
+      ax_path_(ax_path),
+      hooks_(std::move(hooks)) {}
+
+void EngineLoop::handle(PlatformMsg msg) {
+  std::visit(
+      [&](auto& m) {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, PlatformMsg::ApplyOp>) {
+          on_apply_op(m);
+        } else if constexpr (std::is_same_v<M, PlatformMsg::Focus>) {
+          engine_->handle_focus_event(m.event);
+          publish();
+        } else if constexpr (std::is_same_v<M, PlatformMsg::AppActivated>) {
+          on_app_activated();
+        } else if constexpr (std::is_same_v<M, PlatformMsg::SystemWoke>) {
+          on_system_woke();
+        } else if constexpr (std::is_same_v<M, PlatformMsg::DisplaysChanged>) {
+          on_displays_changed(m);
+        } else if constexpr (std::is_same_v<M, PlatformMsg::Cmd>) {
+          on_cmd(m);
+        } else {
+          on_get_config(m);
+        }
+      },
+      msg.value);
+}
+
+void EngineLoop::run(engine_channel::MsgReceiver& receiver, engine_channel::EngineThreadMark* mark) {
+  if (mark) mark->set_current();
+  try {
+    while (auto msg = receiver.receive()) handle(std::move(*msg));
+  } catch (const std::exception& e) {
+    log::error(kLogTarget, "engine thread failed: {}", e.what());
+  } catch (...) {
+    log::error(kLogTarget, "engine thread failed");
+  }
+}
+
+void EngineLoop::on_apply_op(PlatformMsg::ApplyOp& m) {
+  auto result = engine_->apply_op(std::move(m.op));
+  if (result) {
+    const auto& cfg = result->config;
+    app_.save_config(cfg);
+    app_.emit("config-changed", core::json::to_tree(cfg));
+    if (result->general_changed) mode_->replace(cfg.general.reveal_mode());
+  }
+  (void)std::move(m.reply).send(std::move(result));  // the requester may have given up
+  publish();
+  emit_state_changed();
+}
+
+void EngineLoop::on_app_activated() {
+  bool started = false;
+  if (!ax_path_ && hooks_.is_trusted && hooks_.is_trusted()) {
+    ax_path_ = true;
+    started = true;
+    log::info(kLogTarget, "Accessibility permission granted at runtime; starting AX fast path");
+    if (hooks_.start_ax) hooks_.start_ax(own_sender_);
+    engine_->set_ax_trusted(true);
+  }
+  refresh_focus();
+  publish();
+  if (started) emit_state_changed();
+}
+
+void EngineLoop::on_system_woke() {
+  log::info(kLogTarget, "system woke: resync reveal state + focus snapshot");
+  engine_->set_temp_reveal(false);
+  refresh_focus();
+  publish();
+}
+
+void EngineLoop::on_displays_changed(PlatformMsg::DisplaysChanged& m) {
+  displays_->replace(m.displays);
+  engine_->on_displays_changed(std::move(m.displays));
+  publish();
+  emit_state_changed();
+}
+
+void EngineLoop::on_cmd(const PlatformMsg::Cmd& m) {
+  if (commands::handle_cmd(*engine_, app_, m.cmd)) app_.save_config(engine_->settings());
+  publish();
+  emit_state_changed();
+}
+
+void EngineLoop::on_get_config(PlatformMsg::GetConfig& m) {
+  (void)std::move(m.reply).send(engine_->settings());
+  publish();
+}
+
+void EngineLoop::refresh_focus() {
+  if (!hooks_.snapshot) return;
+  engine_->handle_focus_event(hooks_.snapshot(displays_->copy()));
+}
+
+void EngineLoop::publish() { start::publish(*engine_, *state_); }
+
+void EngineLoop::emit_state_changed() {
+  // The read lock is held across the emit: the payload is exactly the state
+  // just published, and readers are not blocked by it.
+  std::shared_lock lock(state_->mutex);
+  app_.emit("engine-state-changed", core::json::to_tree(state_->state));
+}
+
+}  // namespace tessmar::platform::start
