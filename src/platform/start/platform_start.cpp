@@ -1,0 +1,171 @@
+#include "platform/start/platform_start.hpp"
+
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "core/engine/dim_engine.hpp"
+#include "log/log.hpp"
+#include "platform/displays/current_displays.hpp"
+#include "platform/displays/workspace_observer.hpp"
+#include "platform/focus/engine_sender.hpp"
+#include "platform/focus/focus_sources.hpp"
+#include "platform/focus/snapshot.hpp"
+#include "platform/reveal/reveal_tap.hpp"
+#include "platform/reveal/shared_mode.hpp"
+#include "platform/shared_displays.hpp"
+#include "platform/start/engine_loop.hpp"
+#include "platform/thread_name.hpp"
+
+namespace tessmar::platform::start {
+
+namespace {
+
+using engine_channel::MsgSender;
+using engine_channel::PlatformMsg;
+
+const core::clock::Clock& system_clock() {
+  static const core::clock::SystemClock clock;
+  return clock;
+}
+
+}  // namespace
+
+bool PlatformThreads::stop(std::chrono::milliseconds timeout) {
+  std::vector<std::shared_ptr<focus::ThreadControl>> focus_threads;
+  std::vector<std::shared_future<void>> ends;
+  {
+    std::lock_guard lock(mutex_);
+    if (channel_) channel_->close();
+    focus_threads = focus_threads_;
+    ends = ends_;
+  }
+  for (auto& c : focus_threads) c->request_stop();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool all = true;
+  for (auto& c : focus_threads) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    all = c->wait_ended(std::max(left, std::chrono::milliseconds(0))) && all;
+  }
+  for (auto& e : ends) all = e.wait_until(deadline) == std::future_status::ready && all;
+  // The engine thread may have started a late focus thread before it ended.
+  {
+    std::lock_guard lock(mutex_);
+    if (focus_threads_.size() != focus_threads.size()) focus_threads = focus_threads_;
+  }
+  for (auto& c : focus_threads) {
+    c->request_stop();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    all = c->wait_ended(std::max(left, std::chrono::milliseconds(0))) && all;
+  }
+  return all;
+}
+
+std::size_t PlatformThreads::focus_thread_count() const {
+  std::lock_guard lock(mutex_);
+  return focus_threads_.size();
+}
+
+void PlatformThreads::set_channel(MsgSender sender) {
+  std::lock_guard lock(mutex_);
+  channel_.emplace(std::move(sender));
+}
+
+void PlatformThreads::add_focus_thread(std::shared_ptr<focus::ThreadControl> control) {
+  std::lock_guard lock(mutex_);
+  focus_threads_.push_back(std::move(control));
+}
+
+void PlatformThreads::add_thread_end(std::shared_future<void> ended) {
+  std::lock_guard lock(mutex_);
+  ends_.push_back(std::move(ended));
+}
+
+Result<Started> start(Desktop& desktop, AppHandle& app, core::config::AppConfig cfg, StartOptions options) {
+  if (!options.make_driver) return fail("no overlay driver");
+  const core::clock::Clock& clock = options.clock ? *options.clock : system_clock();
+  auto threads = options.threads ? options.threads : std::make_shared<PlatformThreads>();
+  Accessibility& ax = desktop.accessibility();
+
+  // 1. The channel.
+  auto [sender, receiver] = engine_channel::make_msg_channel();
+  threads->set_channel(sender);
+
+  // 2.-3. The displays.
+  auto screens = displays::current_displays(desktop);
+  log::info(kLogTarget, "engine start: {} display(s) {}, profiles={}", screens.size(),
+            displays::describe_displays(screens, true), cfg.profiles.size());
+
+  // 4.-5. The shared display list and reveal mode.
+  auto shared_displays = make_shared_displays(screens);
+  auto mode = reveal::shared_mode(cfg.general.reveal_mode());
+
+  // 6.-10. The driver, the engine, its accessibility flag, its displays and
+  // the first published state.
+  auto driver = options.make_driver();
+  if (!driver) return fail("no overlay driver");
+  auto engine = std::make_unique<core::engine::DimEngine>(std::move(cfg), std::move(driver), clock);
+  engine->set_ax_trusted(ax.is_process_trusted());
+  engine->on_displays_changed(screens);
+  auto state = engine_channel::make_shared_engine_state(engine->state());
+  auto mark = std::make_shared<engine_channel::EngineThreadMark>();
+
+  // 11. The engine thread.
+  auto sources = std::make_shared<focus::FocusSources>(desktop);
+  EngineLoopHooks hooks;
+  hooks.is_trusted = [&ax] { return ax.is_process_trusted(); };
+  hooks.snapshot = [sources](const std::vector<core::displays::DisplayInfo>& list) {
+    return focus::snapshot_focus_timed(*sources, list, std::nullopt);
+  };
+  hooks.start_ax = [sources, shared_displays, threads, slice = options.ax_run_slice](MsgSender s) {
+    threads->add_focus_thread(focus::start_ax(sources, focus::engine_focus_sender(std::move(s)), shared_displays, slice));
+  };
+  const bool ax_path = ax.is_process_trusted();
+  auto loop = std::make_unique<EngineLoop>(std::move(engine), sender, app, shared_displays, mode, state, ax_path,
+                                           std::move(hooks));
+  std::promise<void> engine_ended;
+  threads->add_thread_end(engine_ended.get_future().share());
+  try {
+    std::thread([loop = std::move(loop), receiver = std::move(receiver), mark,
+                 ended = std::move(engine_ended)]() mutable {
+      set_current_thread_name(kEngineThreadName);
+      loop->run(receiver, mark.get());
+      // The engine and everything it owns go with the thread; requests still
+      // queued are dropped, so their requesters stop waiting.
+      try {
+        loop.reset();
+        auto gone = std::move(receiver);
+      } catch (...) {
+        log::error(kLogTarget, "engine thread failed while ending");
+      }
+      ended.set_value();
+    }).detach();
+  } catch (const std::system_error&) {
+    return fail("spawn engine thread");
+  }
+
+  // 12.-13. The focus threads.
+  threads->add_focus_thread(
+      focus::start_polling(sources, focus::engine_focus_sender(sender), shared_displays, options.poll_period));
+  if (ax.is_process_trusted()) {
+    threads->add_focus_thread(
+        focus::start_ax(sources, focus::engine_focus_sender(sender), shared_displays, options.ax_run_slice));
+  } else {
+    log::warn(kLogTarget, "Accessibility permission not granted; using CGWindowList polling fallback (~150ms latency)");
+  }
+
+  // 14. The modifier tap.
+  auto tap = reveal::start(desktop, sender, mode);
+  if (!tap) return fail(std::move(tap.error()));
+  threads->add_thread_end(tap->ended);
+
+  // 15. The workspace observer.
+  if (auto r = displays::start_observers(desktop, sender, shared_displays, tap->pressed); !r) {
+    return fail(std::move(r.error()));
+  }
+
+  // 16. The handle.
+  return Started{engine_channel::EngineHandle(std::move(sender), state, mark, options.reply_timeout), threads};
+}
+
+}  // namespace tessmar::platform::start
