@@ -11,6 +11,7 @@
 #include "platform/focus/engine_sender.hpp"
 #include "platform/focus/focus_sources.hpp"
 #include "platform/focus/snapshot.hpp"
+#include "platform/overlay/desktop_overlay_driver.hpp"
 #include "platform/reveal/reveal_tap.hpp"
 #include "platform/reveal/shared_mode.hpp"
 #include "platform/shared_displays.hpp"
@@ -82,7 +83,6 @@ void PlatformThreads::add_thread_end(std::shared_future<void> ended) {
 }
 
 Result<Started> start(Desktop& desktop, AppHandle& app, core::config::AppConfig cfg, StartOptions options) {
-  if (!options.make_driver) return fail("no overlay driver");
   const core::clock::Clock& clock = options.clock ? *options.clock : system_clock();
   auto threads = options.threads ? options.threads : std::make_shared<PlatformThreads>();
   Accessibility& ax = desktop.accessibility();
@@ -102,7 +102,8 @@ Result<Started> start(Desktop& desktop, AppHandle& app, core::config::AppConfig 
 
   // 6.-10. The driver, the engine, its accessibility flag, its displays and
   // the first published state.
-  auto driver = options.make_driver();
+  std::unique_ptr<core::engine::OverlayDriver> driver =
+      options.make_driver ? options.make_driver() : std::make_unique<overlay::DesktopOverlayDriver>(desktop);
   if (!driver) return fail("no overlay driver");
   auto engine = std::make_unique<core::engine::DimEngine>(std::move(cfg), std::move(driver), clock);
   engine->set_ax_trusted(ax.is_process_trusted());

@@ -32,7 +32,8 @@ class PlatformThreads;
 struct StartOptions {
   // Where the engine reads the time; null: the system clock.
   const core::clock::Clock* clock = nullptr;
-  // Makes the overlay driver the engine drives.
+  // Makes the overlay driver the engine drives; none: the desktop's overlay
+  // windows (overlay::DesktopOverlayDriver).
   std::function<std::unique_ptr<core::engine::OverlayDriver>()> make_driver;
   std::chrono::milliseconds reply_timeout = engine_channel::kReplyTimeout;
   std::chrono::milliseconds poll_period = focus::kPollPeriod;
@@ -84,7 +85,7 @@ struct Started {
 // access was granted); the modifier tap; the workspace observer.
 //
 // Fails, and start-up stops, with "spawn engine thread", "spawn reveal tap
-// thread", "no overlay driver", or the desktop's error when the workspace
+// thread", "no overlay driver" (the factory made none), or the desktop's error when the workspace
 // observer cannot be registered. The desktop, the app and the clock must
 // outlive every thread.
 Result<Started> start(Desktop& desktop, AppHandle& app, core::config::AppConfig cfg, StartOptions options = {});

@@ -314,12 +314,24 @@ TEST_F(PlatformStart, AWorkspaceObserverThatCannotBeMadeStopsTheStart) {
   EXPECT_EQ(started.error(), "workspace observer could not be created");
 }
 
-TEST_F(PlatformStart, WithoutADriverThereIsNoStart) {
+TEST_F(PlatformStart, AFactoryThatMakesNoDriverStopsTheStart) {
   auto o = options();
-  o.make_driver = nullptr;
+  o.make_driver = [] { return std::unique_ptr<core::engine::OverlayDriver>(); };
   auto started = start(sim, app, testing::engine_settings(), o);
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error(), "no overlay driver");
+}
+
+TEST_F(PlatformStart, ByDefaultTheEngineDrivesTheDesktopsOverlayWindows) {
+  auto o = options();
+  o.make_driver = nullptr;
+  auto started = start(sim, app, testing::engine_settings(), o);
+  ASSERT_TRUE(started) << started.error();
+  barrier(started->handle);
+  loop.run_pending();  // the overlay tasks run on the main thread
+  ASSERT_TRUE(sim.overlay("overlay-1-a"));
+  ASSERT_TRUE(sim.overlay("overlay-1-b"));
+  EXPECT_EQ(sim.off_main_thread_calls(), 0u);
 }
 
 }  // namespace
