@@ -108,10 +108,6 @@ std::int64_t window_layer(const Connection& connection, Window window) {
   return kLayerNormal;
 }
 
-bool is_desktop_window(const Connection& connection, Window window) {
-  return window_layer(connection, window) == kLayerDesktop;
-}
-
 bool has_wm_state(const Connection& connection, Window window, Atom state) {
   if (connection.dead()) return false;
   auto states = read_card32(connection.display(), window, connection.atoms().net_wm_state, XA_ATOM, 64);

@@ -44,7 +44,6 @@ std::optional<std::string> window_owner_name(const Connection& connection, Windo
 
 // The layer from _NET_WM_WINDOW_TYPE (the first type the backend knows).
 std::int64_t window_layer(const Connection& connection, Window window);
-bool is_desktop_window(const Connection& connection, Window window);
 
 // Whether _NET_WM_STATE holds `state`.
 bool has_wm_state(const Connection& connection, Window window, Atom state);

@@ -1,48 +1,98 @@
 #include "platform/x11/session.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "log/log.hpp"
 
 namespace tessmar::platform::x11 {
 
+struct SessionRegistry {
+  std::mutex mutex;
+  std::unordered_map<std::thread::id, std::shared_ptr<Connection>> connections;
+  std::unordered_set<Window> overlays;
+  bool open_failure_logged = false;
+};
+
+namespace {
+
+// The sessions the calling thread has a connection of; when the thread ends
+// its connections are dropped from them (and closed, unless an overlay still
+// holds one).
+struct ThreadConnections {
+  std::vector<std::weak_ptr<SessionRegistry>> registries;
+
+  void remember(const std::shared_ptr<SessionRegistry>& registry) {
+    const bool known = std::any_of(registries.begin(), registries.end(),
+                                   [&](const std::weak_ptr<SessionRegistry>& r) { return r.lock() == registry; });
+    if (!known) registries.push_back(registry);
+  }
+
+  ~ThreadConnections() {
+    const auto id = std::this_thread::get_id();
+    for (auto& weak : registries) {
+      auto registry = weak.lock();
+      if (!registry) continue;
+      std::shared_ptr<Connection> closing;
+      {
+        std::lock_guard lock(registry->mutex);
+        auto found = registry->connections.find(id);
+        if (found == registry->connections.end()) continue;
+        closing = std::move(found->second);
+        registry->connections.erase(found);
+      }
+      // Closed here, outside the lock, on the thread that used it.
+    }
+  }
+};
+
+thread_local ThreadConnections thread_connections;
+
+}  // namespace
+
+Session::Session(std::string display_name)
+    : display_name_(std::move(display_name)), registry_(std::make_shared<SessionRegistry>()) {}
+
 std::shared_ptr<Connection> Session::thread_connection() {
   const auto id = std::this_thread::get_id();
   {
-    std::lock_guard lock(mutex_);
-    auto found = connections_.find(id);
-    if (found != connections_.end() && !found->second->dead()) {
+    std::lock_guard lock(registry_->mutex);
+    auto found = registry_->connections.find(id);
+    if (found != registry_->connections.end() && !found->second->dead()) {
       found->second->discard_queued_events();
       return found->second;
     }
   }
   auto opened = Connection::open(display_name_);
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(registry_->mutex);
   if (!opened) {
-    if (!open_failure_logged_) {
+    if (!registry_->open_failure_logged) {
       log::warn("tessmar_lib::platform::x11", "{}", opened.error());
-      open_failure_logged_ = true;
+      registry_->open_failure_logged = true;
     }
-    connections_.erase(id);
+    registry_->connections.erase(id);
     return nullptr;
   }
-  open_failure_logged_ = false;
+  registry_->open_failure_logged = false;
   std::shared_ptr<Connection> connection = std::move(*opened);
-  connections_[id] = connection;
+  registry_->connections[id] = connection;
+  thread_connections.remember(registry_);
   return connection;
 }
 
 void Session::add_overlay(Window window) {
-  std::lock_guard lock(mutex_);
-  overlays_.insert(window);
+  std::lock_guard lock(registry_->mutex);
+  registry_->overlays.insert(window);
 }
 
 void Session::remove_overlay(Window window) {
-  std::lock_guard lock(mutex_);
-  overlays_.erase(window);
+  std::lock_guard lock(registry_->mutex);
+  registry_->overlays.erase(window);
 }
 
 std::unordered_set<Window> Session::overlays() const {
-  std::lock_guard lock(mutex_);
-  return overlays_;
+  std::lock_guard lock(registry_->mutex);
+  return registry_->overlays;
 }
 
 }  // namespace tessmar::platform::x11

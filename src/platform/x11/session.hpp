@@ -5,7 +5,6 @@
 
 #include "platform/x11/xlib.hpp"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,16 +17,19 @@
 
 namespace tessmar::platform::x11 {
 
+struct SessionRegistry;
+
 class Session {
  public:
-  explicit Session(std::string display_name) : display_name_(std::move(display_name)) {}
+  explicit Session(std::string display_name);
 
   const std::string& display_name() const { return display_name_; }
 
   // The calling thread's connection, opened on first use and opened again
   // after it was lost; nullptr when the server cannot be reached (logged
   // once until a connection succeeds again). Only for requests: events are
-  // not read from it.
+  // not read from it. It is closed when the thread ends (or with the
+  // session), so short-lived worker threads leave no connections behind.
   std::shared_ptr<Connection> thread_connection();
 
   // A new connection of its own, for a component that waits for events.
@@ -41,10 +43,7 @@ class Session {
 
  private:
   std::string display_name_;
-  mutable std::mutex mutex_;
-  std::unordered_map<std::thread::id, std::shared_ptr<Connection>> connections_;
-  std::unordered_set<Window> overlays_;
-  bool open_failure_logged_ = false;
+  std::shared_ptr<SessionRegistry> registry_;
 };
 
 }  // namespace tessmar::platform::x11

@@ -6,7 +6,10 @@
 
 #include <unistd.h>
 
+#include <X11/extensions/XRes.h>
+
 #include <algorithm>
+#include <latch>
 
 #include "platform/x11/desktop_fixture.hpp"
 
@@ -144,6 +147,40 @@ TEST_F(WindowServerTest, WorksFromAnyThreadOnItsOwnConnection) {
   }).join();
   EXPECT_EQ(from_thread, 1001);
   EXPECT_GE(rows, 1u);
+}
+
+// Worker threads that come and go leave no connections open behind them.
+TEST_F(WindowServerTest, EndedThreadsCloseTheirConnections) {
+  auto clients = [&] {
+    Display* d = client_->display();
+    int count = 0;
+    // Every connection is one X client; count them through X-Resource.
+    XResClient* list = nullptr;
+    XResQueryClients(d, &count, &list);
+    if (list == nullptr) return -1;
+    XFree(list);
+    return count;
+  };
+  desktop_->window_server().frontmost_pid();
+  const int before = clients();
+  ASSERT_GT(before, 0);
+  {
+    // Five threads alive at once (so that none takes over another's id).
+    std::latch queried(5);
+    std::latch counted(1);
+    std::vector<std::jthread> workers;
+    for (int i = 0; i < 5; ++i) {
+      workers.emplace_back([&] {
+        desktop_->window_server().frontmost_pid();
+        queried.count_down();
+        counted.wait();
+      });
+    }
+    queried.wait();
+    EXPECT_EQ(clients(), before + 5);
+    counted.count_down();
+  }
+  EXPECT_EQ(clients(), before);
 }
 
 }  // namespace
