@@ -1,11 +1,4 @@
 // The tessmar program entry.
-#include <cstdio>
+#include "lib.hpp"
 
-#include "log/log.hpp"
-
-int main(int, char**) {
-  tessmar::log::info("tessmar_lib", "tessmar {} starting", TESSMAR_VERSION);
-  std::printf("tessmar %s: the settings model is built; the engine and the desktop layer are not wired yet.\n",
-              TESSMAR_VERSION);
-  return 0;
-}
+int main(int argc, char** argv) { return tessmar::run(argc, argv); }

@@ -10,7 +10,7 @@ constexpr std::string_view kTarget = "tessmar_lib";
 ShellApp::ShellApp(platform::MainLoop& loop, infra::config_store::ConfigStore& store, std::function<void(int)> quit)
     : loop_(loop), store_(store), quit_(std::move(quit)) {}
 
-void ShellApp::emit(std::string_view event, const nlohmann::json& payload) {
+void ShellApp::emit(std::string_view event, std::string_view payload_json) {
   std::vector<EventListener> listeners;
   {
     std::lock_guard lock(listeners_mutex_);
@@ -18,7 +18,7 @@ void ShellApp::emit(std::string_view event, const nlohmann::json& payload) {
   }
   for (auto& l : listeners) {
     try {
-      l(event, payload);
+      l(event, payload_json);
     } catch (...) {
       // A failed emit is ignored.
     }

@@ -15,12 +15,12 @@ namespace tessmar {
 
 class ShellApp final : public platform::AppHandle {
  public:
-  using EventListener = std::function<void(std::string_view event, const nlohmann::json& payload)>;
+  using EventListener = std::function<void(std::string_view event, std::string_view payload_json)>;
 
   // `quit` ends the event loop with an exit code; it runs on the main thread.
   ShellApp(platform::MainLoop& loop, infra::config_store::ConfigStore& store, std::function<void(int)> quit);
 
-  void emit(std::string_view event, const nlohmann::json& payload) override;
+  void emit(std::string_view event, std::string_view payload_json) override;
   void save_config(const core::config::AppConfig& config) override;
   void set_activation_policy(platform::ActivationPolicy policy) override;
   void show_main_window() override;

@@ -52,7 +52,7 @@ class LevelFlag final : public spdlog::custom_flag_formatter {
 };
 
 std::unique_ptr<spdlog::formatter> make_formatter() {
-  auto f = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::local, "");
+  auto f = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::local);
   f->add_flag<LevelFlag>('*').set_pattern(kPattern);
   return f;
 }

@@ -18,9 +18,9 @@ class AppHandle {
  public:
   virtual ~AppHandle() = default;
 
-  // Emits an app event with its JSON payload to every window of the
-  // application. Safe from any thread; a failed emit is ignored.
-  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  // Emits an app event with its payload, JSON text ("null" for none), to every
+  // window of the application. Safe from any thread; a failed emit is ignored.
+  virtual void emit(std::string_view event, std::string_view payload_json) = 0;
 
   // Writes the settings under "config" of the settings store and saves the
   // store. Never fails towards the caller (the store logs its own failures).

@@ -13,9 +13,9 @@ namespace tessmar::testing {
 
 class RecordingApp final : public platform::AppHandle {
  public:
-  void emit(std::string_view event, const nlohmann::json& payload) override {
+  void emit(std::string_view event, std::string_view payload_json) override {
     std::lock_guard lock(mutex_);
-    calls_.push_back("emit " + std::string(event) + (payload.is_null() ? "" : " " + payload.dump()));
+    calls_.push_back("emit " + std::string(event) + (payload_json == "null" ? "" : " " + std::string(payload_json)));
   }
   void save_config(const core::config::AppConfig& config) override {
     std::lock_guard lock(mutex_);

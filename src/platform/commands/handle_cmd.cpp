@@ -29,11 +29,11 @@ void emit_tick_event(AppHandle& app, const TickEvent& event) {
       [&](const auto& e) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, TickEvent::RestBreakRemind>) {
-          app.emit("rest-break-remind", nullptr);
+          app.emit("rest-break-remind", "null");
         } else if constexpr (std::is_same_v<E, TickEvent::ForceBreakStart>) {
-          app.emit("force-break-start", e.minutes);
+          app.emit("force-break-start", std::to_string(e.minutes));
         } else {
-          app.emit("force-break-end", nullptr);
+          app.emit("force-break-end", "null");
         }
       },
       event.value);
@@ -101,7 +101,7 @@ struct Runner {
   bool operator()(const UserCmd::EndForceBreak&) const {
     if (engine.force_break_running()) {
       engine.end_force_break();
-      app.emit("force-break-end", nullptr);
+      app.emit("force-break-end", "null");
     }
     return true;
   }

@@ -147,7 +147,7 @@ TEST(HandleCmdOrder, TracksBeforeTheEngineOperation) {
   };
   struct App final : AppHandle {
     Peek peek;
-    void emit(std::string_view, const nlohmann::json&) override {}
+    void emit(std::string_view, std::string_view) override {}
     void save_config(const AppConfig&) override {}
     void set_activation_policy(ActivationPolicy) override {}
     void show_main_window() override {}

@@ -77,7 +77,7 @@ void EngineLoop::on_apply_op(PlatformMsg::ApplyOp& m) {
   if (result) {
     const auto& cfg = result->config;
     app_.save_config(cfg);
-    app_.emit("config-changed", core::json::to_tree(cfg));
+    app_.emit("config-changed", core::json::to_text(cfg));
     if (result->general_changed) mode_->replace(cfg.general.reveal_mode());
   }
   (void)std::move(m.reply).send(std::move(result));  // the requester may have given up
@@ -135,7 +135,7 @@ void EngineLoop::emit_state_changed() {
   // The read lock is held across the emit: the payload is exactly the state
   // just published, and readers are not blocked by it.
   std::shared_lock lock(state_->mutex);
-  app_.emit("engine-state-changed", core::json::to_tree(state_->state));
+  app_.emit("engine-state-changed", core::json::to_text(state_->state));
 }
 
 }  // namespace tessmar::platform::start

@@ -100,8 +100,8 @@ TEST(EngineLoop, TwoEditsBackToBackAreEachSavedAnnouncedAndAnswered) {
   EXPECT_EQ(rig.app.saved()[0], first->config);
   EXPECT_EQ(rig.app.saved()[1], second->config);
   const auto calls = rig.app.calls();
-  EXPECT_EQ(calls[1], "emit config-changed " + core::json::to_tree(first->config).dump());
-  EXPECT_EQ(calls[2], "emit engine-state-changed " + core::json::to_tree(rig.published()).dump());
+  EXPECT_EQ(calls[1], "emit config-changed " + core::json::to_text(first->config));
+  EXPECT_EQ(calls[2], "emit engine-state-changed " + core::json::to_text(rig.published()));
 }
 
 TEST(EngineLoop, ConfigChangedComesBeforeTheReply) {
@@ -111,7 +111,7 @@ TEST(EngineLoop, ConfigChangedComesBeforeTheReply) {
     engine_channel::ReplyReceiver<Result<OpOutcome>>* wait = nullptr;
     std::vector<std::string> seen;
     infra::analytics::NullTracker tracker_;
-    void emit(std::string_view event, const nlohmann::json&) override {
+    void emit(std::string_view event, std::string_view) override {
       auto r = wait->wait_for(0ms);
       seen.push_back(std::string(event) + (std::holds_alternative<ReplyEnd>(r) ? " before reply" : " after reply"));
     }

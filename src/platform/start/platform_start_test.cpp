@@ -34,7 +34,7 @@ const SimDisplay kAbove{Rect{0, -1080, 1920, 1080}, 2, 1.0, "Studio"};
 // engine thread inside save_config.
 class App final : public AppHandle {
  public:
-  void emit(std::string_view event, const nlohmann::json& payload) override {
+  void emit(std::string_view event, std::string_view payload) override {
     std::function<void()> hook;
     {
       std::lock_guard lock(mutex_);
