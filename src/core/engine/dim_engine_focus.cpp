@@ -65,8 +65,15 @@ const displays::Rect* enclosing_rect(const HighlightTarget& previous, const disp
 }  // namespace
 
 void DimEngine::handle_focus_event(const FocusEvent& event) {
-  // While the reveal key is held or a forced break runs, nothing changes.
-  if (temp_reveal_ || force_break_end_) return;
+  // While the reveal key is held, nothing changes.
+  if (temp_reveal_) return;
+  // While a forced break runs, nothing changes either, but the order is
+  // re-asserted: a window the user brought to the front must not stay in
+  // front of the overlays that dim every display.
+  if (force_break_end_) {
+    driver_->reassert();
+    return;
+  }
   std::visit(Overloaded{[&](const FocusEvent::Focused& f) { on_focused(f.window); },
                         [&](const FocusEvent::NoFocus&) { on_no_focus(); },
                         [&](const FocusEvent::SystemOverview&) { on_system_overview(); }},

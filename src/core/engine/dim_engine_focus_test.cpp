@@ -209,7 +209,8 @@ TEST(FocusEvents, DroppedWhileRevealHeldOrBreakRuns) {
     rig->handle_focus_event(browser().event());
     rig->handle_focus_event(FocusEvent::no_focus());
     rig->handle_focus_event(FocusEvent::system_overview());
-    EXPECT_EQ(rig.calls(), Calls{});
+    // A break keeps its overlays in front of whatever window came forward.
+    EXPECT_EQ(rig.calls(), reveal ? Calls{} : (Calls{"reassert()", "reassert()", "reassert()"}));
     EXPECT_EQ(rig->recent_windows(), recent);
     EXPECT_EQ(rig->last_window_id(), 101u);
   }
