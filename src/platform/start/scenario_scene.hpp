@@ -169,7 +169,9 @@ class Scene {
     if (stopped_) return;
     stopped_ = true;
     desk.shutdown();
-    if (started) EXPECT_TRUE(threads->stop(kWait)) << "platform threads did not end";
+    if (started) {
+      EXPECT_TRUE(threads->stop(kWait)) << "platform threads did not end";
+    }
     loop.stop();
   }
 
@@ -260,8 +262,11 @@ class Scene {
     nlohmann::json out;
     const std::string prefix = "emit " + event;
     for (const auto& c : app.calls()) {
-      if (c == prefix) out = nullptr;
-      else if (c.starts_with(prefix + " ")) out = nlohmann::json::parse(c.substr(prefix.size() + 1));
+      if (c == prefix) {
+        out = nullptr;
+      } else if (c.starts_with(prefix + " ")) {
+        out = nlohmann::json::parse(c.substr(prefix.size() + 1));
+      }
     }
     return out;
   }

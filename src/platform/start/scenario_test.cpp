@@ -22,7 +22,7 @@ using Strings = std::vector<std::string>;
 constexpr std::uint64_t kControl = 0x40000;
 constexpr std::uint64_t kShift = 0x20000;
 constexpr std::uint64_t kCommand = 0x100000;
-constexpr sim::SpaceId kFullscreenSpace = 20;
+constexpr SpaceId kFullscreenSpace = 20;
 
 class Scenario : public ::testing::Test, public Scene {};
 
@@ -73,6 +73,12 @@ TEST_F(Scenario, DimsAroundTheFocusThroughSwitchesPausesDisplaysRevealAndBreaks)
     EXPECT_LT(brightness(pixel(*picture, 2900, 800, scale)), brightness(mail_color) * 7 / 10)
         << "Mail's other window, on display 2, is dimmed";
 
+    // Mail's other window gets the focus: the accessibility thread reports it.
+    ASSERT_TRUE(desk.focus_window(kMailWindow2));
+    ASSERT_TRUE(notify_window_change(kMail, kMailWindow2));
+    EXPECT_TRUE(dimmed_below("2", kMailWindow2));
+    EXPECT_TRUE(dimmed_completely("1"));
+
     ASSERT_TRUE(switch_to(kNotesWindow));
     EXPECT_TRUE(dimmed_below("2", kNotesWindow));
     EXPECT_TRUE(dimmed_completely("1"));
@@ -116,7 +122,7 @@ TEST_F(Scenario, DimsAroundTheFocusThroughSwitchesPausesDisplaysRevealAndBreaks)
   {
     SCOPED_TRACE("3. a fullscreen window on display 2");
     ASSERT_TRUE(desk.edit_window(kNotesWindow, [](SimWindow& w) { w.bounds = kDisplay2; }));
-    desk.set_window_spaces(kNotesWindow, std::vector<sim::SpaceElement>{kFullscreenSpace});
+    desk.set_window_spaces(kNotesWindow, std::vector<SpaceElement>{kFullscreenSpace});
     desk.set_space_type(kFullscreenSpace, kSpaceTypeFullscreen);
     ASSERT_TRUE(switch_to(kNotesWindow));
     EXPECT_TRUE(hidden("2")) << "nothing dims the fullscreen window's display";
@@ -129,7 +135,7 @@ TEST_F(Scenario, DimsAroundTheFocusThroughSwitchesPausesDisplaysRevealAndBreaks)
 
     // Notes leaves fullscreen: display 2 is dimmed again.
     ASSERT_TRUE(desk.edit_window(kNotesWindow, [](SimWindow& w) { w.bounds = kNotesBounds; }));
-    desk.set_window_spaces(kNotesWindow, std::vector<sim::SpaceElement>{1});
+    desk.set_window_spaces(kNotesWindow, std::vector<SpaceElement>{1});
     ASSERT_TRUE(switch_to(kSafariWindow));
     EXPECT_TRUE(dimmed_below("1", kSafariWindow));
     EXPECT_TRUE(dimmed_completely("2"));
