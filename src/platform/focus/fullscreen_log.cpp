@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/json/json.hpp"
 #include "log/log.hpp"
 #include "platform/focus/log_target.hpp"
 
@@ -12,29 +13,6 @@ namespace {
 std::string optional_text(const std::optional<bool>& value) {
   if (!value) return "None";
   return *value ? "Some(true)" : "Some(false)";
-}
-
-// The name in double quotes, with backslash escapes for quotes, backslashes
-// and control characters.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
 }
 
 struct LastCheck {
@@ -50,7 +28,7 @@ LastCheck& last_check() {
 }  // namespace
 
 std::string fullscreen_check_line(std::string_view owner_name, std::int32_t pid, const FullscreenCheck& check) {
-  return fmt::format("fullscreen check: {} pid={} wid={} covers_display={} sky={} ax={}", quoted(owner_name), pid,
+  return fmt::format("fullscreen check: {} pid={} wid={} covers_display={} sky={} ax={}", core::json::quoted(owner_name), pid,
                      check.wid, check.covers_display, optional_text(check.sky), optional_text(check.ax));
 }
 
