@@ -1,0 +1,378 @@
+// Performance of the program on a real X server: the idle CPU use of the
+// started platform with twenty application windows open, and the latency
+// from a window's activation to the overlay standing directly below it.
+//
+// Starts a private Xvfb with openbox and picom, runs the program's platform
+// start in this process (X11 desktop, overlay driver, GLib main loop on a
+// thread of its own) and looks at the server from a separate client
+// connection. Skips with a message when no private X server can be started.
+//
+// TESSMAR_BENCH_IDLE_SECONDS shortens the idle measurement (30 s by default);
+// TESSMAR_BENCH_SWITCHES sets the number of activations (100 by default);
+// TESSMAR_BENCH_DEBUG (any value) shows the program's log lines and, when the
+// overlay never settles at start-up, the server's stacking order.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/config/app_config.hpp"
+#include "log/log.hpp"
+#include "platform/glib_loop.hpp"
+#include "platform/overlay/desktop_overlay_driver.hpp"
+#include "platform/start/platform_start.hpp"
+#include "platform/x11/desktop.hpp"
+#include "platform/x11/xvfb_fixture.hpp"
+#include "testing/recording_app.hpp"
+
+namespace tessmar::platform::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWindowCount = 20;
+constexpr std::uint32_t kFirstPid = 3001;
+constexpr auto kPollInterval = 250us;
+constexpr auto kActivationWait = 1000ms;
+constexpr auto kRestackWait = 2000ms;
+constexpr auto kSettle = 40ms;
+
+double env_number(const char* name, double fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  return end != text && value > 0 ? value : fallback;
+}
+
+double ms_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The process's CPU time (user + system, every thread) in seconds.
+double process_cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Each thread's name and run time in seconds (from /proc/self/task).
+std::map<pid_t, std::pair<std::string, double>> thread_cpu_seconds() {
+  std::map<pid_t, std::pair<std::string, double>> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(entry.path() / "comm");
+    std::ifstream sched(entry.path() / "schedstat");
+    std::string name;
+    double ns = 0;
+    if (!std::getline(comm, name) || !(sched >> ns)) continue;
+    out[static_cast<pid_t>(std::stol(entry.path().filename().string()))] = {name, ns / 1e9};
+  }
+  return out;
+}
+
+// The nearest-rank percentile of sorted values.
+double percentile(const std::vector<double>& sorted, double p) {
+  if (sorted.empty()) return 0;
+  const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
+  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+// The X server, the client's windows and the started platform, shared by
+// both measurements.
+class Scene {
+ public:
+  static Result<std::unique_ptr<Scene>> start() {
+    std::unique_ptr<Scene> scene(new Scene);
+    auto server = testing::XServer::start({});
+    if (!server) return fail("cannot run a private X server (" + server.error() + ")");
+    scene->server_ = std::move(*server);
+    scene->client_ = std::make_unique<testing::Client>(scene->server_->display());
+    if (scene->client_->display() == nullptr) return fail("cannot connect to " + scene->server_->display());
+    for (int i = 0; i < kWindowCount; ++i) {
+      testing::Client::WindowSpec spec;
+      spec.klass = fmt::format("Bench{:02}", i + 1);
+      spec.pid = kFirstPid + static_cast<std::uint32_t>(i);
+      spec.x = 20 + (i % 5) * 250;
+      spec.y = 20 + (i / 5) * 190;
+      spec.background = 0x404040 + static_cast<unsigned long>(i) * 0x080808;
+      const Window w = scene->client_->make_window(spec);
+      scene->windows_.push_back(w);
+      scene->frames_.push_back(scene->client_->frame_of(w));
+    }
+    scene->client_->activate(scene->windows_[0]);
+    if (auto started = scene->start_platform(); !started) return fail(started.error());
+    if (!scene->wait_overlay_below(0, Clock::now() + 5s)) {
+      if (std::getenv("TESSMAR_BENCH_DEBUG") != nullptr) {
+        for (Window w : scene->client_->stacking()) {
+          XWindowAttributes a{};
+          XGetWindowAttributes(scene->client_->display(), w, &a);
+          std::printf("0x%lx overlay=%d mapped=%d frame0=%d (0x%lx, client 0x%lx)\n", w, scene->is_overlay(w), a.map_state,
+                      w == scene->frames_[0], scene->frames_[0], scene->windows_[0]);
+        }
+      }
+      return fail("the overlay never stood below the active window after start-up");
+    }
+    return scene;
+  }
+
+  ~Scene() {
+    bool ended = true;
+    if (threads_) ended = threads_->stop(2s);
+    if (desktop_ != nullptr) desktop_->shutdown();
+    loop_.quit();
+    if (loop_thread_.joinable()) loop_thread_.join();
+    // A thread that did not end may still use the desktop: leave it be.
+    if (!ended) (void)desktop_.release();
+    desktop_.reset();
+    client_.reset();
+    server_.reset();
+  }
+
+  testing::Client& client() { return *client_; }
+  std::size_t window_count() const { return windows_.size(); }
+  Window window(std::size_t i) const { return windows_[i]; }
+  std::size_t active_index() const { return active_; }
+  void set_active(std::size_t i) { active_ = i; }
+
+  void drain_client_events() {
+    Display* d = client_->display();
+    XEvent event;
+    while (XPending(d) > 0) XNextEvent(d, &event);
+  }
+
+  // Whether the window directly below window i's frame is a mapped overlay.
+  bool overlay_below(std::size_t i) {
+    const auto stack = client_->stacking();
+    auto it = std::find(stack.begin(), stack.end(), frames_[i]);
+    if (it == stack.end()) {
+      // Not (or no longer) a frame of the root: look the frame up again.
+      frames_[i] = client_->frame_of(windows_[i]);
+      it = std::find(stack.begin(), stack.end(), frames_[i]);
+    }
+    if (it == stack.end() || it == stack.begin()) return false;
+    const Window below = *(it - 1);
+    if (!is_overlay(below)) return false;
+    XWindowAttributes a{};
+    return XGetWindowAttributes(client_->display(), below, &a) != 0 && a.map_state == IsViewable;
+  }
+
+  bool wait_overlay_below(std::size_t i, Clock::time_point deadline) {
+    while (Clock::now() < deadline) {
+      if (overlay_below(i)) {
+        active_ = i;
+        return true;
+      }
+      std::this_thread::sleep_for(kPollInterval);
+    }
+    return false;
+  }
+
+  // Windows labelled by the program (WM_CLASS "tessmar"), remembered by id
+  // until forget_windows().
+  bool is_overlay(Window w) {
+    if (auto found = overlay_.find(w); found != overlay_.end()) return found->second;
+    XClassHint hint{};
+    bool overlay = false;
+    if (XGetClassHint(client_->display(), w, &hint) != 0) {
+      overlay = hint.res_class != nullptr && std::strcmp(hint.res_class, "tessmar") == 0;
+      if (hint.res_name != nullptr) XFree(hint.res_name);
+      if (hint.res_class != nullptr) XFree(hint.res_class);
+    }
+    overlay_[w] = overlay;
+    return overlay;
+  }
+  void forget_windows() { overlay_.clear(); }
+
+ private:
+  Scene() = default;
+
+  // The program's start, on the main loop's thread.
+  Result<void> start_platform() {
+    loop_thread_ = std::thread([this] { loop_.run(); });
+    std::promise<Result<void>> done;
+    auto result = done.get_future();
+    const bool posted = loop_.post([this, &done] {
+      auto desktop = X11Desktop::create(loop_, server_->display());
+      if (!desktop) {
+        done.set_value(fail("cannot create the X11 desktop: " + desktop.error()));
+        return;
+      }
+      desktop_ = std::move(*desktop);
+      platform::start::StartOptions options;
+      Desktop& d = *desktop_;
+      options.make_driver = [&d] { return std::make_unique<platform::overlay::DesktopOverlayDriver>(d); };
+      options.threads = threads_ = std::make_shared<platform::start::PlatformThreads>();
+      auto started = platform::start::start(d, app_, core::config::AppConfig::defaults(), std::move(options));
+      if (!started) {
+        done.set_value(fail("start-up failed: " + started.error()));
+        return;
+      }
+      done.set_value({});
+    });
+    if (!posted) return fail("the main loop does not take tasks");
+    if (result.wait_for(10s) != std::future_status::ready) return fail("start-up did not finish in 10 s");
+    return result.get();
+  }
+
+  std::unique_ptr<testing::XServer> server_;
+  std::unique_ptr<testing::Client> client_;
+  std::vector<Window> windows_;
+  std::vector<Window> frames_;
+  std::unordered_map<Window, bool> overlay_;
+  std::size_t active_ = 0;
+  GLibLoop loop_;
+  std::thread loop_thread_;
+  tessmar::testing::RecordingApp app_;
+  std::unique_ptr<X11Desktop> desktop_;
+  std::shared_ptr<platform::start::PlatformThreads> threads_;
+};
+
+Scene* g_scene = nullptr;
+
+void BM_IdleCpu(benchmark::State& state) {
+  const double seconds = env_number("TESSMAR_BENCH_IDLE_SECONDS", 30);
+  // Let start-up work (fades, first snapshots) finish before measuring.
+  std::this_thread::sleep_for(1s);
+  g_scene->drain_client_events();
+  double percent = 0;
+  std::string breakdown;
+  for (auto _ : state) {
+    const auto threads_before = thread_cpu_seconds();
+    const double cpu_before = process_cpu_seconds();
+    const auto wall_before = Clock::now();
+    // The client stays idle: this thread only sleeps.
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double cpu = process_cpu_seconds() - cpu_before;
+    const double wall = std::chrono::duration<double>(Clock::now() - wall_before).count();
+    percent = 100.0 * cpu / wall;
+    state.SetIterationTime(wall);
+    state.counters["cpu_ms"] = cpu * 1000.0;
+    for (const auto& [tid, now] : thread_cpu_seconds()) {
+      const auto before = threads_before.find(tid);
+      const double used = now.second - (before != threads_before.end() ? before->second.second : 0.0);
+      if (used * 1000.0 >= 0.5) breakdown += fmt::format(" {}={:.1f}ms", now.first, used * 1000.0);
+    }
+  }
+  state.counters["cpu_pct_of_core"] = percent;
+  state.counters["windows"] = static_cast<double>(g_scene->window_count());
+  std::printf("x11 idle: %.3f %% of one core over %.1f s with %zu windows open (goal < 0.5 %%); by thread:%s\n",
+              percent, seconds, g_scene->window_count(), breakdown.c_str());
+  std::fflush(stdout);
+}
+
+void BM_FocusRestackLatency(benchmark::State& state) {
+  const int switches = static_cast<int>(env_number("TESSMAR_BENCH_SWITCHES", 100));
+  Scene& scene = *g_scene;
+  std::vector<double> latencies;
+  std::vector<double> wm_latencies;
+  int resent = 0;
+  int timeouts = 0;
+  double total_seconds = 0;
+  for (auto _ : state) {
+    for (int n = 0; n < switches; ++n) {
+      const std::size_t target = (scene.active_index() + 1 + static_cast<std::size_t>(n) % 7) % scene.window_count();
+      scene.forget_windows();
+      scene.drain_client_events();
+      auto sent = Clock::now();
+      scene.client().send_activate(scene.window(target));
+      std::optional<Clock::time_point> active_at;
+      std::optional<Clock::time_point> below_at;
+      for (;;) {
+        const auto now = Clock::now();
+        if (!active_at && scene.client().active() == scene.window(target)) active_at = now;
+        if (scene.overlay_below(target)) {
+          below_at = Clock::now();
+          if (!active_at) active_at = below_at;
+          break;
+        }
+        if (!active_at && now - sent > kActivationWait) {
+          // The manager dropped the request (it does while busy): ask again
+          // and time from the new request.
+          ++resent;
+          sent = Clock::now();
+          scene.client().send_activate(scene.window(target));
+          continue;
+        }
+        if (active_at && now - *active_at > kRestackWait) break;
+        std::this_thread::sleep_for(kPollInterval);
+      }
+      if (below_at) {
+        latencies.push_back(ms_between(sent, *below_at));
+        scene.set_active(target);
+      } else {
+        ++timeouts;
+        latencies.push_back(ms_between(sent, Clock::now()));
+        scene.wait_overlay_below(target, Clock::now() + 2s);
+        scene.set_active(target);
+      }
+      wm_latencies.push_back(ms_between(sent, *active_at));
+      total_seconds += ms_between(sent, Clock::now()) / 1000.0;
+      std::this_thread::sleep_for(kSettle);
+    }
+    state.SetIterationTime(total_seconds);
+  }
+  std::sort(latencies.begin(), latencies.end());
+  std::sort(wm_latencies.begin(), wm_latencies.end());
+  const double p50 = percentile(latencies, 50);
+  const double p99 = percentile(latencies, 99);
+  const double max = latencies.empty() ? 0 : latencies.back();
+  state.counters["p50_ms"] = p50;
+  state.counters["p99_ms"] = p99;
+  state.counters["max_ms"] = max;
+  state.counters["wm_active_p50_ms"] = percentile(wm_latencies, 50);
+  state.counters["switches"] = static_cast<double>(latencies.size());
+  state.counters["resent"] = resent;
+  state.counters["timeouts"] = timeouts;
+  std::printf(
+      "x11 focus->restack: p50 %.2f ms, p99 %.2f ms, max %.2f ms over %zu switches (goal p99 < 16 ms); "
+      "manager made the window active after %.2f ms (p50); %d request(s) resent, %d timeout(s)\n",
+      p50, p99, max, latencies.size(), percentile(wm_latencies, 50), resent, timeouts);
+  std::fflush(stdout);
+}
+
+BENCHMARK(BM_IdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FocusRestackLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tessmar::platform::x11
+
+// Its own main: the scene starts before the benchmarks and is torn down in
+// order after them (the X server last).
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  tessmar::log::set_stdout_enabled(std::getenv("TESSMAR_BENCH_DEBUG") != nullptr);
+  auto scene = tessmar::platform::x11::Scene::start();
+  if (!scene) {
+    std::printf("x11 benchmarks skipped: %s\n", scene.error().c_str());
+    return 0;
+  }
+  tessmar::platform::x11::g_scene = scene->get();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  tessmar::platform::x11::g_scene = nullptr;
+  scene->reset();
+  return 0;
+}
