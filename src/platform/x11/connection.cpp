@@ -60,10 +60,23 @@ int Connection::randr_event_base() const {
   return randr_event_base_;
 }
 
+void Connection::forget_windows() const {
+  if (!dead()) {
+    ErrorTrap trap(display_);  // some of the windows may be gone
+    for (Window window : window_cache_.watched()) XSelectInput(display_, window, NoEventMask);
+    trap.sync_ok();
+    discard_queued_events();
+  }
+  window_cache_.clear();
+}
+
 void Connection::discard_queued_events() const {
   if (dead()) return;
   XEvent event;
-  while (XEventsQueued(display_, QueuedAlready) > 0) XNextEvent(display_, &event);
+  while (XEventsQueued(display_, QueuedAlready) > 0) {
+    XNextEvent(display_, &event);
+    window_cache_.apply(event, atoms_);
+  }
 }
 
 }  // namespace tessmar::platform::x11

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/x11/atoms.hpp"
+#include "platform/x11/window_cache.hpp"
 #include "result.hpp"
 
 namespace tessmar::platform::x11 {
@@ -43,8 +44,17 @@ class Connection {
   int randr_event_base() const;
 
   // Throws away the events queued on this connection (for connections that
-  // only make requests and never wait for events).
+  // only make requests and never wait for events), after noting in the
+  // window cache what they change.
   void discard_queued_events() const;
+
+  // What this connection remembers of the windows it lists (see WindowCache);
+  // kept current by discard_queued_events.
+  WindowCache& window_cache() const { return window_cache_; }
+
+  // Stops the events about the cached windows and forgets them (for a
+  // connection that lives on where nobody reads its events any more).
+  void forget_windows() const;
 
  private:
   Connection(Display* display);
@@ -57,6 +67,7 @@ class Connection {
   std::atomic<bool> dead_{false};
   mutable int randr_state_ = -1;  // -1 not asked yet, 0 none, 1 present without monitors, 2 with monitors
   mutable int randr_event_base_ = -1;
+  mutable WindowCache window_cache_;
 };
 
 }  // namespace tessmar::platform::x11

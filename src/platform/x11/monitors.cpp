@@ -7,8 +7,10 @@
 #include "platform/x11/errors.hpp"
 
 namespace tessmar::platform::x11 {
+namespace {
 
-std::vector<Monitor> read_monitors(const Connection& connection) {
+// The monitors; their names (one more round trip each) only when `named`.
+std::vector<Monitor> read_monitors(const Connection& connection, bool named) {
   std::vector<Monitor> monitors;
   if (connection.dead()) return monitors;
   Display* display = connection.display();
@@ -23,7 +25,7 @@ std::vector<Monitor> read_monitors(const Connection& connection) {
       m.width = info[i].width;
       m.height = info[i].height;
       m.primary = info[i].primary != 0;
-      if (info[i].name != None) {
+      if (named && info[i].name != None) {
         if (char* name = XGetAtomName(display, info[i].name)) {
           m.name = name;
           XFree(name);
@@ -50,8 +52,12 @@ std::vector<Monitor> read_monitors(const Connection& connection) {
   return monitors;
 }
 
+}  // namespace
+
+std::vector<Monitor> read_monitors(const Connection& connection) { return read_monitors(connection, true); }
+
 Origin primary_origin(const Connection& connection) {
-  auto monitors = read_monitors(connection);
+  auto monitors = read_monitors(connection, false);
   if (monitors.empty()) return {};
   return {monitors.front().x, monitors.front().y};
 }

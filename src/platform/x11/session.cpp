@@ -41,6 +41,8 @@ struct ThreadConnections {
         closing = std::move(found->second);
         registry->connections.erase(found);
       }
+      // Still held (by an overlay): nobody drains its events from now on.
+      if (closing.use_count() > 1) closing->forget_windows();
       // Closed here, outside the lock, on the thread that used it.
     }
   }

@@ -8,7 +8,12 @@
 
 #include <X11/extensions/XRes.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <latch>
 
 #include "platform/x11/desktop_fixture.hpp"
@@ -79,6 +84,99 @@ TEST_F(WindowServerTest, RowsCarryFramePidNameAndLayer) {
   EXPECT_EQ(row->bounds->height, frame.height + 2 * frame.border_width);
   EXPECT_GE(row->bounds->width, 200);
   EXPECT_GE(row->bounds->height, 150);
+}
+
+// The list remembers what it read of each window; every change made before a
+// list was asked for shows in that very list.
+TEST_F(WindowServerTest, EachListShowsTheChangesMadeBeforeIt) {
+  Display* d = client_->display();
+  const Window a = client_->make_window(spec("Alpha", 1001, 100, 120));
+  const Window frame = client_->frame_of(a);
+  ASSERT_NE(frame, a);
+  ASSERT_TRUE(row_of(a));
+
+  using Rect = std::array<int, 4>;
+  auto frame_rect = [&] {
+    XWindowAttributes f{};
+    if (XGetWindowAttributes(d, frame, &f) == 0) return Rect{};
+    return Rect{f.x, f.y, f.width + 2 * f.border_width, f.height + 2 * f.border_width};
+  };
+  auto set_cardinal = [&](const char* property, Atom type, unsigned long value) {
+    XChangeProperty(d, a, client_->atom(property), type, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+  };
+  auto bounds_are_the_frames = [&](const std::optional<WindowRow>& row) {
+    ASSERT_TRUE(row && row->bounds);
+    const Rect r = frame_rect();
+    EXPECT_EQ((Rect{static_cast<int>(row->bounds->x), static_cast<int>(row->bounds->y),
+                    static_cast<int>(row->bounds->width), static_cast<int>(row->bounds->height)}),
+              r);
+  };
+  auto name_is = [](const char* name) {
+    return [name](const std::optional<WindowRow>& row) {
+      ASSERT_TRUE(row);
+      EXPECT_EQ(row->owner_name, name);
+    };
+  };
+  auto done = [](const Rect&) { return true; };
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    // Whether the manager finished its part, given the frame before.
+    std::function<bool(const Rect&)> settled;
+    std::function<void(const std::optional<WindowRow>&)> check;
+  };
+  const std::vector<Case> cases{
+      {"moved", [&] { XMoveWindow(d, a, 333, 222); }, [&](const Rect& before) { return frame_rect()[0] != before[0]; },
+       bounds_are_the_frames},
+      {"resized", [&] { XResizeWindow(d, a, 410, 290); },
+       [&](const Rect& before) { return frame_rect()[2] != before[2] && frame_rect()[3] != before[3]; },
+       bounds_are_the_frames},
+      {"class renamed",
+       [&] {
+         XClassHint hint{const_cast<char*>("renamed"), const_cast<char*>("Renamed")};
+         XSetClassHint(d, a, &hint);
+       },
+       done, name_is("Renamed")},
+      {"class removed: the title names it", [&] { XDeleteProperty(d, a, XA_WM_CLASS); }, done, name_is("Alpha")},
+      {"title changed", [&] { XStoreName(d, a, "Retitled"); }, done, name_is("Retitled")},
+      {"pid changed", [&] { set_cardinal("_NET_WM_PID", XA_CARDINAL, 2002); }, done,
+       [](const std::optional<WindowRow>& row) {
+         ASSERT_TRUE(row);
+         EXPECT_EQ(row->owner_pid, 2002);
+       }},
+      {"type changed", [&] { set_cardinal("_NET_WM_WINDOW_TYPE", XA_ATOM, client_->atom("_NET_WM_WINDOW_TYPE_UTILITY")); },
+       done,
+       [](const std::optional<WindowRow>& row) {
+         ASSERT_TRUE(row);
+         EXPECT_EQ(row->layer, 3);
+       }},
+      {"minimized", [&] { XIconifyWindow(d, a, DefaultScreen(d)); }, [&](const Rect&) { return !client_->viewable(a); },
+       [](const std::optional<WindowRow>& row) { EXPECT_FALSE(row); }},
+      {"restored", [&] { XMapWindow(d, a); }, [&](const Rect&) { return client_->viewable(a); },
+       [](const std::optional<WindowRow>& row) { EXPECT_TRUE(row); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Rect before = frame_rect();
+    k.change();
+    XSync(d, False);
+    ASSERT_TRUE(testing::wait_until(d, [&] { return k.settled(before); }));
+    k.check(row_of(a));
+  }
+}
+
+TEST_F(WindowServerTest, NewWindowsAppearAndDestroyedOnesGo) {
+  const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
+  EXPECT_EQ(listed({a}), std::vector<Window>{a});
+  const Window b = client_->make_window(spec("Bravo", 1002, 300, 60));
+  auto row = row_of(b);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->owner_name, "Bravo");
+  EXPECT_EQ(row->owner_pid, 1002);
+  client_->destroy_window(a);
+  EXPECT_EQ(listed({a, b}), std::vector<Window>{b});
 }
 
 TEST_F(WindowServerTest, LayersFollowTheWindowType) {
