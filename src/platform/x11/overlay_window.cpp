@@ -38,6 +38,8 @@ struct OverlayState {
   double alpha = 1.0;        // the value asked for (the target of a fade)
   double shown_alpha = 1.0;  // the value on screen now
   std::uint64_t fade_generation = 0;
+  bool mapped = false;
+  std::uint64_t map_generation = 0;
   bool opaque = true;
   bool has_shadow = true;
   std::uint64_t collection_behavior = 0;
@@ -64,6 +66,31 @@ struct OverlayState {
     trap.sync_ok();
   }
 };
+
+void repaint_if_still_mapped(const std::weak_ptr<OverlayState>& weak, std::uint64_t generation) {
+  auto state = weak.lock();
+  if (!state || !state->usable() || !state->mapped || state->map_generation != generation) return;
+  ErrorTrap trap(state->display());
+  XClearWindow(state->display(), state->window);
+  state->connection->flush();
+}
+
+// Marks the window mapped and, when it was not, repaints its background a
+// little later. A compositing manager that sees the window mapped, unmapped
+// and mapped again in one burst (a hidden window is put on screen once and
+// taken off again when it is built, and shown moments later) can take the
+// damage of the last map for that of the first, forget it with the unmap and
+// then never paint the window: it stays invisible however it is ordered or
+// faded. A later repaint is damage it does see.
+void note_mapped(const std::shared_ptr<OverlayState>& state) {
+  if (state->mapped) return;
+  state->mapped = true;
+  const std::uint64_t generation = ++state->map_generation;
+  std::weak_ptr<OverlayState> weak = state;
+  for (auto delay : kRepaintAfterMap) {
+    (void)state->loop->post_after(delay, [weak, generation] { repaint_if_still_mapped(weak, generation); });
+  }
+}
 
 void fade_step(const std::weak_ptr<OverlayState>& weak, std::uint64_t generation, int step, int steps, double from,
                double to) {
@@ -149,10 +176,13 @@ class X11NativeWindow final : public NativeWindow {
     if (!s_->usable()) return;
     XMapRaised(s_->display(), s_->window);
     s_->connection->flush();
+    note_mapped(s_);
   }
 
   void order_out() override {
     if (!s_->usable()) return;
+    s_->mapped = false;
+    ++s_->map_generation;
     XUnmapWindow(s_->display(), s_->window);
     s_->connection->flush();
   }
@@ -173,6 +203,7 @@ class X11NativeWindow final : public NativeWindow {
         XMapWindow(display, s_->window);
       }
       trap.sync_ok();
+      note_mapped(s_);
       return;
     }
     // Windows are stacked by their frames: order relative to the frame that
@@ -189,6 +220,7 @@ class X11NativeWindow final : public NativeWindow {
     // Mapping keeps the place in the stacking order just set.
     XMapWindow(display, s_->window);
     if (!trap.sync_ok()) log::debug(kTarget, "order_window relative to 0x{:x} failed", relative_to);
+    note_mapped(s_);
   }
 
   std::int64_t window_number() const override {

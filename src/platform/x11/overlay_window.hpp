@@ -13,6 +13,7 @@
 #include "platform/overlay_window.hpp"
 #include "platform/x11/session.hpp"
 
+#include <array>
 #include <chrono>
 #include <memory>
 
@@ -20,6 +21,11 @@ namespace tessmar::platform::x11 {
 
 // The fade step of animated opacity changes.
 inline constexpr std::chrono::milliseconds kFadeStep{16};
+
+// When a window just mapped has its background repainted, for compositing
+// managers that missed the damage of the map.
+inline constexpr std::array<std::chrono::milliseconds, 2> kRepaintAfterMap{std::chrono::milliseconds(50),
+                                                                           std::chrono::milliseconds(250)};
 
 // _NET_WM_WINDOW_OPACITY for an alpha: 0xFFFFFFFF × alpha, alpha clamped to 0..1.
 std::uint32_t opacity_property_value(double alpha);

@@ -7,9 +7,13 @@
 #include <X11/extensions/shape.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
 
+#include "platform/overlay/order_below_verified.hpp"
+#include "platform/overlay/overlay_member.hpp"
 #include "platform/x11/argb_image.hpp"
 #include "platform/x11/desktop_fixture.hpp"
 #include "testing/log_capture.hpp"
@@ -89,6 +93,58 @@ class OverlayTest : public DesktopTest {
     auto order = client_->stacking();
     auto it = std::find(order.begin(), order.end(), top_level);
     return it == order.end() ? -1 : it - order.begin();
+  }
+
+  // The screen's colour at a point, as the compositing manager painted it.
+  // (GetImage of the root answers the composited screen. xwd does not: it
+  // reads the area of every window in another visual, such as the 32-bit
+  // overlays, from that window's own contents, so a screenshot taken with it
+  // shows an overlay's uncomposited black wherever the overlay is not
+  // covered.)
+  std::uint32_t screen_pixel(int x, int y) {
+    XImage* image = XGetImage(client_->display(), client_->root(), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    const auto p = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+  }
+
+  // Every channel of `p` within `tolerance` of `expected`'s.
+  static bool near(std::uint32_t p, std::uint32_t expected, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+      const int a = static_cast<int>((p >> shift) & 0xFF);
+      const int b = static_cast<int>((expected >> shift) & 0xFF);
+      if (std::abs(a - b) > tolerance) return false;
+    }
+    return true;
+  }
+
+  // The colour scaled by 1 - alpha, as an overlay tinted black at `alpha` shows it.
+  static std::uint32_t dimmed(std::uint32_t colour, double alpha) {
+    std::uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+      const double c = static_cast<double>((colour >> shift) & 0xFF) * (1.0 - alpha);
+      out |= static_cast<std::uint32_t>(std::lround(c)) << shift;
+    }
+    return out;
+  }
+
+  // The centre of a 200 × 150 client window on the screen.
+  std::pair<int, int> centre(Window w) {
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(client_->display(), w, client_->root(), 100, 75, &x, &y, &child);
+    return {x, y};
+  }
+
+  // Runs the main loop for `duration` as the program's own loop would: its
+  // timers fire as real time passes (fade steps, repaints), while the test's
+  // connection keeps reading events.
+  void run_loop_for(std::chrono::milliseconds duration) {
+    for (std::chrono::milliseconds ran{0}; ran < duration; ran += kFadeStep) {
+      testing::wait_until(client_->display(), [] { return false; }, kFadeStep);
+      loop_.advance(kFadeStep);
+    }
   }
 
   std::vector<std::int64_t> listed_numbers() {
@@ -277,34 +333,13 @@ TEST_F(OverlayTest, DimsEverythingBelowTheBrightWindow) {
   native.order_window(WindowOrderingMode::Below, static_cast<std::int64_t>(bright));
 
   Display* d = client_->display();
-  auto pixel = [&](int x, int y) -> std::uint32_t {
-    XImage* image = XGetImage(d, client_->root(), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr) return 0;
-    const auto p = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-    XDestroyImage(image);
-    return p;
-  };
-  auto channel = [](std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
-  auto near = [&](std::uint32_t p, std::uint32_t expected, int tolerance) {
-    for (int shift : {0, 8, 16}) {
-      if (std::abs(channel(p, shift) - channel(expected, shift)) > tolerance) return false;
-    }
-    return true;
-  };
-  // Client areas: 200 × 150 at the asked places (the manager keeps them).
-  auto centre = [&](Window w) {
-    int x = 0, y = 0;
-    Window child = None;
-    XTranslateCoordinates(d, w, client_->root(), 100, 75, &x, &y, &child);
-    return std::pair{x, y};
-  };
   const auto [bx, by] = centre(bright);
   const auto [b2x, b2y] = centre(dim_b);
   const auto [c2x, c2y] = centre(dim_c);
   // The compositor paints on its own time: wait for the dimmed frame.
   const bool painted = testing::wait_until(d, [&] {
-    return near(pixel(b2x, b2y), 0x604080, 6) && near(pixel(c2x, c2y), 0x806020, 6) &&
-           near(pixel(bx, by), 0xFFFFFF, 2);
+    return near(screen_pixel(b2x, b2y), 0x604080, 6) && near(screen_pixel(c2x, c2y), 0x806020, 6) &&
+           near(screen_pixel(bx, by), 0xFFFFFF, 2);
   });
 
   XImage* shot = XGetImage(d, client_->root(), 0, 0, 1280, 800, AllPlanes, ZPixmap);
@@ -322,13 +357,82 @@ TEST_F(OverlayTest, DimsEverythingBelowTheBrightWindow) {
   std::ofstream("x11-screenshots/dimmed.png", std::ios::binary)
       .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
 
-  EXPECT_TRUE(painted) << "bright " << std::hex << pixel(bx, by) << " dimmed " << pixel(b2x, b2y) << " "
-                       << pixel(c2x, c2y);
+  EXPECT_TRUE(painted) << "bright " << std::hex << screen_pixel(bx, by) << " dimmed " << screen_pixel(b2x, b2y)
+                       << " " << screen_pixel(c2x, c2y);
   auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * 1280 + x)] & 0xFFFFFF; };
   // At 0.5 the dimmed windows are about half as bright; the bright one is untouched.
   EXPECT_TRUE(near(at(bx, by), 0xFFFFFF, 2)) << std::hex << at(bx, by);
   EXPECT_TRUE(near(at(b2x, b2y), 0x604080, 6)) << std::hex << at(b2x, b2y);
   EXPECT_TRUE(near(at(c2x, c2y), 0x806020, 6)) << std::hex << at(c2x, c2y);
+}
+
+// The overlay driver's own sequence on a real desktop: both windows of a
+// display are built (each put on screen once and taken off again), the
+// incoming one is tinted, put in front and faded in, which dims everything;
+// focus then moves to a window, the shown overlay is ordered below it, and
+// later below another one. The windows below the overlay and the desktop
+// stay visible at the dimmed brightness throughout.
+TEST_F(OverlayTest, DriverSequenceDimsEverythingButTheWindowItIsOrderedBelow) {
+  constexpr double kAlpha = 0.4;
+  constexpr std::uint32_t kDesktop = 0x808080;  // the compositing manager's plain background
+  const Window one = client_->make_window(spec("One", 1001, 60, 60, 0xFFFFFF));
+  const Window two = client_->make_window(spec("Two", 1002, 460, 200, 0xC080FF));
+  const Rect screen{0, 0, 1280, 800};
+  auto a = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-a", screen);
+  auto b = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-b", screen);
+  ASSERT_TRUE(a && b);
+  NativeWindow& shown = *b->native;
+  overlay::tint(shown, {0, 0, 0});
+  shown.order_front_regardless();
+  overlay::fade(shown, true, kAlpha, 0.2);
+  run_loop_for(std::chrono::milliseconds(300));
+
+  const auto [ox, oy] = centre(one);
+  const auto [tx, ty] = centre(two);
+  struct Expectation {
+    const char* what;
+    int x;
+    int y;
+    std::uint32_t colour;
+  };
+  // Waits for the compositing manager to paint the expected frame; the
+  // failure names every point that differs.
+  auto screen_shows = [&](const std::vector<Expectation>& expected) -> ::testing::AssertionResult {
+    desktop_->sync();
+    const bool painted = testing::wait_until(client_->display(), [&] {
+      return std::all_of(expected.begin(), expected.end(),
+                         [&](const Expectation& e) { return near(screen_pixel(e.x, e.y), e.colour, 6); });
+    });
+    if (painted) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    for (const auto& e : expected) {
+      failure << fmt::format("{}: {:06x} (expected {:06x}) ", e.what, screen_pixel(e.x, e.y), e.colour);
+    }
+    return failure;
+  };
+
+  EXPECT_TRUE(screen_shows({{"desktop", 1200, 760, dimmed(kDesktop, kAlpha)},
+                            {"one", ox, oy, dimmed(0xFFFFFF, kAlpha)},
+                            {"two", tx, ty, dimmed(0xC080FF, kAlpha)}}))
+      << "everything dimmed";
+
+  client_->activate(one);
+  EXPECT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(one)),
+            overlay::OrderOutcome::Ordered);
+  run_loop_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(screen_shows({{"desktop", 1200, 760, dimmed(kDesktop, kAlpha)},
+                            {"one", ox, oy, 0xFFFFFF},
+                            {"two", tx, ty, dimmed(0xC080FF, kAlpha)}}))
+      << "below the first window";
+
+  client_->activate(two);
+  EXPECT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(two)),
+            overlay::OrderOutcome::Ordered);
+  run_loop_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(screen_shows({{"desktop", 1200, 760, dimmed(kDesktop, kAlpha)},
+                            {"one", ox, oy, dimmed(0xFFFFFF, kAlpha)},
+                            {"two", tx, ty, 0xC080FF}}))
+      << "below the second window";
 }
 
 TEST(OverlayWithoutCompositor, BuildAnswersNothingAndWarnsOnce) {
