@@ -8,6 +8,7 @@
 #include "log/log.hpp"
 #include "platform/x11/clients.hpp"
 #include "platform/x11/errors.hpp"
+#include "platform/x11/window_facts.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
@@ -139,6 +140,12 @@ class X11AxObserver final : public AxObserver {
   bool added_ = false;
 };
 
+// The window's owner, from what the connection knows of it.
+std::optional<std::int64_t> owner_of(const Connection& connection, Window window) {
+  const WindowFacts* facts = current_facts(connection, window, false);
+  return facts != nullptr ? facts->pid : std::nullopt;
+}
+
 }  // namespace
 
 std::optional<AxElement> X11Accessibility::create_application(std::int32_t pid) {
@@ -157,14 +164,16 @@ std::optional<AxValue> X11Accessibility::copy_attribute(const AxElement& element
     if (attribute == kAxWindowsAttribute) {
       std::vector<AxElement> windows;
       const auto clients = stacking_clients(c);
+      c.discard_queued_events();  // the cache learns of the changes before the reply
       for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
-        if (window_pid(c, *it) == std::optional<std::int64_t>(e->pid)) windows.push_back(make_element(e->pid, *it));
+        if (owner_of(c, *it) == std::optional<std::int64_t>(e->pid)) windows.push_back(make_element(e->pid, *it));
       }
       return AxValue(std::move(windows));
     }
     if (attribute == kAxFocusedWindowAttribute) {
       auto active = active_window(c);
-      if (!active || window_pid(c, *active) != std::optional<std::int64_t>(e->pid)) return std::nullopt;
+      c.discard_queued_events();
+      if (!active || owner_of(c, *active) != std::optional<std::int64_t>(e->pid)) return std::nullopt;
       return AxValue(make_element(e->pid, *active));
     }
     return std::nullopt;

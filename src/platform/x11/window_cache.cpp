@@ -81,18 +81,29 @@ void WindowCache::apply(const XEvent& event, const Atoms& atoms) {
       facts->border_width = event.xconfigure.border_width;
       return;
     }
+    case DestroyNotify: {
+      // Forgotten, so that a connection that never prunes its cache keeps
+      // no entries of windows long gone.
+      const Window window = event.xdestroywindow.window;
+      if (auto found = facts_.find(window); found != facts_.end()) {
+        if (found->second.frame != window) window_of_frame_.erase(found->second.frame);
+        facts_.erase(found);
+      } else if (auto frame = window_of_frame_.find(window); frame != window_of_frame_.end()) {
+        if (auto client = facts_.find(frame->second); client != facts_.end()) client->second.stale = true;
+        window_of_frame_.erase(frame);
+      }
+      return;
+    }
     case MapNotify:
     case UnmapNotify:
     case ReparentNotify:
-    case GravityNotify:
-    case DestroyNotify: {
-      // Mapped, unmapped, moved to another parent or gone: read again.
+    case GravityNotify: {
+      // Mapped, unmapped or moved to another parent: read again.
       Window window = None;
       if (event.type == MapNotify) window = event.xmap.window;
       if (event.type == UnmapNotify) window = event.xunmap.window;
       if (event.type == ReparentNotify) window = event.xreparent.window;
       if (event.type == GravityNotify) window = event.xgravity.window;
-      if (event.type == DestroyNotify) window = event.xdestroywindow.window;
       if (WindowFacts* facts = entry_of(window)) facts->stale = true;
       return;
     }

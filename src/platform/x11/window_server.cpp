@@ -1,6 +1,5 @@
 #include "platform/x11/window_server.hpp"
 
-#include <X11/Xatom.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +9,7 @@
 #include "platform/x11/clients.hpp"
 #include "platform/x11/errors.hpp"
 #include "platform/x11/monitors.hpp"
-#include "platform/x11/properties.hpp"
+#include "platform/x11/window_facts.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
@@ -25,57 +24,6 @@ std::vector<Window> root_children(const Connection& connection) {
   out.assign(children, children + count);
   if (children != nullptr) XFree(children);
   return out;
-}
-
-// Reads what the list shows of `window` (top-level: itself for an overlay,
-// else found) and asks for the events that tell of its changes. Nothing when
-// the window is gone.
-std::optional<WindowFacts> read_facts(const Connection& c, Window window, bool overlay) {
-  Display* display = c.display();
-  // Selected before anything is read, so no change after the reads goes
-  // unnoticed.
-  XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask);
-  WindowFacts facts;
-  facts.frame = overlay ? window : top_level_of(c, window);
-  if (facts.frame == None) return std::nullopt;
-  if (facts.frame != window) XSelectInput(display, facts.frame, StructureNotifyMask);
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, window, &attributes) == 0) return std::nullopt;
-  facts.viewable = attributes.map_state == IsViewable;
-  if (facts.frame == window) {
-    facts.x = attributes.x;
-    facts.y = attributes.y;
-    facts.width = attributes.width;
-    facts.height = attributes.height;
-    facts.border_width = attributes.border_width;
-  } else {
-    Window root = None;
-    int x = 0;
-    int y = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
-    unsigned int border = 0;
-    unsigned int depth = 0;
-    if (XGetGeometry(display, facts.frame, &root, &x, &y, &width, &height, &border, &depth) == 0) return std::nullopt;
-    facts.x = x;
-    facts.y = y;
-    facts.width = static_cast<int>(width);
-    facts.height = static_cast<int>(height);
-    facts.border_width = static_cast<int>(border);
-  }
-  facts.hidden = has_wm_state(c, window, c.atoms().state_hidden);
-  facts.layer = window_layer(c, window);
-  facts.pid = window_pid(c, window);
-  if (auto wm_class = read_wm_class(display, window); wm_class && !wm_class->second.empty()) {
-    facts.owner_name = wm_class->second;
-    facts.name_from_class = true;
-  } else if (auto title = read_text(display, window, c.atoms().net_wm_name, c.atoms().utf8_string);
-             title && !title->empty()) {
-    facts.owner_name = std::move(title);
-  } else if (auto name = read_text(display, window, XA_WM_NAME, XA_STRING); name && !name->empty()) {
-    facts.owner_name = std::move(name);
-  }
-  return facts;
 }
 
 }  // namespace
@@ -101,13 +49,7 @@ std::vector<WindowRow> X11WindowServer::window_list(std::uint32_t options, std::
   }
   cache.keep_only(listed);
 
-  auto facts_of = [&](Window window, bool overlay) -> const WindowFacts* {
-    if (const WindowFacts* facts = cache.fresh(window)) return facts;
-    auto read = read_facts(c, window, overlay);
-    if (!read) return nullptr;
-    cache.store(window, std::move(*read));
-    return cache.fresh(window);
-  };
+  auto facts_of = [&](Window window, bool overlay) { return current_facts(c, window, overlay); };
 
   std::vector<const WindowFacts*> client_facts(clients.size(), nullptr);
   std::unordered_map<Window, std::size_t> client_of_frame;
@@ -172,15 +114,10 @@ std::int32_t X11WindowServer::frontmost_pid() {
   ErrorTrap trap(connection->display());
   auto active = active_window(*connection);
   if (!active) return -1;
-  // The listed windows' owners are known already.
+  // Known already, unless the window is new to this connection or changed.
   connection->discard_queued_events();
-  std::optional<std::int64_t> pid;
-  if (const WindowFacts* facts = connection->window_cache().fresh(*active)) {
-    pid = facts->pid;
-  } else {
-    pid = window_pid(*connection, *active);
-  }
-  return pid ? static_cast<std::int32_t>(*pid) : -1;
+  const WindowFacts* facts = current_facts(*connection, *active, false);
+  return facts != nullptr && facts->pid ? static_cast<std::int32_t>(*facts->pid) : -1;
 }
 
 std::int32_t X11WindowServer::own_pid() { return static_cast<std::int32_t>(::getpid()); }
