@@ -62,11 +62,11 @@ std::optional<std::int64_t> window_pid(const Connection& connection, Window wind
   int event_base = 0;
   int error_base = 0;
   if (!XResQueryExtension(display, &event_base, &error_base)) return std::nullopt;
-  XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+  XResClientIdSpec window_spec{window, XRES_CLIENT_ID_PID_MASK};
   long count = 0;
   XResClientIdValue* values = nullptr;
   ErrorTrap trap(display);
-  if (XResQueryClientIds(display, 1, &spec, &count, &values) != Success) return std::nullopt;
+  if (XResQueryClientIds(display, 1, &window_spec, &count, &values) != Success) return std::nullopt;
   std::optional<std::int64_t> result;
   for (long i = 0; i < count; ++i) {
     const pid_t pid = XResGetClientPid(&values[i]);

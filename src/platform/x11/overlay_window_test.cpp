@@ -174,9 +174,9 @@ TEST_F(OverlayTest, BuildsAHiddenUnmanagedArgbWindow) {
 }
 
 TEST_F(OverlayTest, OrderedDirectlyBelowAGivenWindow) {
-  const Window a = client_->make_window(spec("Alpha", 1001, 40, 40));
-  const Window b = client_->make_window(spec("Bravo", 1002, 300, 60));
-  const Window c = client_->make_window(spec("Charlie", 1003, 560, 80));
+  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(window_spec("Bravo", 1002, 300, 60));
+  const Window c = client_->make_window(window_spec("Charlie", 1003, 560, 80));
   client_->activate(c);
   auto overlay = build();
   ASSERT_TRUE(overlay);
@@ -314,9 +314,9 @@ TEST_F(OverlayTest, DroppingTheHandleDestroysTheWindow) {
 // A window that the overlay dims, and one that stays bright: the screen as a
 // person sees it, saved as a PNG in the build folder.
 TEST_F(OverlayTest, DimsEverythingBelowTheBrightWindow) {
-  const Window bright = client_->make_window(spec("Bright", 1001, 60, 60, 0xFFFFFF));
-  const Window dim_b = client_->make_window(spec("DimB", 1002, 460, 200, 0xC080FF));
-  const Window dim_c = client_->make_window(spec("DimC", 1003, 860, 340, 0xFFC040));
+  const Window bright = client_->make_window(window_spec("Bright", 1001, 60, 60, 0xFFFFFF));
+  const Window dim_b = client_->make_window(window_spec("DimB", 1002, 460, 200, 0xC080FF));
+  const Window dim_c = client_->make_window(window_spec("DimC", 1003, 860, 340, 0xFFC040));
   client_->activate(bright);
   ASSERT_TRUE(testing::wait_until(client_->display(), [&] {
     auto numbers = listed_numbers();
@@ -375,8 +375,8 @@ TEST_F(OverlayTest, DimsEverythingBelowTheBrightWindow) {
 TEST_F(OverlayTest, DriverSequenceDimsEverythingButTheWindowItIsOrderedBelow) {
   constexpr double kAlpha = 0.4;
   constexpr std::uint32_t kDesktop = 0x808080;  // the compositing manager's plain background
-  const Window one = client_->make_window(spec("One", 1001, 60, 60, 0xFFFFFF));
-  const Window two = client_->make_window(spec("Two", 1002, 460, 200, 0xC080FF));
+  const Window one = client_->make_window(window_spec("One", 1001, 60, 60, 0xFFFFFF));
+  const Window two = client_->make_window(window_spec("Two", 1002, 460, 200, 0xC080FF));
   const Rect screen{0, 0, 1280, 800};
   auto a = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-a", screen);
   auto b = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-b", screen);

@@ -111,13 +111,13 @@ class Scene {
     scene->client_ = std::make_unique<testing::Client>(scene->server_->display());
     if (scene->client_->display() == nullptr) return fail("cannot connect to " + scene->server_->display());
     for (int i = 0; i < kWindowCount; ++i) {
-      testing::Client::WindowSpec spec;
-      spec.klass = fmt::format("Bench{:02}", i + 1);
-      spec.pid = kFirstPid + static_cast<std::uint32_t>(i);
-      spec.x = 20 + (i % 5) * 250;
-      spec.y = 20 + (i / 5) * 190;
-      spec.background = 0x404040 + static_cast<unsigned long>(i) * 0x080808;
-      const Window w = scene->client_->make_window(spec);
+      testing::Client::WindowSpec window_spec;
+      window_spec.klass = fmt::format("Bench{:02}", i + 1);
+      window_spec.pid = kFirstPid + static_cast<std::uint32_t>(i);
+      window_spec.x = 20 + (i % 5) * 250;
+      window_spec.y = 20 + (i / 5) * 190;
+      window_spec.background = 0x404040 + static_cast<unsigned long>(i) * 0x080808;
+      const Window w = scene->client_->make_window(window_spec);
       scene->windows_.push_back(w);
       scene->frames_.push_back(scene->client_->frame_of(w));
     }
