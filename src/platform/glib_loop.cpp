@@ -149,27 +149,22 @@ std::uint32_t GLibLoop::watch_fd(int fd, FdCallback on_ready) {
   return data->id;
 }
 
+_GSource* GLibLoop::take_source(std::uint32_t id) {
+  std::lock_guard lock(mutex_);
+  auto it = sources_.find(id);
+  if (it == sources_.end()) return nullptr;
+  GSource* source = it->second;
+  sources_.erase(it);
+  return source;
+}
+
 void GLibLoop::forget_source(std::uint32_t id) {
-  GSource* source = nullptr;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = sources_.find(id);
-    if (it == sources_.end()) return;
-    source = it->second;
-    sources_.erase(it);
-  }
-  g_source_unref(source);
+  if (GSource* source = take_source(id)) g_source_unref(source);
 }
 
 void GLibLoop::unwatch_fd(std::uint32_t id) {
-  GSource* source = nullptr;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = sources_.find(id);
-    if (it == sources_.end()) return;
-    source = it->second;
-    sources_.erase(it);
-  }
+  GSource* source = take_source(id);
+  if (!source) return;
   g_source_destroy(source);
   g_source_unref(source);
 }

@@ -65,6 +65,8 @@ class GLibLoop final : public MainLoop {
   bool has_tasks() const;
   void run_queued_batch();
   void forget_source(std::uint32_t id);
+  // Removes a source from the table; nullptr when it is not there.
+  _GSource* take_source(std::uint32_t id);
 
   _GMainContext* context_ = nullptr;
   _GSource* queue_source_ = nullptr;

@@ -124,6 +124,7 @@ class DimEngine {
   bool animation_flag() const;
   // hide_all(animate) unless the overlays are hidden already.
   void hide_overlays(bool animate);
+  void switch_off();
   // Shows a copy of the current target again (none dims everything while a
   // forced break runs).
   void restore_stored_target();

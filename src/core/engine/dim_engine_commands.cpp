@@ -22,15 +22,21 @@ void DimEngine::end_force_break() {
   log::info(kLogTarget, "automation: force break ended");
 }
 
+// Dimming off: forget the last window and process, so the next focus counts
+// as a change of application, and hide the overlays.
+void DimEngine::switch_off() {
+  enabled_ = false;
+  pause_reason_.reset();
+  last_wid_.reset();
+  last_pid_.reset();
+  hide_overlays(animation_flag());
+}
+
 void DimEngine::set_enabled(bool on) {
   end_force_break();
   if (!on) {
     if (!enabled_) return;
-    enabled_ = false;
-    pause_reason_.reset();
-    last_wid_.reset();
-    last_pid_.reset();
-    hide_overlays(animation_flag());
+    switch_off();
     return;
   }
   if (enabled_) return;
@@ -45,11 +51,7 @@ void DimEngine::set_intensity(std::uint8_t value) {
   const std::uint8_t capped = std::min<std::uint8_t>(value, 100);
   intensity_ = capped;
   if (value == 0) {
-    enabled_ = false;
-    pause_reason_.reset();
-    last_wid_.reset();
-    last_pid_.reset();
-    hide_overlays(animation_flag());
+    switch_off();
     return;
   }
   const bool was_enabled = enabled_;
