@@ -105,25 +105,12 @@ void ax_callback(const AxCtx* ctx, const AxElement& element, std::string_view /*
 std::shared_ptr<ThreadControl> start_ax(std::shared_ptr<const FocusSources> sources, FocusSender sender,
                                         std::shared_ptr<const SharedDisplays> displays,
                                         std::chrono::milliseconds run_slice) {
-  auto control = std::make_shared<ThreadControl>();
   auto ctx = std::make_shared<const AxCtx>(AxCtx{std::move(sources), std::move(sender), std::move(displays)});
-  try {
-    std::thread([ctx = std::move(ctx), run_slice, control]() mutable {
-      set_current_thread_name(kAxThreadName);
-      try {
-        AxTracker tracker(std::move(ctx), run_slice);
-        tracker.run(*control);
-      } catch (const std::exception& e) {
-        log::error(kLogTarget, "accessibility focus thread stopped: {}", e.what());
-      } catch (...) {
-        log::error(kLogTarget, "accessibility focus thread stopped: unknown error");
-      }
-      control->mark_ended();
-    }).detach();
-  } catch (const std::system_error&) {
-    control->mark_ended();
-  }
-  return control;
+  return spawn_detached(kAxThreadName, "accessibility focus thread",
+                        [ctx = std::move(ctx), run_slice](ThreadControl& control) mutable {
+                          AxTracker tracker(std::move(ctx), run_slice);
+                          tracker.run(control);
+                        });
 }
 
 }  // namespace tessmar::platform::focus

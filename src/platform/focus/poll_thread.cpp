@@ -27,28 +27,11 @@ void poll_loop(const FocusSources& sources, const FocusSender& sender, const Sha
 std::shared_ptr<ThreadControl> start_polling(std::shared_ptr<const FocusSources> sources, FocusSender sender,
                                              std::shared_ptr<const SharedDisplays> displays,
                                              std::chrono::milliseconds period) {
-  auto control = std::make_shared<ThreadControl>();
-  try {
-    std::thread([sources = std::move(sources), sender = std::move(sender), displays = std::move(displays), period,
-                 control]() mutable {
-      set_current_thread_name(kPollThreadName);
-      try {
-        // Held in this scope so that they are gone once the thread reads as ended.
-        auto own_sources = std::move(sources);
-        auto own_sender = std::move(sender);
-        auto own_displays = std::move(displays);
-        poll_loop(*own_sources, own_sender, *own_displays, period, *control);
-      } catch (const std::exception& e) {
-        log::error(kLogTarget, "focus polling stopped: {}", e.what());
-      } catch (...) {
-        log::error(kLogTarget, "focus polling stopped: unknown error");
-      }
-      control->mark_ended();
-    }).detach();
-  } catch (const std::system_error&) {
-    control->mark_ended();
-  }
-  return control;
+  return spawn_detached(kPollThreadName, "focus polling",
+                        [sources = std::move(sources), sender = std::move(sender), displays = std::move(displays),
+                         period](ThreadControl& control) mutable {
+                          poll_loop(*sources, sender, *displays, period, control);
+                        });
 }
 
 }  // namespace tessmar::platform::focus

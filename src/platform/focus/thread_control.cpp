@@ -1,5 +1,14 @@
 #include "platform/focus/thread_control.hpp"
 
+#include <exception>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "log/log.hpp"
+#include "platform/focus/log_target.hpp"
+#include "platform/thread_name.hpp"
+
 namespace tessmar::platform::focus {
 
 void ThreadControl::request_stop() {
@@ -36,6 +45,28 @@ bool ThreadControl::ended() const {
 bool ThreadControl::wait_ended(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [this] { return ended_; });
+}
+
+std::shared_ptr<ThreadControl> spawn_detached(const char* name, std::string_view what,
+                                              std::function<void(ThreadControl&)> body) {
+  auto control = std::make_shared<ThreadControl>();
+  try {
+    std::thread([name, what = std::string(what), body = std::move(body), control]() mutable {
+      set_current_thread_name(name);
+      try {
+        auto own = std::move(body);
+        own(*control);
+      } catch (const std::exception& e) {
+        log::error(kLogTarget, "{} stopped: {}", what, e.what());
+      } catch (...) {
+        log::error(kLogTarget, "{} stopped: unknown error", what);
+      }
+      control->mark_ended();
+    }).detach();
+  } catch (const std::system_error&) {
+    control->mark_ended();
+  }
+  return control;
 }
 
 }  // namespace tessmar::platform::focus

@@ -6,7 +6,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace tessmar::platform::focus {
 
@@ -31,5 +34,13 @@ class ThreadControl {
   bool stop_ = false;
   bool ended_ = false;
 };
+
+// Runs `body` on a detached thread named `name` and answers its control.
+// What the body throws ends only that thread, with the ERROR line
+// "{what} stopped: {error}"; the body's captures are gone before the control
+// reads as ended. When the thread cannot be started the control reads as
+// ended at once.
+std::shared_ptr<ThreadControl> spawn_detached(const char* name, std::string_view what,
+                                              std::function<void(ThreadControl&)> body);
 
 }  // namespace tessmar::platform::focus
