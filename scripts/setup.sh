@@ -11,6 +11,7 @@ PACKAGES=(
   libglib2.0-dev libpng-dev libicu-dev
   libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxi-dev libxres-dev
   xvfb openbox picom x11-utils
+  ccache
 )
 
 missing=()
