@@ -12,6 +12,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxi-dev libxres-dev
   xvfb openbox picom x11-utils
   ccache
+  clang-16 libclang-rt-16-dev clang-format-16
 )
 
 missing=()

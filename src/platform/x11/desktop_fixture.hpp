@@ -9,7 +9,7 @@
 #include <string>
 
 #include "log/log.hpp"
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/x11/desktop.hpp"
 #include "platform/x11/xvfb_fixture.hpp"
 
@@ -72,7 +72,7 @@ class DesktopTest : public ::testing::Test {
   }
 
   XServer* server_ = nullptr;
-  ManualLoop loop_;
+  sim::ManualLoop loop_;
   std::unique_ptr<Client> client_;
   std::unique_ptr<X11Desktop> desktop_;
   int watched_fd_ = -1;

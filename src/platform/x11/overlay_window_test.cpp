@@ -441,7 +441,7 @@ TEST(OverlayWithoutCompositor, BuildAnswersNothingAndWarnsOnce) {
   if (testing::shared_server(&why) == nullptr) GTEST_SKIP() << "X11 backend test skipped: " << why;
   auto server = testing::XServer::start({.window_manager = true, .compositor = false});
   ASSERT_TRUE(server) << server.error();
-  ManualLoop loop;
+  sim::ManualLoop loop;
   auto desktop = X11Desktop::create(loop, X11Options{(*server)->display(), {}});
   ASSERT_TRUE(desktop) << desktop.error();
   tessmar::testing::LogCapture capture;
