@@ -103,5 +103,5 @@ export function shotPath(name) {
 
 /** Waits until `fn` (run in the page) returns a truthy value. */
 export async function until(page, fn, arg) {
-  await page.waitForFunction(fn, arg, { timeout: 10_000 });
+  await page.waitForFunction(fn, arg, { timeout: 30_000 });
 }

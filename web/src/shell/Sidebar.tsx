@@ -2,30 +2,10 @@ import { Switch } from "antd";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { setEnabled } from "../api/commands";
-import type { EngineState } from "../api/types";
 import type { TextKey } from "../i18n/locales/en";
 import { PAGE_GROUPS, type PageId } from "../pages/registry";
 import { useAppState } from "../state/AppState";
-
-export type DimStatus = "on" | "paused" | "off";
-
-/** Sidebar status of an engine snapshot. */
-export function dimStatus(state: EngineState | null): DimStatus {
-  if (!state || !state.enabled) return "off";
-  return state.pause_reason ? "paused" : "on";
-}
-
-const PAUSE_LABELS: Record<string, TextKey> = {
-  ExemptApp: "header.paused.exempt",
-  NoFocusPaused: "header.paused.nofocus",
-  SystemView: "header.paused.systemView",
-};
-
-export function statusLabelKey(state: EngineState | null): TextKey {
-  const status = dimStatus(state);
-  if (status === "paused") return PAUSE_LABELS[state!.pause_reason as string] ?? "header.paused.exempt";
-  return status === "on" ? "header.running" : "header.off";
-}
+import { dimStatus, statusLabelKey } from "./status";
 
 function SidebarFooter() {
   const { t } = useTranslation();

@@ -3,6 +3,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useRef, use
 import { listen } from "../bridge";
 import { applyConfigOp, getConfig, getState } from "../api/commands";
 import type { ConfigOp, OpBuilder } from "../api/configOps";
+import { createOpQueue } from "./opQueue";
 import { errorText } from "../api/invoke";
 import type { AppConfig, EngineState, OpOutcome, Profile } from "../api/types";
 
@@ -57,7 +58,6 @@ export function AppStateProvider({ children, onError }: { children: ReactNode; o
   const [config, setConfigValue] = useState<AppConfig | null>(null);
   // The newest values, readable at once by queued edits.
   const latest = useRef<{ state: EngineState | null; config: AppConfig | null }>({ state: null, config: null });
-  const queue = useRef<Promise<unknown>>(Promise.resolve());
 
   const setState = useCallback((s: EngineState) => {
     latest.current.state = s;
@@ -78,30 +78,14 @@ export function AppStateProvider({ children, onError }: { children: ReactNode; o
     }
   }, [setState, setConfig]);
 
-  const applyOp = useCallback(
-    (op: ConfigOp | OpBuilder): Promise<OpOutcome | null> => {
-      const run = async (): Promise<OpOutcome | null> => {
-        try {
-          let edit: ConfigOp;
-          if (typeof op === "function") {
-            const current = latest.current.config;
-            if (!current) throw new Error("settings not loaded");
-            edit = op(current);
-          } else {
-            edit = op;
-          }
-          const outcome = await applyConfigOp(edit);
-          setConfig(outcome.config);
-          return outcome;
-        } catch (e) {
-          report.current(errorText(e));
-          return null;
-        }
-      };
-      const next = queue.current.then(run, run);
-      queue.current = next;
-      return next;
-    },
+  const applyOp = useMemo(
+    () =>
+      createOpQueue({
+        latestConfig: () => latest.current.config,
+        send: applyConfigOp,
+        onOutcome: (outcome) => setConfig(outcome.config),
+        onError: (e) => report.current(errorText(e)),
+      }),
     [setConfig],
   );
 
