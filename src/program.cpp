@@ -19,13 +19,16 @@ namespace {
 
 constexpr std::string_view kTarget = "tessmar_lib";
 
-Result<std::unique_ptr<platform::Desktop>> open_desktop(platform::GLibLoop& loop) {
+// `on_lost` runs when the desktop's server goes away for good.
+Result<std::unique_ptr<platform::Desktop>> open_desktop(platform::GLibLoop& loop, std::function<void()> on_lost) {
 #if TESSMAR_HAVE_X11
   auto desktop = platform::x11::X11Desktop::create(loop);
   if (!desktop) return fail(desktop.error());
+  (*desktop)->set_server_lost_handler(std::move(on_lost));
   return std::unique_ptr<platform::Desktop>(std::move(*desktop));
 #else
   (void)loop;
+  (void)on_lost;
   return fail("this build has no desktop backend (the X11 libraries were not found)");
 #endif
 }
@@ -71,7 +74,10 @@ void Program::register_components(components::Claim claim) {
 }
 
 int Program::run() {
-  auto desktop = open_desktop(loop_);
+  // Without the X server nothing can be dimmed: the program ends.
+  auto desktop = open_desktop(loop_, [this] {
+    if (app_) app_->exit(kExitDesktopLost);
+  });
   if (!desktop) {
     log::error(kTarget, "cannot start: {}", desktop.error());
     std::fprintf(stderr, "tessmar: %s (tessmar needs an X11 display)\n", desktop.error().c_str());

@@ -29,6 +29,7 @@ namespace tessmar {
 // Exit codes of the program.
 inline constexpr int kExitSetupFailed = 101;
 inline constexpr int kExitNoDesktop = 1;
+inline constexpr int kExitDesktopLost = 1;
 
 class Program {
  public:
