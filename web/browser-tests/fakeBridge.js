@@ -3,18 +3,17 @@
 // keeps a small engine state that follows the posting commands, and emits
 // app events through the page's dispatcher as the host would.
 //
-// installFakeBridge(fixtures, scenario): fixtures maps "<command>.<scenario>"
-// to a fixture ({command, args, reply}); scenario maps a command to the
-// fixture scenario it answers from (default "default").
+// installFakeBridge(fixtures, scenario): fixtures maps a fixture's name to the
+// fixture ({command, args, engine, answer}); scenario maps a command to the
+// name of the fixture it answers from (default: the fixture named as the command).
 //
 // Test hooks on window.__fake: calls (every message, parsed), emit(event,
 // payload), state(), config(), and answer(cmd, reply) to override an answer.
 function installFakeBridge(fixtures, scenario) {
   const clone = (v) => (v === undefined ? undefined : JSON.parse(JSON.stringify(v)));
   const fixtureReply = (cmd) => {
-    const key = `${cmd}.${scenario[cmd] || "default"}`;
-    const f = fixtures[key];
-    return f ? clone(f.reply) : undefined;
+    const f = fixtures[scenario[cmd] || cmd];
+    return f ? clone(f.answer) : undefined;
   };
   const valueOf = (cmd) => {
     const r = fixtureReply(cmd);

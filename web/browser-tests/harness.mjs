@@ -10,7 +10,10 @@ import { chromium } from "playwright-core";
 const here = dirname(fileURLToPath(import.meta.url));
 export const WEB_ROOT = resolve(here, "..");
 export const DIST = resolve(WEB_ROOT, "dist");
+/** The native router's reply fixtures, shared with its own tests. */
 export const FIXTURES = resolve(WEB_ROOT, "..", "fixtures", "commands");
+/** The page's own scenarios (states the native tests' engine does not take), same form. */
+export const SCENARIOS = resolve(here, "scenarios");
 export const SHOT_DIR = resolve(process.env.TESSMAR_SCREENSHOT_DIR || join(WEB_ROOT, "..", "build", "web-screenshots"));
 export const CHROMIUM = process.env.TESSMAR_CHROMIUM || "/usr/bin/chromium";
 
@@ -34,12 +37,18 @@ const TYPES = {
   ".json": "application/json",
 };
 
-/** Every fixture, keyed "<command>.<scenario>" after its file name. */
-export function loadFixtures(dir = FIXTURES) {
+/**
+ * Every fixture, keyed by its file name without ".json": the page's scenarios,
+ * then the shared fixtures, which win where both have a name.
+ */
+export function loadFixtures(dirs = [SCENARIOS, FIXTURES]) {
   const out = {};
-  for (const name of readdirSync(dir)) {
-    if (!name.endsWith(".json")) continue;
-    out[name.slice(0, -".json".length)] = JSON.parse(readFileSync(join(dir, name), "utf8"));
+  for (const dir of dirs) {
+    if (!existsSync(dir)) continue;
+    for (const name of readdirSync(dir)) {
+      if (!name.endsWith(".json")) continue;
+      out[name.slice(0, -".json".length)] = JSON.parse(readFileSync(join(dir, name), "utf8"));
+    }
   }
   return out;
 }
@@ -70,8 +79,9 @@ export async function startBrowser() {
   mkdirSync(SHOT_DIR, { recursive: true });
 
   /**
-   * Opens the page with the fake bridge. `scenario` picks fixture scenarios per
-   * command; `storage` pre-fills browser storage; `locale` is the browser language.
+   * Opens the page with the fake bridge. `scenario` maps a command to the
+   * fixture it answers from (default: the fixture named as the command);
+   * `storage` pre-fills browser storage; `locale` is the browser language.
    */
   async function open({ scenario = {}, storage = {}, locale = "en-US" } = {}) {
     const context = await browser.newContext({ locale, viewport: { width: 680, height: 580 } });

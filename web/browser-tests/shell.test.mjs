@@ -19,20 +19,20 @@ describe("start-up window decision", () => {
     { name: "shown when not starting in the background", scenario: {}, storage: {}, shown: true },
     {
       name: "stays hidden when starting in the background with access granted",
-      scenario: { get_config: "start_minimized" },
+      scenario: { get_config: "get_config_start_minimized" },
       storage: {},
       shown: false,
     },
     {
       name: "shown with the onboarding when access is missing, even in the background",
-      scenario: { get_config: "start_minimized", get_accessibility_status: "denied" },
+      scenario: { get_config: "get_config_start_minimized", get_accessibility_status: "get_accessibility_status_denied" },
       storage: {},
       shown: true,
       wizard: true,
     },
     {
       name: "hidden when access is missing but the onboarding was skipped",
-      scenario: { get_config: "start_minimized", get_accessibility_status: "denied" },
+      scenario: { get_config: "get_config_start_minimized", get_accessibility_status: "get_accessibility_status_denied" },
       storage: { "tessmar.axOnboardingSkipped": "1" },
       shown: false,
     },
@@ -79,7 +79,7 @@ test("status follows engine events and the switch", async () => {
 });
 
 test("forced-break banner shows while a break runs and Skip ends it", async () => {
-  const { page, close } = await browser.open({ scenario: { get_state: "force_break" } });
+  const { page, close } = await browser.open({ scenario: { get_state: "get_state_force_break" } });
   try {
     const banner = page.locator(".tm-force-break-banner");
     await banner.waitFor();
@@ -94,7 +94,7 @@ test("forced-break banner shows while a break runs and Skip ends it", async () =
 });
 
 test("the stored language switches texts, document title and window title", async () => {
-  const { page, close } = await browser.open({ scenario: { get_config: "zh_dark" } });
+  const { page, close } = await browser.open({ scenario: { get_config: "get_config_zh_dark" } });
   try {
     await until(page, () => document.title === "汀朔设置");
     assert.equal(await page.getAttribute("html", "lang"), "zh-CN");
@@ -118,7 +118,7 @@ test("a browser language without a table starts in English", async () => {
 });
 
 test("the stored theme is shown without being saved back", async () => {
-  const { page, close } = await browser.open({ scenario: { get_config: "zh_dark" } });
+  const { page, close } = await browser.open({ scenario: { get_config: "get_config_zh_dark" } });
   try {
     await until(page, () => document.body.getAttribute("theme-mode") === "dark");
     const bg = await page.evaluate(() => document.body.style.getPropertyValue("--tm-bg"));

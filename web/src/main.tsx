@@ -7,7 +7,7 @@ import App from "./App";
 import { installConsoleMirror, originalConsole } from "./boot/consoleMirror";
 import { installErrorCapture } from "./boot/errorCapture";
 import i18n, { currentLanguage, onLanguage, setLanguage } from "./i18n";
-import { kitLocale } from "./i18n/kitLocale";
+import { applyDateLocale, kitLocale } from "./i18n/kitLocale";
 import { useThemeStore } from "./state/themeStore";
 import { kitThemeConfig } from "./theme/themes";
 import "./styles.css";
@@ -27,6 +27,7 @@ listen(HOST_EVENTS.logRecord, (payload) => {
 
 onLanguage((lng) => {
   document.documentElement.lang = lng;
+  applyDateLocale(lng);
   const title = i18n.t("app.windowTitle");
   document.title = title;
   setWindowTitle(title).catch(() => console.warn("setTitle failed (browser dev?)"));
