@@ -58,11 +58,13 @@ void Program::register_components(components::Claim claim) {
     if (exit_) exit_->request(code);
   }));
   stores_ = &components_.add(std::make_unique<components::SettingsStores>());
+  // The shortcuts put their key-grab component here.
   components_.add(std::make_unique<components::PlaceholderComponent>("global-shortcut"));
   launch_at_login_ = &components_.add(components::AutostartEntry::for_program());
   components_.add(std::make_unique<components::PlaceholderComponent>("updater"));
   components_.add(std::make_unique<components::PlaceholderComponent>("dialog"));
   components_.add(std::make_unique<components::PlaceholderComponent>("notification"));
+  // The analytics plug-in supplies its tracker and its exit flush here.
   analytics_ = &components_.add(std::make_unique<components::AnalyticsComponent>(nullptr, nullptr));
 
   // The first launch's URLs wait for the set-up step's listener.
@@ -108,6 +110,7 @@ int Program::run() {
 void Program::on_loop_ready() {
   window_ = std::make_unique<MainWindow>();
   app_->attach_main_window(window_.get());
+  host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_});
   seams_ = program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, window_.get()});
   second_launch_.connect(deep_links_, seams_.carry_out_words);
   Result<void> done;
