@@ -11,7 +11,6 @@
 
 namespace tessmar::components {
 
-
 class Registry {
  public:
   // Adds the next component; answers it. Components are kept until exit.
