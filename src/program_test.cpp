@@ -93,6 +93,8 @@ TEST_F(ProgramRun, TheFirstLaunchsUrlIsADeepLinkEventOnceSetUpListens) {
 
 TEST_F(ProgramRun, StartUpWritesTheLogFileAndTheUrlHandlerEntry) {
   start_first();
+  EXPECT_THAT(first_text(), HasSubstr("components: single-instance, deep-link, log, opener, process, store, "
+                                      "global-shortcut, autostart, updater, dialog, notification, kitemetrics\n"));
   const auto log_file = home_.state() / "com.tessmar.app/tessmar.log";
   EXPECT_THAT(testing::TempDir::read(log_file), HasSubstr("[INFO][tessmar_lib] tessmar "));
   const auto entry = testing::TempDir::read(home_.data() / "applications/com.tessmar.app.desktop");
