@@ -12,6 +12,8 @@ PACKAGES=(
   libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxi-dev libxres-dev
   xvfb openbox picom x11-utils
   ccache
+  libgtk-3-dev dbus xdg-utils
+  nodejs chromium fonts-wqy-microhei
   clang-16 libclang-rt-16-dev clang-format-16
 )
 
