@@ -23,6 +23,9 @@ DimEngine::DimEngine(config::AppConfig settings, std::unique_ptr<OverlayDriver> 
     animation_duration_ms_ = 180;
   }
   driver_->set_animation_duration(fade_seconds(animation_duration_ms_));
+  // The overlays start at the stored intensity, so what the state publishes
+  // is what the screen shows from the first frame on.
+  driver_->set_intensity(std::min<std::uint8_t>(intensity_, 100));
 }
 
 EngineState DimEngine::state() const {

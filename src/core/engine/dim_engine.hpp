@@ -47,7 +47,8 @@ struct RecentListKey {
 class DimEngine {
  public:
   // Takes the settings and the driver; `clock` must outlive the engine. Sends
-  // the driver the active profile's fade duration (180 ms without one).
+  // the driver the active profile's fade duration (180 ms without one), then
+  // its intensity capped at 100 (40 without one).
   DimEngine(config::AppConfig settings, std::unique_ptr<OverlayDriver> driver, const clock::Clock& clock);
 
   DimEngine(const DimEngine&) = delete;
