@@ -19,12 +19,13 @@
 #include "shell_app.hpp"
 #if TESSMAR_HAVE_X11
 #include "platform/x11/desktop.hpp"
+#include "log/targets.hpp"
 #endif
 
 namespace tessmar {
 namespace {
 
-constexpr std::string_view kTarget = "tessmar_lib";
+constexpr std::string_view kTarget = log::targets::kLib;
 constexpr std::size_t kLogFileBytes = 40000;
 constexpr auto kTickPeriod = std::chrono::seconds(30);
 

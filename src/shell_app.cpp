@@ -1,10 +1,11 @@
 #include "shell_app.hpp"
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar {
 namespace {
-constexpr std::string_view kTarget = "tessmar_lib";
+constexpr std::string_view kTarget = log::targets::kLib;
 }
 
 ShellApp::ShellApp(platform::MainLoop& loop, infra::config_store::ConfigStore& store, std::function<void(int)> quit)

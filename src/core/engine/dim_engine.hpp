@@ -27,6 +27,7 @@
 #include "core/engine/tick_event.hpp"
 #include "core/rules/rule_index.hpp"
 #include "result.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::core::ops {
 struct ConfigOp;
@@ -35,7 +36,7 @@ struct OpOutcome;
 
 namespace tessmar::core::engine {
 
-inline constexpr std::string_view kLogTarget = "tessmar_lib::core::engine";
+inline constexpr std::string_view kLogTarget = log::targets::kEngine;
 
 // The focus mode and clamped focus limit a recent-window list was built with.
 struct RecentListKey {

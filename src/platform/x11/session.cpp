@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::platform::x11 {
 
@@ -69,7 +70,7 @@ std::shared_ptr<Connection> Session::thread_connection() {
   std::lock_guard lock(registry_->mutex);
   if (!opened) {
     if (!registry_->open_failure_logged) {
-      log::warn("tessmar_lib::platform::x11", "{}", opened.error());
+      log::warn(log::targets::kX11, "{}", opened.error());
       registry_->open_failure_logged = true;
     }
     registry_->connections.erase(id);
