@@ -73,6 +73,11 @@ int run(int, char**) {
     exit_code = code;
     loop.quit();
   });
+  // Without the X server nothing can be dimmed: the program ends.
+  (*desktop)->set_server_lost_handler([&loop, &exit_code] {
+    exit_code = 1;
+    loop.quit();
+  });
 
   platform::start::StartOptions options;
   platform::Desktop& d = **desktop;
