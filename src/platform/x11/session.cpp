@@ -104,7 +104,7 @@ void Session::report_lost() {
     registry_->lost = true;
     handler = std::move(registry_->lost_handler);
   }
-  log::error("tessmar_lib::platform::x11", "the connection to the X server {} was lost; nothing can be dimmed without it",
+  log::error(log::targets::kX11, "the connection to the X server {} was lost; nothing can be dimmed without it",
              display_name_);
   if (handler) handler();
 }
