@@ -3,7 +3,11 @@
 // URLs, the desktop entry, quitting, and starting without a display.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cstring>
 
 #include "platform/x11/xvfb_fixture.hpp"
 #include "program_test_support.hpp"
@@ -115,6 +119,32 @@ TEST_F(ProgramRun, WithoutASessionBusTheRuntimeFolderGuardHandsOver) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(launch({"dim", "30"}, home_, /*with_bus=*/false), 0);
   EXPECT_TRUE(wait_for_text(first_out(), "second launch with 2 word(s)")) << first_text();
+}
+
+TEST_F(ProgramRun, TheRuntimeFolderGuardDropsAnOversizedHandOverAndGoesOn) {
+  start_first({}, /*with_bus=*/false);
+  const auto socket_path = home_.runtime() / "com.tessmar.app/instance.sock";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket_path.c_str(), sizeof(addr.sun_path) - 1);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
+  const std::string flood(70 * 1024, 'x');
+  // The primary stops reading at the cap and closes; the rest may not be sent.
+  [[maybe_unused]] auto sent = ::send(fd, flood.data(), flood.size(), MSG_NOSIGNAL);
+  ::close(fd);
+  EXPECT_TRUE(wait_for_text(first_out(), "dropped a hand-over larger than 65536 bytes")) << first_text();
+  EXPECT_EQ(launch({"on"}, home_, /*with_bus=*/false), 0);
+  EXPECT_TRUE(wait_for_text(first_out(), "second launch with 1 word(s)")) << first_text();
+}
+
+TEST_F(ProgramRun, WithNeitherBusNorRuntimeFolderItStartsAloneAndSaysWhy) {
+  auto e = env(home_, /*with_bus=*/false);
+  e.erase("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(first_.start({kBinary}, e, first_out()).has_value());
+  ASSERT_TRUE(wait_for_text(first_out(), kReady)) << first_text();
+  EXPECT_THAT(first_text(), HasSubstr("running without a single-instance guard: no session bus and "
+                                      "XDG_RUNTIME_DIR is not set"));
 }
 
 TEST_F(ProgramRun, SigtermQuitsWithZero) {
