@@ -48,12 +48,13 @@ class AnalyticsFlag {
   virtual Result<void> set_analytics_enabled(platform::AppHandle& app, bool enabled) = 0;
 };
 
-// The MCP state as "mcp_status" and "mcp_rotate_token" use it. Registered
-// with ManagedState::manage_mcp by the set-up step; until then both commands
-// answer the "state not managed" text for `mcpState`.
-class McpState {
+// What "mcp_status" and "mcp_rotate_token" need of the MCP state (the
+// injected parameter `mcpState`). Found through the router's injected-state
+// lookup once the set-up step has registered the MCP state; until then both
+// commands answer the "state not managed" text for `mcpState`.
+class McpCommands {
  public:
-  virtual ~McpState() = default;
+  virtual ~McpCommands() = default;
   // The object `enabled`, `port`, `running`, `tokenSet` (never the token).
   virtual Result<JsonValue> mcp_status(const platform::engine_channel::EngineHandle& handle) = 0;
   // Stores a new token, reconciles the server; the new token.

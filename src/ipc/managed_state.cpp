@@ -15,7 +15,7 @@ void ManagedState::manage_engine(platform::engine_channel::EngineHandle handle) 
   engine_ = std::move(handle);
 }
 
-void ManagedState::manage_mcp(std::shared_ptr<McpState> mcp) {
+void ManagedState::manage_mcp(std::shared_ptr<McpCommands> mcp) {
   std::lock_guard lock(mutex_);
   mcp_ = std::move(mcp);
 }
@@ -25,9 +25,13 @@ std::optional<platform::engine_channel::EngineHandle> ManagedState::engine() con
   return engine_;
 }
 
-std::shared_ptr<McpState> ManagedState::mcp() const {
+std::shared_ptr<McpCommands> ManagedState::mcp() const {
   std::lock_guard lock(mutex_);
   return mcp_;
+}
+
+InjectedState ManagedState::lookups() {
+  return {[this] { return engine(); }, [this] { return mcp(); }};
 }
 
 }  // namespace tessmar::ipc

@@ -122,7 +122,8 @@ DesktopAccess desktop_access(platform::Desktop& desktop) {
 }
 
 Router::Router(platform::AppHandle& app, RouterOptions options) : app_(app), options_(std::move(options)) {
-  if (!options_.state) options_.state = std::make_shared<ManagedState>();
+  if (!options_.injected.engine_handle) options_.injected.engine_handle = own_state_->lookups().engine_handle;
+  if (!options_.injected.mcp_state) options_.injected.mcp_state = own_state_->lookups().mcp_state;
   if (!options_.pool) options_.pool = std::make_shared<WorkerPool>(2);
   if (!options_.app_data_dir) options_.app_data_dir = [] { return infra::paths::app_data_dir(); };
 }
@@ -150,12 +151,12 @@ void Router::invoke(std::string_view name, const core::json::Json& args, AnswerF
 // ---- injected parameters ---------------------------------------------------------
 
 Result<EngineHandle> Router::engine(const Call& c) const {
-  if (auto handle = options_.state->engine()) return std::move(*handle);
+  if (auto handle = options_.injected.engine_handle()) return std::move(*handle);
   return fail(state_not_managed("handle", c.name));
 }
 
-Result<std::shared_ptr<McpState>> Router::mcp(const Call& c) const {
-  if (auto mcp = options_.state->mcp()) return mcp;
+Result<std::shared_ptr<McpCommands>> Router::mcp(const Call& c) const {
+  if (auto mcp = options_.injected.mcp_state()) return mcp;
   return fail(state_not_managed("mcpState", c.name));
 }
 

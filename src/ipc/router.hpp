@@ -47,7 +47,9 @@ struct DesktopAccess {
 DesktopAccess desktop_access(platform::Desktop& desktop);
 
 struct RouterOptions {
-  std::shared_ptr<ManagedState> state = std::make_shared<ManagedState>();
+  // Where the engine handle and the MCP state are found; left empty, the
+  // router's own ManagedState (state()) serves them.
+  InjectedState injected;
   PostEdit post_edit;
   DesktopAccess desktop;
   CommandServices services;
@@ -72,7 +74,8 @@ class Router {
   // its text and runs nothing.
   void invoke(std::string_view name, const core::json::Json& args, AnswerFn answer);
 
-  ManagedState& state() { return *options_.state; }
+  // The router's own holder of injected state (used when no lookups were given).
+  ManagedState& state() { return *own_state_; }
 
  private:
   struct Call;
@@ -82,7 +85,7 @@ class Router {
   static const Entry* find(std::string_view name);
 
   Result<platform::engine_channel::EngineHandle> engine(const Call& c) const;
-  Result<std::shared_ptr<McpState>> mcp(const Call& c) const;
+  Result<std::shared_ptr<McpCommands>> mcp(const Call& c) const;
 
   Answer get_os(const Call&);
   Answer get_state(const Call&);
@@ -113,6 +116,7 @@ class Router {
   void get_app_icons(const core::json::Json& args, AnswerFn answer);
 
   platform::AppHandle& app_;
+  std::unique_ptr<ManagedState> own_state_ = std::make_unique<ManagedState>();
   RouterOptions options_;
 };
 

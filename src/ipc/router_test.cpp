@@ -156,7 +156,7 @@ TEST(Router, BodiesOfAbsentServicesAnswerNotAvailable) {
   }
 }
 
-struct FakeServices final : LocaleService, DiagnosticsService, AnalyticsFlag, McpState {
+struct FakeServices final : LocaleService, DiagnosticsService, AnalyticsFlag, McpCommands {
   Result<std::string> normalize_locale(std::string_view locale) override { return "n:" + std::string(locale); }
   Result<std::string> detect_system_language() override { return "de"; }
   Result<void> write_frontend_error(std::string_view error) override {
@@ -206,6 +206,24 @@ TEST(Router, BodiesOfProvidedServicesAnswerTheirResults) {
   EXPECT_EQ(call("get_analytics_enabled", {}), "false");
   EXPECT_EQ(call("mcp_status", {}), R"({"enabled":false,"port":18788,"running":false,"tokenSet":false})");
   EXPECT_EQ(call("mcp_rotate_token", {}), "\"tok\"");
+}
+
+TEST(Router, InjectedStateIsLookedUpAtEachCallThroughTheGivenLookups) {
+  testing::RecordingApp app;
+  fakes::FakeEngine engine;
+  std::optional<platform::engine_channel::EngineHandle> registered;
+  RouterOptions options;
+  options.injected.engine_handle = [&] { return registered; };
+  Router router(app, std::move(options));
+  auto call = [&](std::string_view name) {
+    std::optional<Answer> got;
+    router.invoke(name, Json::object(), [&](Answer a) { got = std::move(a); });
+    return *got;
+  };
+  EXPECT_EQ(call("get_state"), Answer(fail(state_not_managed("handle", "get_state"))));
+  registered = engine.handle();
+  EXPECT_TRUE(call("get_state"));
+  EXPECT_EQ(call("mcp_status"), Answer(fail(state_not_managed("mcpState", "mcp_status"))));
 }
 
 TEST(Router, RunningAppsAnswerFromTheWorkerPool) {
