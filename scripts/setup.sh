@@ -14,6 +14,7 @@ PACKAGES=(
   ccache
   libgtk-3-dev dbus xdg-utils
   libsodium-dev
+  nodejs chromium fonts-wqy-microhei
 )
 
 missing=()
