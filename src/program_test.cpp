@@ -128,6 +128,15 @@ TEST_F(ProgramRun, DimmingIsOnAtStartWithTheActiveProfilesIntensity) {
   EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
 }
 
+TEST_F(ProgramRun, WordsThatLookLikeOptionsArriveUnchanged) {
+  start_first();
+  EXPECT_EQ(launch({"dim", "--value", "75", "--value=75", "--help", "-x", "--", "profile", "use", "Deep Work"}, home_),
+            0);
+  EXPECT_TRUE(wait_for_text(
+      first_out(), R"(second launch with 10 word(s) ["dim","--value","75","--value=75","--help","-x","--","profile","use","Deep Work"])"))
+      << first_text();
+}
+
 TEST_F(ProgramRun, AUrlWordReachesTheFirstAsADeepLinkEvent) {
   start_first();
   EXPECT_EQ(launch({"tessmar://dim/40"}, home_), 0);

@@ -53,7 +53,10 @@ export function loadFixtures(dirs = [SCENARIOS, FIXTURES]) {
   return out;
 }
 
+/** Serves the built page as the host does: with the page's Content-Security-Policy. */
 function serve(root) {
+  const cspFile = join(root, "csp.txt");
+  const csp = existsSync(cspFile) ? readFileSync(cspFile, "utf8").trim() : null;
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, "http://localhost").pathname);
     const file = normalize(join(root, path === "/" ? "index.html" : path));
@@ -61,7 +64,9 @@ function serve(root) {
       res.writeHead(404).end("not found");
       return;
     }
-    res.writeHead(200, { "Content-Type": TYPES[extname(file)] || "application/octet-stream" });
+    const headers = { "Content-Type": TYPES[extname(file)] || "application/octet-stream" };
+    if (csp && extname(file) === ".html") headers["Content-Security-Policy"] = csp;
+    res.writeHead(200, headers);
     res.end(readFileSync(file));
   });
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
@@ -94,6 +99,9 @@ export async function startBrowser() {
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (e) => errors.push(e));
+    page.on("console", (m) => {
+      if (/Content Security Policy/i.test(m.text())) errors.push(new Error(m.text()));
+    });
     await page.goto(base);
     await page.waitForSelector(".tm-shell");
     return { page, context, errors, close: () => context.close() };
