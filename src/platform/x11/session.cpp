@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::platform::x11 {
 
@@ -69,7 +70,7 @@ std::shared_ptr<Connection> Session::thread_connection() {
         report_lost();
         return nullptr;
       }
-      found->second->discard_queued_events();
+      found->second->refresh();
       return found->second;
     }
   }
@@ -77,7 +78,7 @@ std::shared_ptr<Connection> Session::thread_connection() {
   std::lock_guard lock(registry_->mutex);
   if (!opened) {
     if (!registry_->open_failure_logged) {
-      log::warn("tessmar_lib::platform::x11", "{}", opened.error());
+      log::warn(log::targets::kX11, "{}", opened.error());
       registry_->open_failure_logged = true;
     }
     registry_->connections.erase(id);
@@ -85,6 +86,7 @@ std::shared_ptr<Connection> Session::thread_connection() {
   }
   registry_->open_failure_logged = false;
   std::shared_ptr<Connection> connection = std::move(*opened);
+  connection->track_root();
   registry_->connections[id] = connection;
   thread_connections.remember(registry_);
   return connection;
@@ -103,7 +105,7 @@ void Session::report_lost() {
     registry_->lost = true;
     handler = std::move(registry_->lost_handler);
   }
-  log::error("tessmar_lib::platform::x11", "the connection to the X server {} was lost; nothing can be dimmed without it",
+  log::error(log::targets::kX11, "the connection to the X server {} was lost; nothing can be dimmed without it",
              display_name_);
   if (handler) handler();
 }
