@@ -12,6 +12,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxi-dev libxres-dev
   xvfb openbox picom x11-utils
   ccache
+  libgtk-3-dev dbus xdg-utils
 )
 
 missing=()

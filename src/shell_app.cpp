@@ -1,14 +1,18 @@
 #include "shell_app.hpp"
 
+#include <exception>
+
 #include "log/log.hpp"
+#include "main_window.hpp"
 
 namespace tessmar {
 namespace {
 constexpr std::string_view kTarget = "tessmar_lib";
 }
 
-ShellApp::ShellApp(platform::MainLoop& loop, infra::config_store::ConfigStore& store, std::function<void(int)> quit)
-    : loop_(loop), store_(store), quit_(std::move(quit)) {}
+ShellApp::ShellApp(platform::MainLoop& loop, infra::config_store::ConfigStore& store,
+                   infra::analytics::Tracker& tracker, std::function<void(int)> request_exit)
+    : loop_(loop), store_(store), tracker_(tracker), request_exit_(std::move(request_exit)) {}
 
 void ShellApp::emit(std::string_view event, std::string_view payload_json) {
   std::vector<EventListener> listeners;
@@ -32,22 +36,34 @@ void ShellApp::add_event_listener(EventListener listener) {
 
 void ShellApp::save_config(const core::config::AppConfig& config) { store_.save_config(config); }
 
+void ShellApp::on_main_thread(platform::Task task) {
+  if (loop_.is_main_thread()) {
+    task();
+    return;
+  }
+  loop_.post(std::move(task));
+}
+
 void ShellApp::set_activation_policy(platform::ActivationPolicy policy) {
-  // X11 has no Dock icon to show or hide; the request is only noted.
-  loop_.post([policy] {
-    log::debug(kTarget, "activation policy: {}",
-               policy == platform::ActivationPolicy::Regular ? "regular" : "accessory");
+  on_main_thread([this, policy] {
+    if (window_ != nullptr) window_->set_activation_policy(policy);
   });
 }
 
 void ShellApp::show_main_window() {
-  loop_.post([] { log::info(kTarget, "settings window requested; this build has no settings window"); });
+  loop_.post([this] {
+    if (window_ == nullptr) {
+      log::info(kTarget, "settings window requested; there is no window \"main\"");
+      return;
+    }
+    window_->set_activation_policy(platform::ActivationPolicy::Regular);
+    window_->show();
+  });
 }
 
 void ShellApp::exit(int code) {
-  auto quit = quit_;
-  loop_.post([quit, code] {
-    if (quit) quit(code);
+  loop_.post([this, code] {
+    if (request_exit_) request_exit_(code);
   });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The application handle of the running program: app events, the settings
-// store, the activation policy, the settings window and exit.
+// store, the activation policy and window "main", exit, and usage tracking.
 
 #include <functional>
 #include <mutex>
@@ -13,16 +13,21 @@
 
 namespace tessmar {
 
+class MainWindow;
+
 class ShellApp final : public platform::AppHandle {
  public:
   using EventListener = std::function<void(std::string_view event, std::string_view payload_json)>;
 
-  // `quit` ends the event loop with an exit code; it runs on the main thread.
-  ShellApp(platform::MainLoop& loop, infra::config_store::ConfigStore& store, std::function<void(int)> quit);
+  // `request_exit` starts the exit sequence with a code; it runs on the main thread.
+  ShellApp(platform::MainLoop& loop, infra::config_store::ConfigStore& store, infra::analytics::Tracker& tracker,
+           std::function<void(int)> request_exit);
 
   void emit(std::string_view event, std::string_view payload_json) override;
   void save_config(const core::config::AppConfig& config) override;
+  // Takes effect at once on the main thread, else queued for it.
   void set_activation_policy(platform::ActivationPolicy policy) override;
+  // The regular policy, then window "main" shown and focused (queued).
   void show_main_window() override;
   void exit(int code) override;
   infra::analytics::Tracker& tracker() override { return tracker_; }
@@ -30,11 +35,18 @@ class ShellApp final : public platform::AppHandle {
   // Receives every app event (the settings page subscribes here).
   void add_event_listener(EventListener listener);
 
+  // Window "main", once it exists (main thread; null: there is none).
+  void attach_main_window(MainWindow* window) { window_ = window; }
+  MainWindow* main_window() const { return window_; }
+
  private:
+  void on_main_thread(platform::Task task);
+
   platform::MainLoop& loop_;
   infra::config_store::ConfigStore& store_;
-  std::function<void(int)> quit_;
-  infra::analytics::NullTracker tracker_;
+  infra::analytics::Tracker& tracker_;
+  std::function<void(int)> request_exit_;
+  MainWindow* window_ = nullptr;
   std::mutex listeners_mutex_;
   std::vector<EventListener> listeners_;
 };

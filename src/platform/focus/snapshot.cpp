@@ -1,5 +1,6 @@
 #include "platform/focus/snapshot.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "log/log.hpp"
@@ -149,14 +150,20 @@ FocusEvent snapshot_focus(const FocusSources& sources, const std::vector<Display
   info.pid = front;
   info.fullscreen = fullscreen;
   info.z_order.reserve(candidates.size());
+  // The displays whose topmost candidate was passed already: a fullscreen
+  // window further back is hidden (the list may hold windows nobody sees).
+  std::vector<const DisplayInfo*> topped;
   for (const WindowEntry* entry : candidates) {
     info.z_order.push_back(entry->wid);
+    const DisplayInfo* on = display_of(entry->bounds, displays);
+    const bool topmost = std::find(topped.begin(), topped.end(), on) == topped.end();
+    if (topmost) topped.push_back(on);
     if (entry == focused) continue;
     if (entry->pid == front) {
       info.same_app_windows.push_back(summary_of(*entry));
     } else {
       info.other_app_windows.push_back(summary_of(*entry));
-      if (other_window_fullscreen(sources, *entry, displays)) info.fullscreen_rects.push_back(entry->bounds);
+      if (topmost && other_window_fullscreen(sources, *entry, displays)) info.fullscreen_rects.push_back(entry->bounds);
     }
   }
   info.app_windows_contiguous = app_windows_contiguous(candidates, front);

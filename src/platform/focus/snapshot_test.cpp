@@ -291,6 +291,37 @@ INSTANTIATE_TEST_SUITE_P(
                       OtherCase{"beyond_every_display", Sky::Fullscreen, true, kBeyond, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Only the topmost candidate of a display counts as another process's
+// fullscreen window: one further back is hidden by what lies in front.
+TEST_F(Snapshot, AFullscreenWindowCountsOnlyOnTopOfItsDisplay) {
+  constexpr std::int32_t kPlayer = 300;
+  struct Case {
+    const char* name;
+    bool fullscreen_in_front;
+    std::size_t listed;
+  };
+  for (const Case& c : {Case{"behind another window", false, 0}, Case{"in front", true, 1}}) {
+    Scene fresh;
+    fresh.app(kEditor, "Editor");
+    fresh.app(kMail, "Mail");
+    fresh.app(kPlayer, "Player");
+    fresh.window(1, kEditor, kSmall);
+    if (c.fullscreen_in_front) fresh.window(2, kPlayer, kRightFull);
+    fresh.window(3, kMail, kRightSmall);
+    if (!c.fullscreen_in_front) fresh.window(2, kPlayer, kRightFull);
+    fresh.desktop.edit_window(2, [](sim::SimWindow& w) { w.ax_full_screen = true; });
+    fresh.desktop.set_frontmost(kEditor);
+    fresh.desktop.set_trusted(true);
+    fresh.desktop.set_space_function_present(sim::SpaceFunction::CopySpaces, false);
+    FocusSources fresh_sources(fresh.desktop);
+    const FocusEvent event = snapshot_focus(fresh_sources, two_displays(), std::nullopt);
+    const WindowInfo* info = focused_info(event);
+    ASSERT_NE(info, nullptr) << c.name;
+    EXPECT_EQ(info->fullscreen_rects.size(), c.listed) << c.name;
+    EXPECT_EQ(info->other_app_windows.size(), 2u) << c.name;
+  }
+}
+
 TEST_F(Snapshot, SmallOtherWindowsDoNotAskTheSpaceFunctions) {
   scene.window(1, kEditor, kSmall);
   scene.window(2, kMail, kRightSmall);

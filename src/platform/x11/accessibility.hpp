@@ -6,10 +6,12 @@
 // Attributes: "AXWindows" of an application lists its managed windows, front
 // to back; "AXFocusedWindow" is the active window when it belongs to the
 // process; "AXFullScreen" of a window is whether _NET_WM_STATE holds
-// _NET_WM_STATE_FULLSCREEN. "AXRaise" asks the window manager to activate the
-// window (a _NET_ACTIVE_WINDOW client message with source indication 2) and
-// raises it. Observers report "AXFocusedWindowChanged" (or, when only that
-// one is registered, "AXMainWindowChanged") when _NET_ACTIVE_WINDOW moves to
+// _NET_WM_STATE_FULLSCREEN. "AXRaise" asks the window manager to restack the
+// window on top (a _NET_RESTACK_WINDOW client message with source indication
+// 2; without a manager the window is raised directly); it never activates
+// the window nor moves the input focus. Observers report
+// "AXFocusedWindowChanged" (or, when only that one is registered,
+// "AXMainWindowChanged") when _NET_ACTIVE_WINDOW moves to
 // another window of their process; one callback per change.
 
 #include "platform/x11/xlib.hpp"

@@ -101,18 +101,43 @@ TEST_F(AccessibilityTest, FullScreenAttributeFollowsTheWindowState) {
   EXPECT_EQ(attribute_of(1006, n), false);
 }
 
-TEST_F(AccessibilityTest, RaiseActivatesAndRaisesTheWindow) {
+// Raising restacks: the window goes on top, while the active window, the
+// input focus and _NET_ACTIVE_WINDOW stay the user's.
+TEST_F(AccessibilityTest, RaiseRestacksWithoutActivating) {
   const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
   const Window b = client_->make_window(window_spec("Bravo", 1002, 300, 60));
+  client_->activate(b);
   ASSERT_TRUE(frontmost_is(b));
+  // A connection of its own counts the changes of the active window.
+  Display* watcher = XOpenDisplay(server_->display().c_str());
+  ASSERT_NE(watcher, nullptr);
+  XSelectInput(watcher, DefaultRootWindow(watcher), PropertyChangeMask);
+  XSync(watcher, False);
+  const Atom active_atom = XInternAtom(watcher, "_NET_ACTIVE_WINDOW", False);
+
   auto app = ax().create_application(1001);
   auto windows = ax().copy_attribute(*app, kAxWindowsAttribute);
   ASSERT_TRUE(windows);
   const auto& elements = std::get<std::vector<AxElement>>(*windows);
   ASSERT_EQ(elements.size(), 1u);
-  EXPECT_TRUE(ax().perform_action(elements.front(), kAxRaiseAction));
+  for (int round = 0; round < 3; ++round) EXPECT_TRUE(ax().perform_action(elements.front(), kAxRaiseAction));
   EXPECT_TRUE(frontmost_is(a));
-  EXPECT_TRUE(testing::wait_until(client_->display(), [&] { return client_->active() == a; }));
+  EXPECT_EQ(client_->active(), b);
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(client_->display(), &focus, &revert);
+  EXPECT_EQ(client_->frame_of(focus), client_->frame_of(b));
+
+  XSync(watcher, False);
+  int activations = 0;
+  XEvent event;
+  while (XPending(watcher) > 0) {
+    XNextEvent(watcher, &event);
+    if (event.type == PropertyNotify && event.xproperty.atom == active_atom) ++activations;
+  }
+  XCloseDisplay(watcher);
+  EXPECT_EQ(activations, 0);
+
   // Other actions, application elements and vanished windows fail.
   EXPECT_FALSE(ax().perform_action(elements.front(), "AXPress"));
   EXPECT_FALSE(ax().perform_action(*app, kAxRaiseAction));

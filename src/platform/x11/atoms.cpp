@@ -6,7 +6,7 @@
 namespace tessmar::platform::x11 {
 
 bool Atoms::intern(Display* display) {
-  const std::array<std::pair<const char*, Atom Atoms::*>, 29> table{{
+  const std::array<std::pair<const char*, Atom Atoms::*>, 31> table{{
       {"_NET_CLIENT_LIST", &Atoms::net_client_list},
       {"_NET_CLIENT_LIST_STACKING", &Atoms::net_client_list_stacking},
       {"_NET_ACTIVE_WINDOW", &Atoms::net_active_window},
@@ -36,6 +36,8 @@ bool Atoms::intern(Display* display) {
       {"_NET_WM_CM_S0", &Atoms::net_wm_cm_s0},
       {"_COMPTON_SHADOW", &Atoms::compton_shadow},
       {"_NET_SUPPORTING_WM_CHECK", &Atoms::net_supporting_wm_check},
+      {"_NET_RESTACK_WINDOW", &Atoms::net_restack_window},
+      {"_KDE_NET_WM_WINDOW_TYPE_ON_SCREEN_DISPLAY", &Atoms::type_on_screen_display},
   }};
   std::array<char*, table.size()> names{};
   for (std::size_t i = 0; i < table.size(); ++i) names[i] = const_cast<char*>(table[i].first);

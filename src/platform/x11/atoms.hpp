@@ -35,6 +35,8 @@ struct Atoms {
   Atom net_wm_cm_s0 = None;  // the compositing manager selection of screen 0
   Atom compton_shadow = None;
   Atom net_supporting_wm_check = None;
+  Atom net_restack_window = None;
+  Atom type_on_screen_display = None;  // volume and brightness pop-ups
 
   // Interns every atom in one round trip; false when the server refused.
   bool intern(Display* display);

@@ -21,12 +21,36 @@ std::vector<Window> to_windows(const std::optional<std::vector<std::uint32_t>>& 
 
 }  // namespace
 
+bool window_manager_running(const Connection& connection) {
+  if (connection.dead()) return false;
+  const Atom check = connection.atoms().net_supporting_wm_check;
+  auto named = read_card32_one(connection.display(), connection.root(), check, XA_WINDOW);
+  if (!named || *named == None) return false;
+  ErrorTrap trap(connection.display());  // the window may be gone
+  auto itself = read_card32_one(connection.display(), static_cast<Window>(*named), check, XA_WINDOW);
+  return itself && *itself == *named;
+}
+
 std::vector<Window> stacking_clients(const Connection& connection) {
   if (connection.dead()) return {};
   const Atoms& a = connection.atoms();
   auto stacking = read_card32(connection.display(), connection.root(), a.net_client_list_stacking, XA_WINDOW);
   if (stacking) return to_windows(stacking);
   return mapped_clients(connection);
+}
+
+std::vector<Window> root_children(const Connection& connection) {
+  std::vector<Window> out;
+  if (connection.dead()) return out;
+  Window root = None;
+  Window parent = None;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  const Status status = XQueryTree(connection.display(), connection.root(), &root, &parent, &children, &count);
+  XMemory<Window> held(children);
+  if (status == 0) return out;
+  out.assign(children, children + count);
+  return out;
 }
 
 std::vector<Window> mapped_clients(const Connection& connection) {
@@ -99,6 +123,7 @@ std::int64_t window_layer(const Connection& connection, Window window) {
     if (type == a.type_desktop) return kLayerDesktop;
     if (type == a.type_dock) return kLayerDock;
     if (type == a.type_notification) return kLayerNotification;
+    if (type == a.type_on_screen_display) return kLayerOnScreenDisplay;
     if (type == a.type_utility || type == a.type_toolbar || type == a.type_menu) return kLayerFloating;
     if (type == a.type_dropdown_menu || type == a.type_popup_menu || type == a.type_tooltip ||
         type == a.type_combo || type == a.type_dnd) {
@@ -120,6 +145,15 @@ bool has_wm_state(const Connection& connection, Window window, Atom state) {
 
 std::optional<Window> active_window(const Connection& connection) {
   if (connection.dead()) return std::nullopt;
+  if (!window_manager_running(connection)) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(connection.display(), &focus, &revert);
+    if (focus == None || focus == PointerRoot || focus == connection.root()) return std::nullopt;
+    const Window top = top_level_of(connection, focus);
+    if (top == None) return std::nullopt;
+    return top;
+  }
   auto active = read_card32_one(connection.display(), connection.root(), connection.atoms().net_active_window,
                                 XA_WINDOW);
   if (!active || *active == None) return std::nullopt;

@@ -20,12 +20,25 @@ inline constexpr std::int64_t kLayerNormal = 0;
 inline constexpr std::int64_t kLayerFloating = 3;       // utility windows, toolbars, torn-off menus
 inline constexpr std::int64_t kLayerDock = 20;          // docks and panels
 inline constexpr std::int64_t kLayerNotification = 23;  // notification bubbles
+inline constexpr std::int64_t kLayerOnScreenDisplay = 25;  // volume and brightness pop-ups
 inline constexpr std::int64_t kLayerPopUpMenu = 101;    // menus, tooltips, combo lists, drag icons
 inline constexpr std::int64_t kLayerDesktop = -2147483623;
+
+// The layers that stay in front of the overlays: docks and panels,
+// notifications, on-screen displays, menus and tooltips.
+inline constexpr bool is_layer_above_overlays(std::int64_t layer) { return layer >= kLayerDock; }
+
+// Whether a window manager runs: _NET_SUPPORTING_WM_CHECK on the root names
+// a window that names itself (a manager that went away leaves the root's
+// property behind, naming a window that is gone).
+bool window_manager_running(const Connection& connection);
 
 // The managed client windows, bottom to top (_NET_CLIENT_LIST_STACKING; the
 // mapping order of _NET_CLIENT_LIST when the manager keeps no stacking list).
 std::vector<Window> stacking_clients(const Connection& connection);
+
+// The root's children, bottom to top (the server's stacking order).
+std::vector<Window> root_children(const Connection& connection);
 
 // The managed client windows in mapping order, oldest first.
 std::vector<Window> mapped_clients(const Connection& connection);
@@ -48,7 +61,9 @@ std::int64_t window_layer(const Connection& connection, Window window);
 // Whether _NET_WM_STATE holds `state`.
 bool has_wm_state(const Connection& connection, Window window, Atom state);
 
-// The window _NET_ACTIVE_WINDOW names; nothing when none is active.
+// The window _NET_ACTIVE_WINDOW names; nothing when none is active. Without
+// a window manager (the property is then left over or absent) the top-level
+// window that holds the input focus.
 std::optional<Window> active_window(const Connection& connection);
 
 }  // namespace tessmar::platform::x11

@@ -28,9 +28,26 @@ Result<std::unique_ptr<X11Desktop>> X11Desktop::create(MainLoop& loop, X11Option
 }
 
 X11Desktop::X11Desktop(MainLoop& loop, X11Options options)
-    : loop_(loop), session_(options.display_name), workspace_(session_, std::move(options.watch_fd)) {}
+    : loop_(loop),
+      session_(options.display_name),
+      workspace_(session_, options.watch_fd),
+      overlay_windows_(session_, loop_, std::move(options.watch_fd)) {}
 
 X11Desktop::~X11Desktop() { shutdown(); }
+
+void X11Desktop::set_server_lost_handler(std::function<void()> handler) {
+  if (!handler) {
+    session_.set_lost_handler(nullptr);
+    return;
+  }
+  session_.set_lost_handler([&loop = loop_, handler = std::move(handler)]() mutable {
+    if (loop.is_main_thread()) {
+      handler();
+    } else {
+      (void)loop.post(std::move(handler));
+    }
+  });
+}
 
 void X11Desktop::sync() {
   if (auto connection = session_.thread_connection()) XSync(connection->display(), False);

@@ -67,6 +67,12 @@ class X11Desktop final : public Desktop {
 
   const std::string& display_name() const { return session_.display_name(); }
 
+  // Runs `handler` once, on the main loop, when the connection to the X
+  // server is lost (the server ended or crashed; it is logged once and no
+  // connection is tried again). Nothing works without the server: the
+  // program should end, with a non-zero code.
+  void set_server_lost_handler(std::function<void()> handler);
+
   // Waits until the server has handled every request the calling thread's
   // connection made (for tests that look from another connection).
   void sync();

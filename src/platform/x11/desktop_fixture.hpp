@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "log/log.hpp"
 #include "platform/manual_loop.hpp"
@@ -22,6 +25,12 @@ class DesktopTest : public ::testing::Test {
     std::string why;
     server_ = shared_server(&why);
     if (server_ == nullptr) GTEST_SKIP() << "X11 backend test skipped: cannot run a private X server (" << why << ")";
+    if (auto options = own_server()) {
+      auto started = XServer::start(*options);
+      ASSERT_TRUE(started) << started.error();
+      own_server_ = std::move(*started);
+      server_ = own_server_.get();
+    }
     client_ = std::make_unique<Client>(server_->display());
     ASSERT_NE(client_->display(), nullptr);
     auto desktop = X11Desktop::create(loop_, X11Options{server_->display(), watcher()});
@@ -32,27 +41,45 @@ class DesktopTest : public ::testing::Test {
   void TearDown() override {
     desktop_.reset();
     client_.reset();
+    own_server_.reset();
   }
 
-  // A watcher that remembers the watch, for the test to call by hand.
+  // A test that changes the server's managers has one of its own, with these options.
+  virtual std::optional<XServer::Options> own_server() const { return std::nullopt; }
+
+  // A watcher that remembers the watches, for the test to run by hand.
   FdWatcher watcher() {
-    return [this](int fd, std::function<bool()> on_ready) {
-      watched_fd_ = fd;
-      on_ready_ = std::move(on_ready);
-      return [this] {
-        watched_fd_ = -1;
-        on_ready_ = nullptr;
-      };
+    return [this](int fd, std::function<bool()> on_ready) -> std::function<void()> {
+      const int id = next_watch_++;
+      watches_[id] = Watch{fd, std::move(on_ready)};
+      return [this, id] { watches_.erase(id); };
     };
   }
 
-  // Waits up to `timeout` for the watched connection to become readable and
-  // runs the watch's callback, as the main loop would.
+  std::size_t watch_count() const { return watches_.size(); }
+
+  // Waits up to `timeout` for a watched connection to become readable and
+  // runs the callbacks of those that are, as the main loop would (a callback
+  // that answers false ends its watch). Whether a callback ran.
   bool pump_watch(std::chrono::milliseconds timeout = 2000ms) {
-    if (watched_fd_ < 0 || !on_ready_) return false;
-    pollfd fd{watched_fd_, POLLIN, 0};
-    if (::poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) return false;
-    return on_ready_();
+    if (watches_.empty()) return false;
+    std::vector<pollfd> fds;
+    std::vector<int> ids;
+    for (const auto& [id, watch] : watches_) {
+      fds.push_back({watch.fd, POLLIN, 0});
+      ids.push_back(id);
+    }
+    if (::poll(fds.data(), fds.size(), static_cast<int>(timeout.count())) <= 0) return false;
+    bool ran = false;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      auto found = watches_.find(ids[i]);
+      if (found == watches_.end()) continue;
+      ran = true;
+      auto on_ready = found->second.on_ready;
+      if (!on_ready()) watches_.erase(ids[i]);
+    }
+    return ran;
   }
 
   // Waits until the desktop sees `pid` as the frontmost process (the manager
@@ -72,11 +99,16 @@ class DesktopTest : public ::testing::Test {
   }
 
   XServer* server_ = nullptr;
+  std::unique_ptr<XServer> own_server_;
   ManualLoop loop_;
   std::unique_ptr<Client> client_;
   std::unique_ptr<X11Desktop> desktop_;
-  int watched_fd_ = -1;
-  std::function<bool()> on_ready_;
+  struct Watch {
+    int fd = -1;
+    std::function<bool()> on_ready;
+  };
+  std::map<int, Watch> watches_;
+  int next_watch_ = 0;
 };
 
 }  // namespace tessmar::platform::x11::testing

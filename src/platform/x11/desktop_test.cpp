@@ -26,9 +26,47 @@ TEST(X11DesktopCreate, SpaceFunctionsAreAbsent) {
   EXPECT_FALSE(table.get_active_space);
 }
 
-// The server dies under a running desktop: every answer becomes empty, and
-// the process lives on.
-TEST(X11DesktopLostServer, AnswersNothingAndDoesNotExit) {
+// The server dies under a running desktop: the workspace watch notices, the
+// loss is reported once to the handler (on the main loop), every answer
+// becomes empty, no connection is tried again, and the process lives on.
+TEST(X11DesktopLostServer, ReportsTheLossOnceAndAnswersNothing) {
+  log::set_stdout_enabled(false);
+  std::string why;
+  if (testing::shared_server(&why) == nullptr) GTEST_SKIP() << "X11 backend test skipped: " << why;
+  auto server = testing::XServer::start({.window_manager = false, .compositor = false});
+  ASSERT_TRUE(server) << server.error();
+  ManualLoop loop;
+  int watched_fd = -1;
+  std::function<bool()> on_ready;
+  FdWatcher watcher = [&](int fd, std::function<bool()> ready) -> std::function<void()> {
+    watched_fd = fd;
+    on_ready = std::move(ready);
+    return [] {};
+  };
+  auto desktop = X11Desktop::create(loop, X11Options{(*server)->display(), watcher});
+  ASSERT_TRUE(desktop);
+  int lost = 0;
+  (*desktop)->set_server_lost_handler([&] { ++lost; });
+  ASSERT_TRUE((*desktop)->workspace().register_observer({}));
+  EXPECT_EQ((*desktop)->screens().screens().size(), 1u);
+  server->reset();
+
+  pollfd fd{watched_fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&fd, 1, 5000), 1);
+  EXPECT_FALSE(on_ready());  // the watch ends
+  EXPECT_FALSE(on_ready());
+  loop.run_pending();
+  EXPECT_EQ(lost, 1);
+  EXPECT_TRUE((*desktop)->screens().screens().empty());
+  EXPECT_TRUE((*desktop)->window_server().window_list(kWindowListOnScreenExcludingDesktop, 0).empty());
+  EXPECT_EQ((*desktop)->window_server().frontmost_pid(), -1);
+  EXPECT_EQ((*desktop)->overlay_windows().build("overlay-1-a", {0, 0, 10, 10}), nullptr);
+  loop.run_pending();
+  EXPECT_EQ(lost, 1);
+}
+
+// Requests alone notice the loss as well (a desktop without a workspace watch).
+TEST(X11DesktopLostServer, RequestsReportTheLoss) {
   log::set_stdout_enabled(false);
   std::string why;
   if (testing::shared_server(&why) == nullptr) GTEST_SKIP() << "X11 backend test skipped: " << why;
@@ -37,14 +75,13 @@ TEST(X11DesktopLostServer, AnswersNothingAndDoesNotExit) {
   ManualLoop loop;
   auto desktop = X11Desktop::create(loop, X11Options{(*server)->display(), {}});
   ASSERT_TRUE(desktop);
+  int lost = 0;
+  (*desktop)->set_server_lost_handler([&] { ++lost; });
   EXPECT_EQ((*desktop)->screens().screens().size(), 1u);
   server->reset();
-  // (Later calls open a new connection; when they fail too, they answer
-  // nothing as well.)
-  EXPECT_TRUE((*desktop)->screens().screens().empty());
-  EXPECT_TRUE((*desktop)->window_server().window_list(kWindowListOnScreenExcludingDesktop, 0).empty());
-  EXPECT_EQ((*desktop)->window_server().frontmost_pid(), -1);
-  EXPECT_EQ((*desktop)->overlay_windows().build("overlay-1-a", {0, 0, 10, 10}), nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE((*desktop)->screens().screens().empty());
+  loop.run_pending();
+  EXPECT_EQ(lost, 1);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ int on_error(Display* display, XErrorEvent* event) {
 }
 
 int on_io_error(Display* display) {
-  log::error(kTarget, "X connection to {} lost", display != nullptr ? DisplayString(display) : "?");
+  // Once per connection; the session says once that the server is gone.
+  log::debug(kTarget, "X connection to {} lost", display != nullptr ? DisplayString(display) : "?");
   return 0;
 }
 

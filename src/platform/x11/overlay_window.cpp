@@ -13,6 +13,7 @@
 #include "log/log.hpp"
 #include "platform/x11/clients.hpp"
 #include "platform/x11/errors.hpp"
+#include "platform/x11/front_place.hpp"
 #include "platform/x11/monitors.hpp"
 #include "platform/x11/properties.hpp"
 
@@ -22,6 +23,8 @@ namespace {
 constexpr std::string_view kTarget = "tessmar_lib::platform::x11::overlay";
 
 int to_extent(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
+
+}  // namespace
 
 struct OverlayState {
   std::shared_ptr<Connection> connection;
@@ -43,6 +46,7 @@ struct OverlayState {
   bool opaque = true;
   bool has_shadow = true;
   std::uint64_t collection_behavior = 0;
+  bool off_screen = false;  // no compositing manager: an empty bounding shape
 
   Display* display() const { return connection->display(); }
   bool usable() const { return !destroyed && !connection->dead(); }
@@ -51,6 +55,22 @@ struct OverlayState {
     shown_alpha = value;
     if (!usable()) return;
     write_cardinal(display(), window, connection->atoms().net_wm_window_opacity, opacity_property_value(value));
+    connection->flush();
+  }
+
+  // Shows nothing (an empty bounding shape) or its whole frame again.
+  void set_off_screen(bool value) {
+    off_screen = value;
+    if (!usable()) return;
+    ErrorTrap trap(display());
+    if (value) {
+      XserverRegion empty = XFixesCreateRegion(display(), nullptr, 0);
+      XFixesSetWindowShapeRegion(display(), window, ShapeBounding, 0, 0, empty);
+      XFixesDestroyRegion(display(), empty);
+    } else {
+      XFixesSetWindowShapeRegion(display(), window, ShapeBounding, 0, 0, None);
+      XClearWindow(display(), window);
+    }
     connection->flush();
   }
 
@@ -67,6 +87,8 @@ struct OverlayState {
   }
 };
 
+namespace {
+
 void repaint_if_still_mapped(const std::weak_ptr<OverlayState>& weak, std::uint64_t generation) {
   auto state = weak.lock();
   if (!state || !state->usable() || !state->mapped || state->map_generation != generation) return;
@@ -82,14 +104,41 @@ void repaint_if_still_mapped(const std::weak_ptr<OverlayState>& weak, std::uint6
 // damage of the last map for that of the first, forget it with the unmap and
 // then never paint the window: it stays invisible however it is ordered or
 // faded. A later repaint is damage it does see.
-void note_mapped(const std::shared_ptr<OverlayState>& state) {
-  if (state->mapped) return;
-  state->mapped = true;
-  const std::uint64_t generation = ++state->map_generation;
+void schedule_repaints(const std::shared_ptr<OverlayState>& state) {
+  const std::uint64_t generation = state->map_generation;
   std::weak_ptr<OverlayState> weak = state;
   for (auto delay : kRepaintAfterMap) {
     (void)state->loop->post_after(delay, [weak, generation] { repaint_if_still_mapped(weak, generation); });
   }
+}
+
+void note_mapped(const std::shared_ptr<OverlayState>& state) {
+  if (state->mapped) return;
+  state->mapped = true;
+  ++state->map_generation;
+  schedule_repaints(state);
+}
+
+// Puts the window in front of every application window, below the layers
+// that stay in front; no request when it stands there already.
+void put_in_front(const std::shared_ptr<OverlayState>& state) {
+  Display* display = state->display();
+  const Connection& c = *state->connection;
+  ErrorTrap trap(display);
+  const std::vector<Window> children = root_children(c);
+  const FrontPlace place = front_place(children, stack_roles(c, children, state->session->overlays()), state->window);
+  if (place.in_place && state->mapped) return;
+  if (place.sibling == None) {
+    XRaiseWindow(display, state->window);
+  } else {
+    XWindowChanges changes{};
+    changes.sibling = place.sibling;
+    changes.stack_mode = place.below ? kStackBelow : kStackAbove;
+    XConfigureWindow(display, state->window, CWSibling | CWStackMode, &changes);
+  }
+  XMapWindow(display, state->window);
+  c.flush();
+  note_mapped(state);
 }
 
 void fade_step(const std::weak_ptr<OverlayState>& weak, std::uint64_t generation, int step, int steps, double from,
@@ -174,9 +223,7 @@ class X11NativeWindow final : public NativeWindow {
 
   void order_front_regardless() override {
     if (!s_->usable()) return;
-    XMapRaised(s_->display(), s_->window);
-    s_->connection->flush();
-    note_mapped(s_);
+    put_in_front(s_);
   }
 
   void order_out() override {
@@ -197,7 +244,8 @@ class X11NativeWindow final : public NativeWindow {
     ErrorTrap trap(display);
     if (relative_to == 0) {
       if (mode == WindowOrderingMode::Above) {
-        XMapRaised(display, s_->window);
+        put_in_front(s_);
+        return;
       } else {
         XLowerWindow(display, s_->window);
         XMapWindow(display, s_->window);
@@ -293,29 +341,59 @@ unsigned long pixel_for(const WindowColor& color, unsigned long red_mask, unsign
   return pixel;
 }
 
-bool X11OverlayWindows::compositor_running(const Connection& connection) const {
-  Atom selection = connection.atoms().net_wm_cm_s0;
-  if (connection.screen() != 0) {
-    const std::string name = "_NET_WM_CM_S" + std::to_string(connection.screen());
-    selection = XInternAtom(connection.display(), name.c_str(), False);
+X11OverlayWindows::~X11OverlayWindows() = default;
+
+void X11OverlayWindows::watch_compositor() {
+  if (watch_tried_ || !watcher_) return;
+  watch_tried_ = true;
+  auto watch = CompositorWatch::start(session_, watcher_, [this](bool running) { on_compositor_change(running); });
+  if (!watch) {
+    log::warn(kTarget, "cannot follow the compositing manager: {}", watch.error());
+    return;
   }
-  return XGetSelectionOwner(connection.display(), selection) != None;
+  watch_ = std::move(*watch);
+}
+
+bool X11OverlayWindows::compositor_running() {
+  watch_compositor();
+  if (watch_) return watch_->running();
+  auto connection = session_.thread_connection();
+  if (!connection) return false;
+  ErrorTrap trap(connection->display());
+  return XGetSelectionOwner(connection->display(), compositor_selection(*connection)) != None;
+}
+
+void X11OverlayWindows::on_compositor_change(bool running) {
+  std::erase_if(overlays_, [](const std::weak_ptr<OverlayState>& weak) {
+    auto state = weak.lock();
+    return !state || state->destroyed;
+  });
+  if (running) {
+    log::info(kTarget, "a compositing manager runs: the overlays show again");
+    said_no_compositor_ = false;
+  } else {
+    log::warn(kTarget, "the compositing manager went away: the overlays are off screen until one runs again");
+    said_no_compositor_ = true;
+  }
+  for (const auto& weak : overlays_) {
+    auto state = weak.lock();
+    state->set_off_screen(!running);
+    if (running && state->mapped) schedule_repaints(state);
+  }
 }
 
 std::unique_ptr<OverlayWindow> X11OverlayWindows::build(const std::string& label, const core::displays::Rect& frame) {
   auto connection = session_.thread_connection();
   if (!connection) return nullptr;
   Display* display = connection->display();
+  const bool compositor = compositor_running();
   ErrorTrap trap(display);
-  if (!compositor_running(*connection)) {
-    if (!warned_no_compositor_) {
-      warned_no_compositor_ = true;
-      log::warn(kTarget,
-                "no compositing manager is running (no owner of _NET_WM_CM_S{}): overlay windows need one for "
-                "transparency, so nothing is dimmed until one runs",
-                connection->screen());
-    }
-    return nullptr;
+  if (!compositor && !said_no_compositor_) {
+    said_no_compositor_ = true;
+    log::warn(kTarget,
+              "no compositing manager is running (no owner of _NET_WM_CM_S{}): overlay windows need one for "
+              "transparency, so nothing is dimmed until one runs",
+              connection->screen());
   }
 
   auto state = std::make_shared<OverlayState>();
@@ -367,6 +445,8 @@ std::unique_ptr<OverlayWindow> X11OverlayWindows::build(const std::string& label
   write_cardinal(display, state->window, a.net_wm_pid, static_cast<std::uint32_t>(::getpid()));
   connection->flush();
   session_.add_overlay(state->window);
+  if (!compositor) state->set_off_screen(true);
+  overlays_.push_back(state);
   return std::make_unique<X11OverlayWindow>(label, std::move(state));
 }
 

@@ -4,18 +4,29 @@
 // their background pixel and made translucent through
 // _NET_WM_WINDOW_OPACITY, which the compositing manager applies.
 //
-// Translucency needs a compositing manager. While none owns the _NET_WM_CM_Sn
-// selection build() answers nullptr, so that no opaque overlay ever hides the
-// screen, and says so once in a warning.
+// Translucency needs a compositing manager; without one a 32-bit window
+// shows black. While none owns the _NET_WM_CM_Sn selection the overlays are
+// kept off screen (an empty bounding shape: they keep their place in the
+// stacking order, but show nothing); that is said once in the log each time
+// the manager goes. When one starts, every overlay shows again where the
+// program last put it. With a watch (X11Desktop passes the main loop's) the
+// selection is followed as it changes; without one it is read at each build.
+//
+// An overlay put "in front of all windows" stands above every application
+// window but below docks and panels, notifications, on-screen displays and
+// menus (see front_place.hpp).
 
 #include "platform/main_loop.hpp"
 #include "platform/native_window.hpp"
 #include "platform/overlay_window.hpp"
+#include "platform/x11/compositor_watch.hpp"
+#include "platform/x11/fd_watch.hpp"
 #include "platform/x11/session.hpp"
 
 #include <array>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace tessmar::platform::x11 {
 
@@ -36,21 +47,33 @@ std::uint32_t opacity_property_value(double alpha);
 unsigned long pixel_for(const WindowColor& color, unsigned long red_mask, unsigned long green_mask,
                         unsigned long blue_mask, bool argb);
 
+struct OverlayState;
+
 class X11OverlayWindows final : public OverlayWindows {
  public:
-  X11OverlayWindows(Session& session, MainLoop& loop) : session_(session), loop_(loop) {}
+  X11OverlayWindows(Session& session, MainLoop& loop, FdWatcher watcher = {})
+      : session_(session), loop_(loop), watcher_(std::move(watcher)) {}
+  ~X11OverlayWindows() override;
 
   // An unmapped window at alpha 1.0 with a clear background, labelled by its
   // WM_CLASS ("tessmar") and _NET_WM_PID. Uses the calling (main) thread's
   // connection; animated fades are stepped by timers on the main loop.
   std::unique_ptr<OverlayWindow> build(const std::string& label, const core::displays::Rect& frame) override;
 
+  // Whether the overlays show: a compositing manager runs.
+  bool compositor_running();
+
  private:
-  bool compositor_running(const Connection& connection) const;
+  void watch_compositor();
+  void on_compositor_change(bool running);
 
   Session& session_;
   MainLoop& loop_;
-  bool warned_no_compositor_ = false;
+  FdWatcher watcher_;
+  std::unique_ptr<CompositorWatch> watch_;
+  bool watch_tried_ = false;
+  bool said_no_compositor_ = false;
+  std::vector<std::weak_ptr<OverlayState>> overlays_;
 };
 
 }  // namespace tessmar::platform::x11

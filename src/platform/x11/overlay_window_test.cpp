@@ -16,11 +16,13 @@
 #include "platform/overlay/overlay_member.hpp"
 #include "platform/x11/argb_image.hpp"
 #include "platform/x11/desktop_fixture.hpp"
+#include "platform/x11/front_place.hpp"
 #include "testing/log_capture.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
 
+using namespace std::chrono_literals;
 using core::displays::Rect;
 using testing::DesktopTest;
 
@@ -203,9 +205,11 @@ TEST_F(OverlayTest, OrderedDirectlyBelowAGivenWindow) {
     }
   }
 
+  // In front of every application window (see InFrontStaysBelowDocksAndMenus
+  // for the layers that stay in front).
   native.order_front_regardless();
   desktop_->sync();
-  EXPECT_EQ(client_->stacking().back(), o);
+  for (Window w : {a, b, c}) EXPECT_GT(place(o), place(client_->frame_of(w)));
   EXPECT_EQ(listed_numbers().front(), std::int64_t(o));
 
   native.order_out();
@@ -435,21 +439,167 @@ TEST_F(OverlayTest, DriverSequenceDimsEverythingButTheWindowItIsOrderedBelow) {
       << "below the second window";
 }
 
-TEST(OverlayWithoutCompositor, BuildAnswersNothingAndWarnsOnce) {
-  log::set_stdout_enabled(false);
-  std::string why;
-  if (testing::shared_server(&why) == nullptr) GTEST_SKIP() << "X11 backend test skipped: " << why;
-  auto server = testing::XServer::start({.window_manager = true, .compositor = false});
-  ASSERT_TRUE(server) << server.error();
-  ManualLoop loop;
-  auto desktop = X11Desktop::create(loop, X11Options{(*server)->display(), {}});
-  ASSERT_TRUE(desktop) << desktop.error();
+// Shown "in front of all windows", an overlay stands above the application
+// windows but below docks and menus, which stay bright; asked again while it
+// stands there, it makes no request.
+TEST_F(OverlayTest, InFrontStaysBelowDocksAndMenus) {
+  Display* d = client_->display();
+  const Window app = client_->make_window(window_spec("App", 1001, 300, 300, 0xC080FF));
+  auto dock_spec = window_spec("Panel", 1002, 0, 0, 0x40C040);
+  dock_spec.width = 1280;
+  dock_spec.height = 30;
+  dock_spec.type = "_NET_WM_WINDOW_TYPE_DOCK";
+  const Window dock = client_->make_window(dock_spec);
+  client_->activate(app);
+  // A menu nobody manages, as toolkits pop them up.
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0xFFC040;
+  const Window menu = XCreateWindow(d, client_->root(), 350, 320, 120, 200, 0, CopyFromParent, InputOutput,
+                                    CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  const unsigned long menu_type = client_->atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+  XChangeProperty(d, menu, client_->atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&menu_type), 1);
+  XMapRaised(d, menu);
+  XSync(d, False);
+
+  auto overlay = build();
+  ASSERT_TRUE(overlay);
+  NativeWindow& native = *overlay->native();
+  native.set_ignores_mouse_events(true);
+  native.set_background_color(WindowColor::srgb(0, 0, 0));
+  native.set_alpha(0.5);
+  native.order_front_regardless();
+  const Window self = id(*overlay);
+  EXPECT_GT(place(self), place(client_->frame_of(app)));
+  EXPECT_LT(place(self), place(client_->frame_of(dock)));
+  EXPECT_LT(place(self), place(menu));
+
+  const auto [ax, ay] = centre(app);
+  const bool painted = testing::wait_until(d, [&] {
+    return near(screen_pixel(ax + 80, ay + 60), dimmed(0xC080FF, 0.5), 6) &&
+           near(screen_pixel(400, 400), 0xFFC040, 2) && near(screen_pixel(640, 15), 0x40C040, 2);
+  });
+  EXPECT_TRUE(painted) << std::hex << "app " << screen_pixel(ax + 80, ay + 60) << " menu " << screen_pixel(400, 400)
+                       << " dock " << screen_pixel(640, 15);
+
+  // Asked again in place: the overlay is not restacked.
+  XSelectInput(d, self, StructureNotifyMask);
+  XSync(d, False);
+  for (int i = 0; i < 3; ++i) native.order_front_regardless();
+  desktop_->sync();
+  XSync(d, False);
+  int restacks = 0;
+  XEvent event;
+  while (XCheckTypedWindowEvent(d, self, ConfigureNotify, &event)) ++restacks;
+  EXPECT_EQ(restacks, 0);
+  XDestroyWindow(d, menu);
+  XSync(d, False);
+}
+
+// The place in front, on its own.
+TEST(FrontPlace, AboveTheTopApplicationWindowBelowTheFrontLayers) {
+  using R = StackRole;
+  struct Case {
+    const char* name;
+    std::vector<StackRole> roles;  // of windows 1, 2, 3...; the overlay is 9
+    FrontPlace expected;
+  };
+  const std::vector<Case> cases{
+      {"above the top window", {R::Normal, R::Normal, R::Front, R::Overlay}, {2, false, false}},
+      {"in place", {R::Normal, R::Normal, R::Overlay, R::Front}, {2, false, true}},
+      {"a front window between", {R::Normal, R::Front, R::Overlay}, {1, false, false}},
+      {"an unmapped window above", {R::Normal, R::Overlay, R::Unmapped}, {1, false, true}},
+      {"only front windows", {R::Overlay, R::Unmapped, R::Front}, {3, true, true}},
+      {"nothing else", {R::Unmapped, R::Overlay}, {None, false, true}},
+      {"not among the children", {R::Normal}, {1, false, false}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Window> children;
+    for (std::size_t i = 0; i < c.roles.size(); ++i) children.push_back(c.roles[i] == R::Overlay ? 9 : i + 1);
+    const FrontPlace got = front_place(children, c.roles, 9);
+    EXPECT_EQ(got.sibling, c.expected.sibling) << c.name;
+    EXPECT_EQ(got.below, c.expected.below) << c.name;
+    EXPECT_EQ(got.in_place, c.expected.in_place) << c.name;
+  }
+}
+
+// A desktop whose compositing manager comes and goes.
+class OverlayCompositorTest : public OverlayTest {
+ protected:
+  std::optional<testing::XServer::Options> own_server() const override {
+    return testing::XServer::Options{.compositor = compositor_at_start()};
+  }
+  virtual bool compositor_at_start() const { return true; }
+
+  // Runs the watches until the screen shows `colour` at the point.
+  bool shows(int x, int y, std::uint32_t colour, int tolerance = 6) {
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      pump_watch(20ms);
+      if (near(screen_pixel(x, y), colour, tolerance)) return true;
+    }
+    return false;
+  }
+
+  // An overlay at 0.5 below the bright window; the dimmed window's centre.
+  void dim_all_but(Window bright, std::unique_ptr<OverlayWindow>& overlay) {
+    overlay = build();
+    ASSERT_TRUE(overlay);
+    NativeWindow& native = *overlay->native();
+    native.set_ignores_mouse_events(true);
+    native.set_background_color(WindowColor::srgb(0, 0, 0));
+    native.set_alpha(0.5);
+    native.order_window(WindowOrderingMode::Below, static_cast<std::int64_t>(bright));
+  }
+};
+
+TEST_F(OverlayCompositorTest, OffScreenWhileTheCompositorIsGoneAndBackWhenItReturns) {
   tessmar::testing::LogCapture capture;
-  EXPECT_EQ((*desktop)->overlay_windows().build("overlay-1-a", {0, 0, 1280, 800}), nullptr);
-  EXPECT_EQ((*desktop)->overlay_windows().build("overlay-1-b", {0, 0, 1280, 800}), nullptr);
-  const auto warnings = capture.messages(log::Level::Warn);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("compositing manager"), std::string::npos) << warnings[0];
+  const Window bright = client_->make_window(window_spec("Bright", 1001, 60, 60, 0xFFFFFF));
+  const Window dim = client_->make_window(window_spec("Dim", 1002, 460, 200, 0xC080FF));
+  client_->activate(bright);
+  std::unique_ptr<OverlayWindow> overlay;
+  dim_all_but(bright, overlay);
+  const auto [dx, dy] = centre(dim);
+  const auto [bx, by] = centre(bright);
+  ASSERT_TRUE(shows(dx, dy, dimmed(0xC080FF, 0.5))) << std::hex << screen_pixel(dx, dy);
+
+  // Gone: no black, no dimming; the windows show as they are.
+  own_server_->stop_compositor();
+  EXPECT_TRUE(shows(dx, dy, 0xC080FF, 2)) << std::hex << screen_pixel(dx, dy);
+  EXPECT_TRUE(shows(bx, by, 0xFFFFFF, 2)) << std::hex << screen_pixel(bx, by);
+  EXPECT_EQ(capture.count("compositing manager went away"), 1u);
+
+  // Back: dimmed again where the overlay was put.
+  ASSERT_TRUE(own_server_->start_compositor());
+  EXPECT_TRUE(shows(dx, dy, dimmed(0xC080FF, 0.5))) << std::hex << screen_pixel(dx, dy);
+  EXPECT_TRUE(shows(bx, by, 0xFFFFFF, 2)) << std::hex << screen_pixel(bx, by);
+  EXPECT_EQ(capture.count("compositing manager went away"), 1u);
+}
+
+class OverlayLateCompositorTest : public OverlayCompositorTest {
+ protected:
+  bool compositor_at_start() const override { return false; }
+};
+
+TEST_F(OverlayLateCompositorTest, DimsOnceACompositorStarts) {
+  tessmar::testing::LogCapture capture;
+  const Window bright = client_->make_window(window_spec("Bright", 1001, 60, 60, 0xFFFFFF));
+  const Window dim = client_->make_window(window_spec("Dim", 1002, 460, 200, 0xC080FF));
+  client_->activate(bright);
+  std::unique_ptr<OverlayWindow> overlay;
+  dim_all_but(bright, overlay);
+  auto second = build();  // warned once only
+  ASSERT_TRUE(second);
+  const auto [dx, dy] = centre(dim);
+  EXPECT_TRUE(shows(dx, dy, 0xC080FF, 2)) << std::hex << screen_pixel(dx, dy);
+  EXPECT_EQ(capture.count("no compositing manager is running"), 1u);
+
+  ASSERT_TRUE(own_server_->start_compositor());
+  EXPECT_TRUE(shows(dx, dy, dimmed(0xC080FF, 0.5))) << std::hex << screen_pixel(dx, dy);
+  const auto [bx, by] = centre(bright);
+  EXPECT_TRUE(shows(bx, by, 0xFFFFFF, 2)) << std::hex << screen_pixel(bx, by);
 }
 
 }  // namespace

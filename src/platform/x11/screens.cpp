@@ -16,7 +16,9 @@ std::vector<ScreenDescription> describe_monitors(const std::vector<Monitor>& mon
     s.origin_y = h0 - static_cast<double>(m.height) - static_cast<double>(m.y - primary.y);
     s.width = m.width;
     s.height = m.height;
-    s.display_number = m.output ? *m.output : static_cast<std::uint32_t>(i + 1);
+    // The output id stays with the monitor whatever RandR's order; a monitor
+    // without one has no number (the caller names it by its place).
+    s.display_number = m.output;
     s.backing_scale_factor = 1.0;
     s.localized_name = m.name;
     out.push_back(std::move(s));

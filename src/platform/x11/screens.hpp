@@ -16,7 +16,7 @@ class X11Screens final : public Screens {
   // bottom-left corner of the primary monitor with y upward, so that the
   // caller's flip (y_top = H0 - origin_y - height) yields root coordinates
   // relative to the primary monitor's top-left corner. The display number
-  // is the monitor's first RandR output id, or its index + 1 when it has no
+  // is the monitor's first RandR output id, or nothing when it has no
   // output; the scale is 1.0 (X has no point/pixel distinction); the name is
   // the monitor's name (the output name, such as "HDMI-1"). Works on any
   // thread.

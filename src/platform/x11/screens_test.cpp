@@ -50,10 +50,14 @@ TEST(DescribeMonitors, FramesRoundTripToRootCoordinatesRelativeToThePrimary) {
   }
   // The bottom-left form of the first: origin 0, 0.
   EXPECT_EQ(describe_monitors({{0, 1080, 1512, 982, true, "eDP-1", {}}})[0].origin_y, 0);
-  // A monitor without an output is numbered by its place.
-  const auto numbered = describe_monitors({{0, 0, 10, 10, true, "a", {}}, {10, 0, 10, 10, false, "b", {}}});
-  EXPECT_EQ(numbered[0].display_number, 1u);
-  EXPECT_EQ(numbered[1].display_number, 2u);
+  // A monitor without an output has no number (its id is "screen-" and its
+  // place); the others keep their output's id in any order.
+  const auto unnumbered = describe_monitors({{0, 0, 10, 10, true, "a", {}}, {10, 0, 10, 10, false, "b", 72}});
+  EXPECT_EQ(unnumbered[0].display_number, std::nullopt);
+  EXPECT_EQ(unnumbered[1].display_number, 72u);
+  const auto reordered = describe_monitors({{10, 0, 10, 10, true, "b", 72}, {0, 0, 10, 10, false, "a", 71}});
+  EXPECT_EQ(reordered[0].display_number, 72u);
+  EXPECT_EQ(reordered[1].display_number, 71u);
   EXPECT_TRUE(describe_monitors({}).empty());
 }
 

@@ -12,6 +12,8 @@ struct SessionRegistry {
   std::unordered_map<std::thread::id, std::shared_ptr<Connection>> connections;
   std::unordered_set<Window> overlays;
   bool open_failure_logged = false;
+  bool lost = false;
+  std::function<void()> lost_handler;
 };
 
 namespace {
@@ -58,9 +60,15 @@ Session::Session(std::string display_name)
 std::shared_ptr<Connection> Session::thread_connection() {
   const auto id = std::this_thread::get_id();
   {
-    std::lock_guard lock(registry_->mutex);
+    std::unique_lock lock(registry_->mutex);
+    if (registry_->lost) return nullptr;
     auto found = registry_->connections.find(id);
-    if (found != registry_->connections.end() && !found->second->dead()) {
+    if (found != registry_->connections.end()) {
+      if (found->second->dead()) {
+        lock.unlock();
+        report_lost();
+        return nullptr;
+      }
       found->second->discard_queued_events();
       return found->second;
     }
@@ -80,6 +88,34 @@ std::shared_ptr<Connection> Session::thread_connection() {
   registry_->connections[id] = connection;
   thread_connections.remember(registry_);
   return connection;
+}
+
+Result<std::unique_ptr<Connection>> Session::open_connection() const {
+  if (lost()) return fail(fmt::format("the connection to the X server {} was lost", display_name_));
+  return Connection::open(display_name_);
+}
+
+void Session::report_lost() {
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(registry_->mutex);
+    if (registry_->lost) return;
+    registry_->lost = true;
+    handler = std::move(registry_->lost_handler);
+  }
+  log::error("tessmar_lib::platform::x11", "the connection to the X server {} was lost; nothing can be dimmed without it",
+             display_name_);
+  if (handler) handler();
+}
+
+bool Session::lost() const {
+  std::lock_guard lock(registry_->mutex);
+  return registry_->lost;
+}
+
+void Session::set_lost_handler(std::function<void()> handler) {
+  std::lock_guard lock(registry_->mutex);
+  registry_->lost_handler = std::move(handler);
 }
 
 void Session::add_overlay(Window window) {

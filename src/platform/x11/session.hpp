@@ -5,6 +5,7 @@
 
 #include "platform/x11/xlib.hpp"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,15 +26,24 @@ class Session {
 
   const std::string& display_name() const { return display_name_; }
 
-  // The calling thread's connection, opened on first use and opened again
-  // after it was lost; nullptr when the server cannot be reached (logged
-  // once until a connection succeeds again). Only for requests: events are
-  // not read from it. It is closed when the thread ends (or with the
-  // session), so short-lived worker threads leave no connections behind.
+  // The calling thread's connection, opened on first use; nullptr when the
+  // server cannot be reached (logged once until a connection succeeds
+  // again) and, for good, once a connection to it was lost (see
+  // report_lost). Only for requests: events are not read from it. It is
+  // closed when the thread ends (or with the session), so short-lived worker
+  // threads leave no connections behind.
   std::shared_ptr<Connection> thread_connection();
 
-  // A new connection of its own, for a component that waits for events.
-  Result<std::unique_ptr<Connection>> open_connection() const { return Connection::open(display_name_); }
+  // A new connection of its own, for a component that waits for events;
+  // fails once the server was lost.
+  Result<std::unique_ptr<Connection>> open_connection() const;
+
+  // The server went away (a connection to it was lost): logged once, no
+  // connection is opened again, and the handler runs once, on the thread
+  // that noticed. Safe from any thread.
+  void report_lost();
+  bool lost() const;
+  void set_lost_handler(std::function<void()> handler);
 
   // The program's own overlay windows (they are not managed by the window
   // manager, so the window list learns of them here).

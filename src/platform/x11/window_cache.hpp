@@ -29,6 +29,7 @@ struct WindowFacts {
   std::optional<std::string> owner_name;
   bool name_from_class = false;  // the name is WM_CLASS's, not a title
   std::int64_t layer = 0;
+  bool override_redirect = false;  // a menu, tooltip or pop-up nobody manages
   bool viewable = false;
   bool hidden = false;  // _NET_WM_STATE_HIDDEN
   // The frame's geometry, relative to the root.

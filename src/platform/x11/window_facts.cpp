@@ -22,6 +22,7 @@ std::optional<WindowFacts> read_facts(const Connection& c, Window window, bool t
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) == 0) return std::nullopt;
   facts.viewable = attributes.map_state == IsViewable;
+  facts.override_redirect = attributes.override_redirect != 0;
   if (facts.frame == window) {
     facts.x = attributes.x;
     facts.y = attributes.y;

@@ -6,27 +6,29 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "log/log.hpp"
 #include "platform/x11/clients.hpp"
 #include "platform/x11/errors.hpp"
 #include "platform/x11/monitors.hpp"
 #include "platform/x11/window_facts.hpp"
 
 namespace tessmar::platform::x11 {
-namespace {
-
-std::vector<Window> root_children(const Connection& connection) {
-  Window root = None;
-  Window parent = None;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  std::vector<Window> out;
-  if (XQueryTree(connection.display(), connection.root(), &root, &parent, &children, &count) == 0) return out;
-  out.assign(children, children + count);
-  if (children != nullptr) XFree(children);
-  return out;
+std::vector<Window> X11WindowServer::clients_of(const Connection& c, const std::vector<Window>& children) {
+  if (window_manager_running(c)) return stacking_clients(c);
+  if (!said_no_manager_.exchange(true)) {
+    log::info("tessmar_lib::platform::x11",
+              "no window manager is running: windows are ordered as the X server stacks them");
+  }
+  const auto overlays = session_.overlays();
+  c.discard_queued_events();
+  std::vector<Window> clients;
+  for (Window child : children) {
+    if (overlays.contains(child)) continue;
+    const WindowFacts* facts = current_facts(c, child, true);
+    if (facts != nullptr && facts->viewable && !facts->override_redirect) clients.push_back(child);
+  }
+  return clients;
 }
-
-}  // namespace
 
 std::vector<WindowRow> X11WindowServer::window_list(std::uint32_t options, std::uint32_t /*relative_to*/) {
   auto connection = session_.thread_connection();
@@ -34,8 +36,8 @@ std::vector<WindowRow> X11WindowServer::window_list(std::uint32_t options, std::
   const Connection& c = *connection;
   ErrorTrap trap(c.display());
 
-  const std::vector<Window> clients = stacking_clients(c);
   const std::vector<Window> children = root_children(c);
+  const std::vector<Window> clients = clients_of(c, children);
   const Origin origin = primary_origin(c);
   const auto overlays = session_.overlays();
   // Every event sent before the replies above is queued now: the cache

@@ -7,6 +7,8 @@
 // bounds of the manager's frame around it. The program's own overlay windows,
 // which no manager sees, are placed where they sit in the X stacking order.
 
+#include <atomic>
+
 #include "platform/window_server.hpp"
 #include "platform/x11/session.hpp"
 
@@ -25,6 +27,9 @@ class X11WindowServer final : public WindowServer {
   // desktop windows are. Windows that nobody manages other than the overlays
   // (other programs' menus and tooltips) are not listed. `relative_to` is
   // not used. Bounds are relative to the primary monitor's top-left corner.
+  // Without a window manager (its lists are then left over or absent) the
+  // root's mapped children that are not override-redirect are the clients,
+  // in the server's stacking order; that no manager runs is logged once.
   std::vector<WindowRow> window_list(std::uint32_t options, std::uint32_t relative_to) override;
 
   // The owner of _NET_ACTIVE_WINDOW, or -1.
@@ -32,7 +37,11 @@ class X11WindowServer final : public WindowServer {
   std::int32_t own_pid() override;
 
  private:
+  // The clients bottom to top, and the root's children (bottom to top).
+  std::vector<Window> clients_of(const Connection& connection, const std::vector<Window>& children);
+
   Session& session_;
+  std::atomic<bool> said_no_manager_{false};
 };
 
 }  // namespace tessmar::platform::x11

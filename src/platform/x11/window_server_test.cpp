@@ -17,6 +17,7 @@
 #include <latch>
 
 #include "platform/x11/desktop_fixture.hpp"
+#include "testing/log_capture.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
@@ -279,6 +280,69 @@ TEST_F(WindowServerTest, EndedThreadsCloseTheirConnections) {
     counted.count_down();
   }
   EXPECT_EQ(clients(), before);
+}
+
+// Without a window manager the manager's lists left on the root are stale:
+// the list follows the server's stacking order, and says once that no
+// manager runs.
+TEST(WindowServerWithoutManager, FollowsTheServerStackingOrder) {
+  log::set_stdout_enabled(false);
+  std::string why;
+  if (testing::shared_server(&why) == nullptr) GTEST_SKIP() << "X11 backend test skipped: " << why;
+  auto server = testing::XServer::start({.window_manager = false, .compositor = false});
+  ASSERT_TRUE(server) << server.error();
+  tessmar::testing::LogCapture capture;
+  {
+    testing::Client client((*server)->display());
+    Display* d = client.display();
+    std::vector<Window> made;  // bottom to top
+    for (int i = 0; i < 3; ++i) {
+      XSetWindowAttributes attributes{};
+      attributes.background_pixel = 0x808080;
+      const Window w = XCreateWindow(d, client.root(), 20 + 100 * i, 20, 200, 150, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWBackPixel, &attributes);
+      const unsigned long pid = 4001 + static_cast<unsigned long>(i);
+      XChangeProperty(d, w, client.atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&pid), 1);
+      XMapWindow(d, w);
+      made.push_back(w);
+    }
+    // What a manager that went away leaves behind: its check window is gone
+    // and its stacking list is the other way round.
+    const Window gone = XCreateSimpleWindow(d, client.root(), 0, 0, 1, 1, 0, 0, 0);
+    XChangeProperty(d, client.root(), client.atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&gone), 1);
+    XDestroyWindow(d, gone);
+    std::vector<unsigned long> stale(made.rbegin(), made.rend());
+    XChangeProperty(d, client.root(), client.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(stale.data()), static_cast<int>(stale.size()));
+    XSync(d, False);
+
+    ManualLoop loop;
+    auto desktop = X11Desktop::create(loop, X11Options{(*server)->display(), {}});
+    ASSERT_TRUE(desktop);
+    auto front_to_back = [&] {
+      std::vector<Window> out;
+      for (const auto& row : (*desktop)->window_server().window_list(kWindowListOnScreenExcludingDesktop, 0)) {
+        out.push_back(static_cast<Window>(row.number.value_or(0)));
+      }
+      return out;
+    };
+    EXPECT_EQ(front_to_back(), (std::vector<Window>{made[2], made[1], made[0]}));
+    XRaiseWindow(d, made[0]);
+    XSync(d, False);
+    EXPECT_EQ(front_to_back(), (std::vector<Window>{made[0], made[2], made[1]}));
+    XUnmapWindow(d, made[2]);
+    XSync(d, False);
+    EXPECT_EQ(front_to_back(), (std::vector<Window>{made[0], made[1]}));
+    // The focus names the frontmost process (no manager keeps the active window).
+    XSetInputFocus(d, made[1], RevertToParent, CurrentTime);
+    XSync(d, False);
+    EXPECT_EQ((*desktop)->window_server().frontmost_pid(), 4002);
+    for (Window w : made) XDestroyWindow(d, w);
+    XSync(d, False);
+  }
+  EXPECT_EQ(capture.count("no window manager is running"), 1u);
 }
 
 }  // namespace

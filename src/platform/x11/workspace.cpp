@@ -58,17 +58,17 @@ Result<void> X11Workspace::register_observer(WorkspaceCallbacks callbacks) {
 
 bool X11Workspace::handle_events() {
   if (!connection_) return false;
-  if (connection_->dead()) {
-    log::error(kTarget, "workspace notifications stopped: the X connection was lost");
-    return false;
-  }
   Display* display = connection_->display();
   // The lookups below read from the connection and may queue events that no
   // readable socket would announce again: go on until the queue is empty.
-  do {
+  while (!connection_->dead()) {
     handle_queued();
-  } while (!connection_->dead() && XEventsQueued(display, QueuedAlready) > 0);
-  return !connection_->dead();
+    if (connection_->dead() || XEventsQueued(display, QueuedAlready) == 0) break;
+  }
+  if (!connection_->dead()) return true;
+  // The watch ends with this answer; the session says it once.
+  session_.report_lost();
+  return false;
 }
 
 void X11Workspace::handle_queued() {

@@ -23,7 +23,7 @@ class WorkspaceTest : public DesktopTest {
     callbacks.system_did_wake = [this] { ++woke_; };
     auto registered = desktop_->workspace().register_observer(std::move(callbacks));
     ASSERT_TRUE(registered) << registered.error();
-    ASSERT_GE(watched_fd_, 0);
+    ASSERT_GT(watch_count(), 0u);
   }
 
   // Runs the watch until `condition` holds (2 s at most).
@@ -150,7 +150,7 @@ TEST_F(WorkspaceTest, RegisteringNeedsAWayToWatchTheConnection) {
 TEST_F(WorkspaceTest, DestroyingTheDesktopEndsTheWatch) {
   register_counting();
   desktop_.reset();
-  EXPECT_EQ(watched_fd_, -1);
+  EXPECT_EQ(watch_count(), 0u);
 }
 
 }  // namespace

@@ -7,9 +7,20 @@
 
 #include <X11/Xlib.h>
 
+#include <memory>
+
 namespace tessmar::platform::x11 {
 inline constexpr int kStackAbove = Above;
 inline constexpr int kStackBelow = Below;
+
+// Memory Xlib hands out (lists of children, property data), freed with XFree.
+struct XFreeDeleter {
+  void operator()(void* memory) const {
+    if (memory != nullptr) XFree(memory);
+  }
+};
+template <class T>
+using XMemory = std::unique_ptr<T, XFreeDeleter>;
 }  // namespace tessmar::platform::x11
 
 #undef Above

@@ -144,14 +144,20 @@ class XServer {
   struct Options {
     bool window_manager = true;
     bool compositor = true;
+    int width = 1280;
+    int height = 800;
+    // Arguments added to the compositing manager's own.
+    std::vector<std::string> compositor_args = {};
   };
 
   static Result<std::unique_ptr<XServer>> start(Options options) {
     std::unique_ptr<XServer> server(new XServer);
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return fail("pipe failed");
+    server->options_ = options;
+    const std::string geometry = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
     auto started = server->xvfb_.start({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-                                        "1280x800x24", "-nolisten", "tcp", "-noreset"},
+                                        geometry, "-nolisten", "tcp", "-noreset"},
                                        "", pipe_fds[1]);
     ::close(pipe_fds[1]);
     if (!started) {
@@ -193,15 +199,7 @@ class XServer {
       if (!ready) return fail("openbox did not start");
     }
     if (options.compositor) {
-      if (auto r = server->compositor_.start({"picom", "--backend", "xrender", "--config", "/dev/null"},
-                                             server->display_);
-          !r) {
-        return fail(r.error());
-      }
-      const Atom selection = XInternAtom(d, "_NET_WM_CM_S0", False);
-      if (!wait_until(d, [&] { return XGetSelectionOwner(d, selection) != None; }, 3000ms)) {
-        return fail("picom did not start");
-      }
+      if (auto r = server->start_compositor(); !r) return fail(r.error());
     }
     return server;
   }
@@ -215,10 +213,31 @@ class XServer {
 
   const std::string& display() const { return display_; }
 
-  void stop_compositor() { compositor_.stop(); }
+  // Ends the compositing manager and waits until its selection is gone.
+  void stop_compositor() {
+    compositor_.stop();
+    Display* d = control_;
+    const Atom selection = XInternAtom(d, "_NET_WM_CM_S0", False);
+    wait_until(d, [&] { return XGetSelectionOwner(d, selection) == None; }, 3000ms);
+  }
+
+  // Starts the compositing manager (picom on the xrender backend, with the
+  // options' arguments) and waits until it owns its selection.
+  Result<void> start_compositor() {
+    std::vector<std::string> argv{"picom", "--backend", "xrender", "--config", "/dev/null"};
+    argv.insert(argv.end(), options_.compositor_args.begin(), options_.compositor_args.end());
+    if (auto r = compositor_.start(argv, display_); !r) return fail(r.error());
+    Display* d = control_;
+    const Atom selection = XInternAtom(d, "_NET_WM_CM_S0", False);
+    if (!wait_until(d, [&] { return XGetSelectionOwner(d, selection) != None; }, 3000ms)) {
+      return fail("picom did not start");
+    }
+    return {};
+  }
 
  private:
   XServer() = default;
+  Options options_;
   Child xvfb_;
   Child wm_;
   Child compositor_;

@@ -1,0 +1,72 @@
+#include "components/deep_links.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+
+#include "log/log.hpp"
+
+namespace tessmar::components {
+namespace {
+
+constexpr std::string_view kTarget = "tessmar_lib";
+
+bool is_scheme_url(std::string_view word) {
+  if (word.size() <= kDeepLinkScheme.size() + 1 || word[kDeepLinkScheme.size()] != ':') return false;
+  for (std::size_t i = 0; i < kDeepLinkScheme.size(); ++i) {
+    char c = word[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kDeepLinkScheme[i]) return false;
+  }
+  return true;
+}
+
+void call_guarded(const DeepLinks::Listener& listener, std::string_view payload) {
+  try {
+    listener(payload);
+  } catch (const std::exception& e) {
+    log::error(kTarget, "deep-link listener failed: {}", e.what());
+  } catch (...) {
+    log::error(kTarget, "deep-link listener failed");
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> DeepLinks::urls_in(const std::vector<std::string>& words) {
+  std::vector<std::string> urls;
+  for (const auto& w : words)
+    if (is_scheme_url(w)) urls.push_back(w);
+  return urls;
+}
+
+void DeepLinks::deliver(const std::vector<std::string>& urls) {
+  if (urls.empty()) return;
+  const std::string payload = nlohmann::json(urls).dump();
+  std::vector<Listener> listeners;
+  {
+    std::lock_guard lock(mutex_);
+    if (listeners_.empty()) {
+      pending_.push_back(payload);
+      return;
+    }
+    listeners = listeners_;
+  }
+  log::debug(kTarget, "{} {}", kDeepLinkEvent, payload);
+  for (const auto& l : listeners) call_guarded(l, payload);
+}
+
+void DeepLinks::listen(Listener listener) {
+  std::vector<std::string> pending;
+  {
+    std::lock_guard lock(mutex_);
+    listeners_.push_back(listener);
+    pending.swap(pending_);
+  }
+  for (const auto& payload : pending) {
+    log::debug(kTarget, "{} {}", kDeepLinkEvent, payload);
+    call_guarded(listener, payload);
+  }
+}
+
+}  // namespace tessmar::components

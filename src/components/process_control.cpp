@@ -1,0 +1,39 @@
+#include "components/process_control.hpp"
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "components/desktop_entry.hpp"
+#include "log/log.hpp"
+
+namespace tessmar::components {
+
+void ProcessControl::restart() {
+  restart_ = true;
+  exit(0);
+}
+
+void ProcessControl::on_exit() {
+  if (!restart_) return;
+  auto exe = current_executable();
+  if (!exe) {
+    log::error("tessmar_lib", "restart failed: {}", exe.error());
+    return;
+  }
+  // A shell waits for this process to end (and its single-instance claim
+  // with it), then starts the program, so that the new one is the primary.
+  std::string wait = "while kill -0 " + std::to_string(::getpid()) + " 2>/dev/null; do sleep 0.1; done; exec \"$0\" \"$@\"";
+  std::string shell = "/bin/sh", dash_c = "-c", program = exe->string();
+  std::vector<char*> argv{shell.data(), dash_c.data(), wait.data(), program.data()};
+  for (std::size_t i = 1; i < args_.size(); ++i) argv.push_back(args_[i].data());
+  argv.push_back(nullptr);
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+    log::error("tessmar_lib", "restart failed: {}", error != nullptr ? error->message : "spawn failed");
+    if (error != nullptr) g_error_free(error);
+  }
+}
+
+}  // namespace tessmar::components

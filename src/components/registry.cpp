@@ -1,0 +1,27 @@
+#include "components/registry.hpp"
+
+#include <exception>
+
+#include "log/log.hpp"
+
+namespace tessmar::components {
+
+std::vector<std::string> Registry::names() const {
+  std::vector<std::string> out;
+  for (const auto& c : components_) out.emplace_back(c->name());
+  return out;
+}
+
+void Registry::run_exit_hooks() {
+  for (auto& c : components_) {
+    try {
+      c->on_exit();
+    } catch (const std::exception& e) {
+      log::error("tessmar_lib", "exit hook of {} failed: {}", c->name(), e.what());
+    } catch (...) {
+      log::error("tessmar_lib", "exit hook of {} failed", c->name());
+    }
+  }
+}
+
+}  // namespace tessmar::components

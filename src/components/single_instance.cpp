@@ -1,0 +1,65 @@
+#include "components/single_instance.hpp"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include "components/desktop_paths.hpp"
+#include "components/instance_guards.hpp"
+
+namespace tessmar::components {
+namespace {
+
+// A guard that guards nothing: the program is the only instance.
+class NoGuard final : public SingleInstance {
+ public:
+  std::string_view guard() const override { return "none"; }
+};
+
+bool session_bus_known(const infra::paths::Env& env) {
+  auto address = env("DBUS_SESSION_BUS_ADDRESS");
+  if (address && !address->empty()) return true;
+  // The address GLib uses when the variable is unset.
+  auto runtime = runtime_dir(env);
+  std::error_code ec;
+  return runtime && std::filesystem::is_socket(*runtime / "bus", ec);
+}
+
+}  // namespace
+
+Launch current_launch(int argc, char** argv) {
+  Launch launch;
+  for (int i = 0; i < argc; ++i) launch.args.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  std::error_code ec;
+  launch.working_dir = std::filesystem::current_path(ec);
+  return launch;
+}
+
+Claim claim_single_instance(const Launch& self, SecondLaunchHandler on_second_launch,
+                            const SingleInstanceOptions& options) {
+  std::string why;
+  if (options.use_session_bus && session_bus_known(options.env)) {
+    auto claim = claim_on_session_bus(self, on_second_launch, options);
+    if (claim) return std::move(*claim);
+    why = "the session bus cannot be used (" + claim.error() + ")";
+  } else {
+    why = "no session bus";
+  }
+  auto runtime = runtime_dir(options.env);
+  if (runtime) {
+    auto claim = claim_runtime_socket(*runtime, self, on_second_launch, options);
+    if (claim) {
+      if (claim->primary) claim->note = "single instance through the runtime folder: " + why;
+      return std::move(*claim);
+    }
+    why += "; " + claim.error();
+  } else {
+    why += " and " + runtime.error();
+  }
+  Claim claim;
+  claim.note = "running without a single-instance guard: " + why;
+  claim.component = std::make_unique<NoGuard>();
+  return claim;
+}
+
+}  // namespace tessmar::components

@@ -1,0 +1,69 @@
+#pragma once
+// One accepted connection of the MCP HTTP server: reads requests one at a
+// time, checks the token before the body is read, answers the transport's
+// POST, GET and DELETE, and carries a session's event stream. Lives on the
+// network thread.
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "infra/mcp/json_rpc.hpp"
+#include "infra/mcp/server_impl.hpp"
+#include "infra/mcp/session_table.hpp"
+
+namespace tessmar::infra::mcp {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+class Connection : public EventStream, public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(HttpServer::Impl& server, net::ip::tcp::socket socket);
+
+  void start();
+  // The server stops: idle connections and streams close now, busy ones after their answer.
+  void on_server_stop();
+  void end_stream() override;
+
+ private:
+  enum class State { Idle, Busy, Streaming, Closed };
+  using Request = http::request<http::string_body>;
+  using Response = http::response<http::string_body>;
+
+  void read_header();
+  void on_header(beast::error_code ec);
+  void on_authorized(bool passed);
+  void route();
+  void post_message();
+  void on_body(beast::error_code ec);
+  void on_reply(RpcReply reply);
+  void open_stream();
+  void send_keep_alive();
+  void watch_stream_peer();
+  void end_session();
+
+  std::optional<std::string_view> field(std::string_view name) const;
+  // A session named by the request, or the refusal already sent (400 or 404).
+  Session* request_session(std::string& id);
+  void refuse(http::status status, std::string_view text);
+  void send(Response response, bool close_after);
+  void close_after_answer();
+  void drain(std::size_t so_far);
+  void close();
+
+  HttpServer::Impl& server_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  State state_ = State::Idle;
+  net::steady_timer keep_alive_timer_;
+  std::string stream_session_;
+  std::array<char, 512> scratch_{};
+};
+
+}  // namespace tessmar::infra::mcp

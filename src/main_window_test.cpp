@@ -1,0 +1,69 @@
+// Window "main" on a real X server: hidden at start, closing only hides it
+// and switches to the accessory policy, showing works again and again.
+#include "main_window.hpp"
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include "platform/x11/xvfb_fixture.hpp"
+
+namespace tessmar {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    auto* server = platform::x11::testing::shared_server(&why);
+    if (server == nullptr) GTEST_SKIP() << "window test skipped: cannot run a private X server (" << why << ")";
+    static bool gtk_ready = [&] {
+      ::setenv("DISPLAY", server->display().c_str(), 1);
+      ::setenv("NO_AT_BRIDGE", "1", 1);
+      return gtk_init_check(nullptr, nullptr) != FALSE;
+    }();
+    if (!gtk_ready) GTEST_SKIP() << "GTK cannot open the display";
+  }
+
+  // Runs GTK's pending work until `done` holds (or a generous cap).
+  static bool pump_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+      while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+      if (done()) break;
+      g_usleep(1000);
+    }
+    return done();
+  }
+};
+
+TEST_F(MainWindowTest, IsHiddenWithItsSizeAtStart) {
+  MainWindow window;
+  EXPECT_FALSE(window.visible());
+  int w = 0;
+  int h = 0;
+  gtk_window_get_default_size(GTK_WINDOW(window.widget()), &w, &h);
+  EXPECT_EQ(w, 680);
+  EXPECT_EQ(h, 580);
+}
+
+TEST_F(MainWindowTest, ClosingHidesItAndShowingWorksAgain) {
+  MainWindow window;
+  int hidden = 0;
+  window.install_close_handler([&] {
+    ++hidden;
+    window.set_activation_policy(platform::ActivationPolicy::Accessory);
+  });
+  for (int round = 1; round <= 2; ++round) {
+    window.set_activation_policy(platform::ActivationPolicy::Regular);
+    window.show();
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(window.widget()) != FALSE; }));
+    EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(GTK_WINDOW(window.widget())));
+    window.request_close();
+    ASSERT_TRUE(pump_until([&] { return hidden == round; }));
+    EXPECT_FALSE(window.visible());
+    EXPECT_EQ(window.activation_policy(), platform::ActivationPolicy::Accessory);
+    EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(GTK_WINDOW(window.widget())));
+  }
+}
+
+}  // namespace
+}  // namespace tessmar

@@ -1,0 +1,69 @@
+#pragma once
+// The running primary instance: the components in their order, the desktop,
+// the settings store, the application handle, window "main", the set-up step
+// when the loop is ready, and the exit sequence.
+
+#include <memory>
+
+#include "app_exit.hpp"
+#include "components/analytics_component.hpp"
+#include "components/deep_links.hpp"
+#include "components/launch_at_login.hpp"
+#include "components/log_outputs.hpp"
+#include "components/opener.hpp"
+#include "components/process_control.hpp"
+#include "components/registry.hpp"
+#include "components/settings_store.hpp"
+#include "components/single_instance.hpp"
+#include "infra/config_store/config_store.hpp"
+#include "main_window.hpp"
+#include "platform/desktop.hpp"
+#include "platform/glib_loop.hpp"
+#include "second_launch.hpp"
+#include "setup.hpp"
+#include "shared_state.hpp"
+#include "shell_app.hpp"
+
+namespace tessmar {
+
+// Exit codes of the program.
+inline constexpr int kExitSetupFailed = 101;
+inline constexpr int kExitNoDesktop = 1;
+inline constexpr int kExitDesktopLost = 1;
+
+class Program {
+ public:
+  Program(platform::GLibLoop& loop, components::Launch launch, components::Claim claim, SharedState& shared,
+          SecondLaunchHandler& second_launch);
+
+  // Runs until the exit sequence ends the process; answers only when the
+  // desktop cannot be opened.
+  int run();
+
+ private:
+  void register_components(components::Claim claim);
+  void on_loop_ready();
+  [[noreturn]] void fail_setup(const std::string& error);
+
+  platform::GLibLoop& loop_;
+  components::Launch launch_;
+  SharedState& shared_;
+  SecondLaunchHandler& second_launch_;
+
+  components::Registry components_;
+  components::DeepLinks* deep_links_ = nullptr;
+  components::LogOutputs* logging_ = nullptr;
+  components::ProcessControl* process_ = nullptr;
+  components::SettingsStores* stores_ = nullptr;
+  components::LaunchAtLogin* launch_at_login_ = nullptr;
+  components::AnalyticsComponent* analytics_ = nullptr;
+
+  std::unique_ptr<platform::Desktop> desktop_;
+  std::unique_ptr<infra::config_store::ConfigStore> store_;
+  std::unique_ptr<AppExit> exit_;
+  std::unique_ptr<ShellApp> app_;
+  std::unique_ptr<MainWindow> window_;
+  SetupSeams seams_;
+};
+
+}  // namespace tessmar

@@ -1,0 +1,24 @@
+#include "tick_thread.hpp"
+
+#include <thread>
+
+#include "log/log.hpp"
+#include "platform/thread_name.hpp"
+
+namespace tessmar {
+
+void start_tick_thread(platform::engine_channel::EngineHandle handle, std::chrono::milliseconds period) {
+  std::thread([handle = std::move(handle), period] {
+    platform::set_current_thread_name("tessmar-tick");
+    for (;;) {
+      std::this_thread::sleep_for(period);
+      try {
+        handle.send(platform::commands::UserCmd::tick());
+      } catch (...) {
+        log::error("tessmar_lib", "tick send failed");
+      }
+    }
+  }).detach();
+}
+
+}  // namespace tessmar
