@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb openbox picom x11-utils
   ccache
   libgtk-3-dev dbus xdg-utils
+  libsodium-dev
   nodejs chromium fonts-wqy-microhei
 )
 
