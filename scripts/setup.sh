@@ -13,6 +13,8 @@ PACKAGES=(
   xvfb openbox picom x11-utils
   ccache
   libgtk-3-dev dbus xdg-utils
+  libsodium-dev
+  nodejs chromium fonts-wqy-microhei
 )
 
 missing=()

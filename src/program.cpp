@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <exception>
 
+#include <fmt/ranges.h>
+
 #include "components/desktop_entry.hpp"
 #include "components/url_handler.hpp"
 #include "log/log.hpp"
@@ -58,12 +60,15 @@ void Program::register_components(components::Claim claim) {
     if (exit_) exit_->request(code);
   }));
   stores_ = &components_.add(std::make_unique<components::SettingsStores>());
+  // The shortcuts put their key-grab component here.
   components_.add(std::make_unique<components::PlaceholderComponent>("global-shortcut"));
   launch_at_login_ = &components_.add(components::AutostartEntry::for_program());
   components_.add(std::make_unique<components::PlaceholderComponent>("updater"));
   components_.add(std::make_unique<components::PlaceholderComponent>("dialog"));
   components_.add(std::make_unique<components::PlaceholderComponent>("notification"));
+  // The analytics plug-in supplies its tracker and its exit flush here.
   analytics_ = &components_.add(std::make_unique<components::AnalyticsComponent>(nullptr, nullptr));
+  log::debug(kTarget, "components: {}", fmt::join(components_.names(), ", "));
 
   // The first launch's URLs wait for the set-up step's listener.
   deep_links_->deliver(components::DeepLinks::urls_in(launch_words({launch_.args, {}}).words));
@@ -108,6 +113,7 @@ int Program::run() {
 void Program::on_loop_ready() {
   window_ = std::make_unique<MainWindow>();
   app_->attach_main_window(window_.get());
+  host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_});
   seams_ = program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, window_.get()});
   second_launch_.connect(deep_links_, seams_.carry_out_words);
   Result<void> done;
@@ -122,10 +128,13 @@ void Program::on_loop_ready() {
   log::info(kTarget, "tessmar is dimming; quit from the tray, with Ctrl+C, or with SIGTERM");
 }
 
-void Program::fail_setup(const std::string& error) {
+void Program::fail_setup(const std::string& error) { end_process_now(report_setup_failure(error)); }
+
+int report_setup_failure(std::string_view error) {
   log::error(kTarget, "Failed to setup app: {}", error);
-  std::fprintf(stderr, "Failed to setup app: %s\n", error.c_str());
-  end_process_now(kExitSetupFailed);
+  std::fprintf(stderr, "Failed to setup app: %.*s\n", static_cast<int>(error.size()), error.data());
+  std::fflush(stderr);
+  return kExitSetupFailed;
 }
 
 }  // namespace tessmar

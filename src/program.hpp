@@ -31,6 +31,10 @@ inline constexpr int kExitSetupFailed = 101;
 inline constexpr int kExitNoDesktop = 1;
 inline constexpr int kExitDesktopLost = 1;
 
+// A failed set-up step: the line "Failed to setup app: {error}" in the log and
+// on standard error; answers the exit code.
+int report_setup_failure(std::string_view error);
+
 class Program {
  public:
   Program(platform::GLibLoop& loop, components::Launch launch, components::Claim claim, SharedState& shared,

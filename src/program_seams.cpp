@@ -84,4 +84,6 @@ SetupSeams program_seams(ProgramParts parts) {
   return s;
 }
 
+void host_settings_page(SettingsPageParts) {}
+
 }  // namespace tessmar

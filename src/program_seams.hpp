@@ -6,9 +6,11 @@
 
 #include "components/deep_links.hpp"
 #include "components/launch_at_login.hpp"
+#include "components/log_outputs.hpp"
 #include "infra/config_store/config_store.hpp"
 #include "platform/desktop.hpp"
 #include "setup.hpp"
+#include "shared_state.hpp"
 #include "shell_app.hpp"
 
 namespace tessmar {
@@ -25,5 +27,18 @@ struct ProgramParts {
 };
 
 SetupSeams program_seams(ProgramParts parts);
+
+// What the settings page's host works with. It is called once, on the main
+// thread, right after window "main" was made and before the set-up step:
+// the page loads at start and stays loaded.
+struct SettingsPageParts {
+  MainWindow& window;
+  ShellApp& app;                         // app events (add_event_listener), exit, the store
+  components::WebViewLog& log_output;    // attach the page to receive log records
+  SharedState& shared;                   // the engine handle, once set-up registered it
+};
+
+// Puts the settings page into window "main" (the web view host).
+void host_settings_page(SettingsPageParts parts);
 
 }  // namespace tessmar

@@ -3,8 +3,13 @@
 // URLs, the desktop entry, quitting, and starting without a display.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
+#include <cstring>
+
+#include "platform/x11/overlay_window.hpp"
 #include "platform/x11/xvfb_fixture.hpp"
 #include "program_test_support.hpp"
 
@@ -18,6 +23,48 @@ using testing::wait_for_text;
 
 constexpr const char* kBinary = TESSMAR_BINARY;
 constexpr std::string_view kReady = "tessmar is dimming";
+
+// Whether a shown overlay window of the program has the opacity of
+// `intensity` percent, waiting for its fade to get there.
+bool overlay_shows_intensity(const std::string& display_name, int intensity) {
+  Display* d = XOpenDisplay(display_name.c_str());
+  if (d == nullptr) return false;
+  const Atom opacity_atom = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
+  const auto wanted = platform::x11::opacity_property_value(intensity / 100.0);
+  auto shown_at_intensity = [&] {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) return false;
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XClassHint hint{};
+      if (XGetClassHint(d, children[i], &hint) == 0) continue;
+      const bool overlay = hint.res_name != nullptr && std::string_view(hint.res_name) == "tessmar-overlay";
+      if (hint.res_name != nullptr) XFree(hint.res_name);
+      if (hint.res_class != nullptr) XFree(hint.res_class);
+      XWindowAttributes attributes{};
+      if (!overlay || XGetWindowAttributes(d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+        continue;
+      Atom type = None;
+      int format = 0;
+      unsigned long n = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(d, children[i], opacity_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                             &data) == Success &&
+          data != nullptr && n == 1)
+        found = static_cast<std::uint32_t>(*reinterpret_cast<unsigned long*>(data)) == wanted;
+      if (data != nullptr) XFree(data);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  };
+  const bool shown = platform::x11::testing::wait_until(d, shown_at_intensity, testing::kProcessPatience);
+  XCloseDisplay(d);
+  return shown;
+}
 
 class ProgramRun : public ::testing::Test {
  protected:
@@ -76,6 +123,20 @@ TEST_F(ProgramRun, ASecondLaunchHandsItsWordsToTheFirstAndEndsWithZero) {
   EXPECT_THAT(testing::TempDir::read(second_home.dir / "later.out"), Not(HasSubstr(std::string(kReady))));
 }
 
+TEST_F(ProgramRun, DimmingIsOnAtStartWithTheActiveProfilesIntensity) {
+  start_first();
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+}
+
+TEST_F(ProgramRun, WordsThatLookLikeOptionsArriveUnchanged) {
+  start_first();
+  EXPECT_EQ(launch({"dim", "--value", "75", "--value=75", "--help", "-x", "--", "profile", "use", "Deep Work"}, home_),
+            0);
+  EXPECT_TRUE(wait_for_text(
+      first_out(), R"(second launch with 10 word(s) ["dim","--value","75","--value=75","--help","-x","--","profile","use","Deep Work"])"))
+      << first_text();
+}
+
 TEST_F(ProgramRun, AUrlWordReachesTheFirstAsADeepLinkEvent) {
   start_first();
   EXPECT_EQ(launch({"tessmar://dim/40"}, home_), 0);
@@ -89,6 +150,8 @@ TEST_F(ProgramRun, TheFirstLaunchsUrlIsADeepLinkEventOnceSetUpListens) {
 
 TEST_F(ProgramRun, StartUpWritesTheLogFileAndTheUrlHandlerEntry) {
   start_first();
+  EXPECT_THAT(first_text(), HasSubstr("components: single-instance, deep-link, log, opener, process, store, "
+                                      "global-shortcut, autostart, updater, dialog, notification, kitemetrics\n"));
   const auto log_file = home_.state() / "com.tessmar.app/tessmar.log";
   EXPECT_THAT(testing::TempDir::read(log_file), HasSubstr("[INFO][tessmar_lib] tessmar "));
   const auto entry = testing::TempDir::read(home_.data() / "applications/com.tessmar.app.desktop");
@@ -115,6 +178,32 @@ TEST_F(ProgramRun, WithoutASessionBusTheRuntimeFolderGuardHandsOver) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(launch({"dim", "30"}, home_, /*with_bus=*/false), 0);
   EXPECT_TRUE(wait_for_text(first_out(), "second launch with 2 word(s)")) << first_text();
+}
+
+TEST_F(ProgramRun, TheRuntimeFolderGuardDropsAnOversizedHandOverAndGoesOn) {
+  start_first({}, /*with_bus=*/false);
+  const auto socket_path = home_.runtime() / "com.tessmar.app/instance.sock";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket_path.c_str(), sizeof(addr.sun_path) - 1);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
+  const std::string flood(70 * 1024, 'x');
+  // The primary stops reading at the cap and closes; the rest may not be sent.
+  [[maybe_unused]] auto sent = ::send(fd, flood.data(), flood.size(), MSG_NOSIGNAL);
+  ::close(fd);
+  EXPECT_TRUE(wait_for_text(first_out(), "dropped a hand-over larger than 65536 bytes")) << first_text();
+  EXPECT_EQ(launch({"on"}, home_, /*with_bus=*/false), 0);
+  EXPECT_TRUE(wait_for_text(first_out(), "second launch with 1 word(s)")) << first_text();
+}
+
+TEST_F(ProgramRun, WithNeitherBusNorRuntimeFolderItStartsAloneAndSaysWhy) {
+  auto e = env(home_, /*with_bus=*/false);
+  e.erase("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(first_.start({kBinary}, e, first_out()).has_value());
+  ASSERT_TRUE(wait_for_text(first_out(), kReady)) << first_text();
+  EXPECT_THAT(first_text(), HasSubstr("running without a single-instance guard: no session bus and "
+                                      "XDG_RUNTIME_DIR is not set"));
 }
 
 TEST_F(ProgramRun, SigtermQuitsWithZero) {

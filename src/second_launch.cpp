@@ -1,5 +1,7 @@
 #include "second_launch.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "log/log.hpp"
 
 namespace tessmar {
@@ -18,7 +20,9 @@ void SecondLaunchHandler::connect(components::DeepLinks* deep_links, CarryOutWor
 
 void SecondLaunchHandler::operator()(const components::Launch& launch) {
   LaunchWords words = launch_words(launch);
-  log::debug(kSetupTarget, "second launch with {} word(s) from {}", words.words.size(), words.working_dir.string());
+  log::debug(kSetupTarget, "second launch with {} word(s) {} from {}", words.words.size(),
+             nlohmann::json(words.words).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+             words.working_dir.string());
   if (deep_links_ != nullptr) deep_links_->deliver(components::DeepLinks::urls_in(words.words));
   auto handle = shared_.get<EngineHandle>();
   if (!handle) {

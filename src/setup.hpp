@@ -37,6 +37,10 @@
 //
 // The second-launch handler (single-instance component) uses `carry_out_words`
 // too, once the engine handle of step 17 is registered; see second_launch.hpp.
+// Outside the set-up step: the global-shortcut and analytics components take
+// their places in Program::register_components (program.cpp), and the
+// settings page goes into window "main" in host_settings_page
+// (program_seams.cpp).
 
 #include <filesystem>
 #include <functional>

@@ -6,6 +6,7 @@
 
 #include <exception>
 
+#include "components/glib_handles.hpp"
 #include "components/instance_guards.hpp"
 #include "log/log.hpp"
 
@@ -16,13 +17,11 @@ constexpr std::string_view kTarget = "tessmar_lib";
 
 class BusInstance final : public SingleInstance {
  public:
-  BusInstance(GApplication* app, SecondLaunchHandler handler) : app_(app), handler_(std::move(handler)) {
-    signal_ = g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
+  BusInstance(GObjectPtr<GApplication> app, SecondLaunchHandler handler)
+      : app_(std::move(app)), handler_(std::move(handler)) {
+    signal_ = g_signal_connect(app_.get(), "command-line", G_CALLBACK(on_command_line), this);
   }
-  ~BusInstance() override {
-    g_signal_handler_disconnect(app_, signal_);
-    g_object_unref(app_);
-  }
+  ~BusInstance() override { g_signal_handler_disconnect(app_.get(), signal_); }
   std::string_view guard() const override { return "session bus"; }
 
   static gint on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer data) {
@@ -47,7 +46,7 @@ class BusInstance final : public SingleInstance {
   }
 
  private:
-  GApplication* app_;
+  GObjectPtr<GApplication> app_;
   SecondLaunchHandler handler_;
   gulong signal_ = 0;
 };
@@ -57,25 +56,20 @@ class BusInstance final : public SingleInstance {
 GuardClaim claim_on_session_bus(const Launch& self, SecondLaunchHandler on_second_launch,
                                 const SingleInstanceOptions& options) {
   if (!g_application_id_is_valid(options.application_id.c_str())) return fail("invalid application id");
-  GApplication* app = g_application_new(options.application_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-  GError* error = nullptr;
-  if (!g_application_register(app, nullptr, &error)) {
-    std::string text = error != nullptr ? error->message : "registration failed";
-    if (error != nullptr) g_error_free(error);
-    g_object_unref(app);
-    return fail(text);
-  }
+  GObjectPtr<GApplication> app(
+      g_application_new(options.application_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  GErrorHolder error;
+  if (!g_application_register(app.get(), nullptr, error.out())) return fail(error.message("registration failed"));
   Claim claim;
-  if (g_application_get_is_remote(app)) {
+  if (g_application_get_is_remote(app.get())) {
     std::vector<char*> argv;
     for (const auto& a : self.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     claim.primary = false;
-    claim.exit_code = g_application_run(app, static_cast<int>(self.args.size()), argv.data());
-    g_object_unref(app);
+    claim.exit_code = g_application_run(app.get(), static_cast<int>(self.args.size()), argv.data());
     return claim;
   }
-  claim.component = std::make_unique<BusInstance>(app, std::move(on_second_launch));
+  claim.component = std::make_unique<BusInstance>(std::move(app), std::move(on_second_launch));
   return claim;
 }
 

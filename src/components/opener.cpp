@@ -4,15 +4,15 @@
 
 #include <string>
 
+#include "components/glib_handles.hpp"
+
 namespace tessmar::components {
 
 Result<void> DesktopOpener::open(std::string_view uri) {
   const std::string text(uri);
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error)) return {};
-  std::string message = error != nullptr ? error->message : "cannot open " + text;
-  if (error != nullptr) g_error_free(error);
-  return fail(message);
+  GErrorHolder error;
+  if (g_app_info_launch_default_for_uri(text.c_str(), nullptr, error.out())) return {};
+  return fail(error.message("cannot open the address"));
 }
 
 }  // namespace tessmar::components

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "components/desktop_entry.hpp"
+#include "components/glib_handles.hpp"
 #include "log/log.hpp"
 
 namespace tessmar::components {
@@ -29,11 +30,9 @@ void ProcessControl::on_exit() {
   std::vector<char*> argv{shell.data(), dash_c.data(), wait.data(), program.data()};
   for (std::size_t i = 1; i < args_.size(); ++i) argv.push_back(args_[i].data());
   argv.push_back(nullptr);
-  GError* error = nullptr;
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
-    log::error("tessmar_lib", "restart failed: {}", error != nullptr ? error->message : "spawn failed");
-    if (error != nullptr) g_error_free(error);
-  }
+  GErrorHolder error;
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, error.out()))
+    log::error("tessmar_lib", "restart failed: {}", error.message("spawn failed"));
 }
 
 }  // namespace tessmar::components

@@ -1,7 +1,6 @@
 #pragma once
-// The components in their order of registration: single instance, deep link,
-// logging, opener, process, settings store, global shortcut, launch at login,
-// updater, dialog, notification, analytics.
+// The components of the program, kept in the order they were added (the
+// program's order is in Program::register_components).
 
 #include <memory>
 #include <string>
@@ -11,11 +10,6 @@
 #include "components/component.hpp"
 
 namespace tessmar::components {
-
-inline constexpr std::string_view kComponentOrder[] = {
-    "single-instance", "deep-link",  "log",    "opener", "process",      "store",
-    "global-shortcut", "autostart", "updater", "dialog", "notification", "kitemetrics",
-};
 
 class Registry {
  public:

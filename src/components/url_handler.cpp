@@ -2,8 +2,11 @@
 
 #include <glib.h>
 
+#include <string_view>
+
 #include "components/desktop_entry.hpp"
 #include "components/desktop_paths.hpp"
+#include "components/glib_handles.hpp"
 
 namespace tessmar::components {
 
@@ -21,34 +24,20 @@ Result<void> register_url_handler(const std::filesystem::path& exe, const infra:
 
   auto list = mimeapps_file(env);
   if (!list) return fail(list.error());
-  GKeyFile* keys = g_key_file_new();
-  GError* error = nullptr;
+  KeyFilePtr keys(g_key_file_new());
+  GErrorHolder error;
   // A missing file starts empty; an unreadable one is not overwritten.
-  if (!g_key_file_load_from_file(keys, list->c_str(),
+  if (!g_key_file_load_from_file(keys.get(), list->c_str(),
                                  static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
-                                 &error)) {
-    const bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
-    std::string text = error->message;
-    g_error_free(error);
-    error = nullptr;
-    if (!missing) {
-      g_key_file_free(keys);
-      return fail("cannot read " + list->string() + ": " + text);
-    }
-  }
-  gchar* current = g_key_file_get_string(keys, "Default Applications", kSchemeMimeType, nullptr);
-  const bool same = current != nullptr && std::string_view(current) == kDesktopFileName;
-  g_free(current);
-  Result<void> result;
-  if (!same) {
-    g_key_file_set_string(keys, "Default Applications", kSchemeMimeType, kDesktopFileName);
-    gsize size = 0;
-    gchar* data = g_key_file_to_data(keys, &size, nullptr);
-    result = write_desktop_file(*list, std::string_view(data, size));
-    g_free(data);
-  }
-  g_key_file_free(keys);
-  return result;
+                                 error.out()) &&
+      !g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT))
+    return fail("cannot read " + list->string() + ": " + error.message("unreadable"));
+  GCharPtr current(g_key_file_get_string(keys.get(), "Default Applications", kSchemeMimeType, nullptr));
+  if (current && std::string_view(current.get()) == kDesktopFileName) return {};
+  g_key_file_set_string(keys.get(), "Default Applications", kSchemeMimeType, kDesktopFileName);
+  gsize size = 0;
+  GCharPtr data(g_key_file_to_data(keys.get(), &size, nullptr));
+  return write_desktop_file(*list, std::string_view(data.get(), size));
 }
 
 }  // namespace tessmar::components

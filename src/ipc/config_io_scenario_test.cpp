@@ -76,7 +76,7 @@ TEST(ConfigRoad, ARefusedImportChangesNothing) {
   Scene scene;
   ASSERT_TRUE(scene.start());
   testing::TempDir dir;
-  const auto port = config_io_port(scene.handle(), {});
+  const auto port = config_io_port(scene.handle(), ShellServices{});
   const auto before = scene.handle().config();
   ASSERT_TRUE(before);
   const auto path = dir.write("other.json", R"({"app":"someone-else","schema_version":1})");

@@ -161,6 +161,21 @@ class Receiver {
     return pop_locked();
   }
 
+  // Stops receiving: from now on every send fails. A value queued before
+  // that moment is answered (nothing when none), so each value is either
+  // received here or refused to its sender, never lost in between.
+  std::optional<T> stop_and_take() {
+    std::optional<T> value;
+    std::deque<T> dropped;
+    {
+      std::lock_guard lock(core_->mutex);
+      value = pop_locked();
+      core_->receiver_alive = false;
+      dropped.swap(core_->queue);
+    }
+    return value;
+  }
+
  private:
   template <class U>
   friend std::pair<Sender<U>, Receiver<U>> make_channel();

@@ -108,6 +108,19 @@ TEST(Reply, LateReplyFailsOnceTheRequesterGaveUp) {
   EXPECT_FALSE(std::move(sender).send(1));
 }
 
+TEST(Reply, AfterATimedOutWaitOnceALateReplyFailsWhileTheReceiverStillExists) {
+  auto [sender, receiver] = make_reply<int>();
+  ASSERT_TRUE(std::holds_alternative<ReplyEnd>(receiver.wait_once_for(0ms)));
+  EXPECT_FALSE(std::move(sender).send(1));  // the sender learns nobody took it
+}
+
+TEST(Channel, StopAndTakeAnswersWhatWasQueuedAndRefusesTheRest) {
+  auto [sender, receiver] = make_channel<int>();
+  ASSERT_TRUE(sender.send(7));
+  EXPECT_EQ(receiver.stop_and_take(), 7);
+  EXPECT_FALSE(sender.send(8));
+}
+
 TEST(Reply, SenderIsUsedOnce) {
   auto [sender, receiver] = make_reply<int>();
   EXPECT_TRUE(std::move(sender).send(1));

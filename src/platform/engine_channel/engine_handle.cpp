@@ -12,7 +12,7 @@ template <class T, class MakeMsg>
 Result<T> round_trip(const MsgSender& sender, std::chrono::milliseconds timeout, MakeMsg make_msg) {
   auto [reply_sender, reply_receiver] = make_reply<T>();
   if (!sender.send(make_msg(std::move(reply_sender)))) return fail(std::string(kEngineStopped));
-  auto reply = reply_receiver.wait_for(timeout);
+  auto reply = reply_receiver.wait_once_for(timeout);
   if (auto* value = std::get_if<T>(&reply)) return Result<T>(std::in_place, std::move(*value));
   return fail(std::string(kEngineReplyTimeout));
 }
@@ -34,10 +34,10 @@ Result<core::config::AppConfig> EngineHandle::config() const {
   });
 }
 
-Result<core::ops::OpOutcome> EngineHandle::apply_op(core::ops::ConfigOp op) const {
+Result<core::ops::OpOutcome> EngineHandle::apply_op(core::ops::ConfigOp op, UnansweredOutcome unanswered) const {
   if (mark_ && mark_->is_current()) return fail(std::string(kEngineCallFromEngineThread));
   auto reply = round_trip<Result<core::ops::OpOutcome>>(sender_, reply_timeout_, [&](auto reply_sender) {
-    return PlatformMsg{PlatformMsg::ApplyOp{std::move(op), std::move(reply_sender)}};
+    return PlatformMsg{PlatformMsg::ApplyOp{std::move(op), std::move(reply_sender), std::move(unanswered)}};
   });
   if (!reply) return fail(std::move(reply.error()));
   return std::move(*reply);

@@ -5,6 +5,7 @@
 // the same channel and the same published state.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -47,10 +48,15 @@ class EngineHandle {
   // called on the engine thread (which would wait for itself).
   Result<core::config::AppConfig> config() const;
 
+  // What the engine thread does with the outcome of a successful edit whose
+  // reply came too late: it runs there, so it must only hand work on.
+  using UnansweredOutcome = std::move_only_function<void(core::ops::OpOutcome)>;
+
   // Has the engine thread apply one settings edit: the outcome or the
   // engine's own error text, else the errors of config(). An edit whose
-  // reply comes too late has still been applied; the late reply is dropped.
-  Result<core::ops::OpOutcome> apply_op(core::ops::ConfigOp op) const;
+  // reply comes too late has still been applied; the late outcome goes to
+  // `unanswered` (on the engine thread) when given, else it is dropped.
+  Result<core::ops::OpOutcome> apply_op(core::ops::ConfigOp op, UnansweredOutcome unanswered = {}) const;
 
   std::chrono::milliseconds reply_timeout() const { return reply_timeout_; }
   // A copy that waits at most `timeout` for replies.

@@ -2,6 +2,7 @@
 // Everything that reaches the engine thread: one value per request, on one
 // unbounded channel with many senders.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -21,9 +22,13 @@ namespace tessmar::platform::engine_channel {
 
 struct PlatformMsg {
   // A settings edit; the reply carries the outcome or the engine's error text.
+  // When a successful edit's reply finds nobody waiting any more (the
+  // requester gave up), the engine thread hands the outcome to `unanswered`
+  // instead, when set; it must not block.
   struct ApplyOp {
     core::ops::ConfigOp op;
     ReplySender<Result<core::ops::OpOutcome>> reply;
+    std::move_only_function<void(core::ops::OpOutcome)> unanswered{};
   };
   // A focus snapshot of a focus thread.
   struct Focus {

@@ -59,6 +59,17 @@ class ReplyReceiver {
     return end == ReceiveEnd::TimedOut ? ReplyEnd::TimedOut : ReplyEnd::Closed;
   }
 
+  // As wait_for, but when no reply came the receiver stops at once: a reply
+  // sent later fails on the sender's side, so the sender knows nobody took
+  // it (a reply that slipped in at the deadline is still answered here).
+  std::variant<T, ReplyEnd> wait_once_for(std::chrono::nanoseconds timeout) {
+    auto reply = wait_for(timeout);
+    if (std::holds_alternative<ReplyEnd>(reply)) {
+      if (auto value = receiver_.stop_and_take()) return std::move(*value);
+    }
+    return reply;
+  }
+
  private:
   template <class U>
   friend std::pair<ReplySender<U>, ReplyReceiver<U>> make_reply();

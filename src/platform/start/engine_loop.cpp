@@ -80,7 +80,10 @@ void EngineLoop::on_apply_op(PlatformMsg::ApplyOp& m) {
     app_.emit("config-changed", core::json::to_text(cfg));
     if (result->general_changed) mode_->replace(cfg.general.reveal_mode());
   }
-  (void)std::move(m.reply).send(std::move(result));  // the requester may have given up
+  std::optional<core::ops::OpOutcome> kept;
+  if (result && m.unanswered) kept = *result;
+  const bool taken = std::move(m.reply).send(std::move(result));
+  if (!taken && kept) m.unanswered(std::move(*kept));  // the requester gave up
   publish();
   emit_state_changed();
 }

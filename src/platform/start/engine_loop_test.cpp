@@ -163,6 +163,31 @@ TEST(EngineLoop, AReplyNobodyWaitsForIsDropped) {
   EXPECT_EQ(rig.app.saved().size(), 1u);
 }
 
+TEST(EngineLoop, AnUnansweredSuccessGoesToTheEditsHookAndARefusalDoesNot) {
+  Rig rig;
+  std::vector<OpOutcome> late;
+  auto unanswered = [&late](OpOutcome o) { late.push_back(std::move(o)); };
+  {
+    auto [reply, wait] = engine_channel::make_reply<Result<OpOutcome>>();
+    { auto gone = std::move(wait); }
+    rig.loop->handle(PlatformMsg{PlatformMsg::ApplyOp{create_rule("Finder"), std::move(reply), unanswered}});
+  }
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0].config.rules.size(), 1u);
+  {
+    auto [reply, wait] = engine_channel::make_reply<Result<OpOutcome>>();
+    { auto gone = std::move(wait); }
+    rig.loop->handle(PlatformMsg{PlatformMsg::ApplyOp{ConfigOp{ConfigOp::DeleteProfile{"nope"}}, std::move(reply), unanswered}});
+  }
+  EXPECT_EQ(late.size(), 1u);
+  {
+    auto [reply, wait] = engine_channel::make_reply<Result<OpOutcome>>();  // still waited for
+    rig.loop->handle(PlatformMsg{PlatformMsg::ApplyOp{create_rule("Mail"), std::move(reply), unanswered}});
+    EXPECT_TRUE(std::holds_alternative<Result<OpOutcome>>(wait.wait_for(0ms)));
+  }
+  EXPECT_EQ(late.size(), 1u);
+}
+
 TEST(EngineLoop, GetConfigPublishesAndEmitsNothing) {
   Rig rig;
   rig.loop->engine().set_intensity(70);  // a change not yet published

@@ -19,29 +19,66 @@ std::vector<Window> to_windows(const std::optional<std::vector<std::uint32_t>>& 
   return windows;
 }
 
-}  // namespace
+// A root list property (nothing when absent), through the root cache when
+// the connection keeps one.
+std::optional<std::vector<Window>> root_list(const Connection& connection, Atom property,
+                                             std::optional<std::optional<std::vector<Window>>> RootCache::*slot) {
+  if (connection.tracks_root()) {
+    if (const auto& cached = connection.root_cache().*slot) return *cached;
+  }
+  auto values = read_card32(connection.display(), connection.root(), property, XA_WINDOW);
+  std::optional<std::vector<Window>> windows;
+  if (values) windows = to_windows(values);
+  if (connection.tracks_root()) {
+    connection.discard_queued_events();  // older than the reply
+    connection.root_cache().*slot = windows;
+  }
+  return windows;
+}
 
-bool window_manager_running(const Connection& connection) {
-  if (connection.dead()) return false;
+bool read_manager_running(const Connection& connection, Window& check_window) {
   const Atom check = connection.atoms().net_supporting_wm_check;
   auto named = read_card32_one(connection.display(), connection.root(), check, XA_WINDOW);
   if (!named || *named == None) return false;
   ErrorTrap trap(connection.display());  // the window may be gone
+  // Its end tells that the manager went away.
+  if (connection.tracks_root()) XSelectInput(connection.display(), static_cast<Window>(*named), StructureNotifyMask);
   auto itself = read_card32_one(connection.display(), static_cast<Window>(*named), check, XA_WINDOW);
+  check_window = static_cast<Window>(*named);
   return itself && *itself == *named;
+}
+
+}  // namespace
+
+bool window_manager_running(const Connection& connection) {
+  if (connection.dead()) return false;
+  if (!connection.tracks_root()) {
+    Window check = None;
+    return read_manager_running(connection, check);
+  }
+  RootCache& cache = connection.root_cache();
+  if (cache.manager_running) return *cache.manager_running;
+  Window check = None;
+  const bool running = read_manager_running(connection, check);
+  connection.discard_queued_events();
+  cache.manager_running = running;
+  cache.manager_check = check;
+  return running;
 }
 
 std::vector<Window> stacking_clients(const Connection& connection) {
   if (connection.dead()) return {};
-  const Atoms& a = connection.atoms();
-  auto stacking = read_card32(connection.display(), connection.root(), a.net_client_list_stacking, XA_WINDOW);
-  if (stacking) return to_windows(stacking);
+  auto stacking = root_list(connection, connection.atoms().net_client_list_stacking, &RootCache::stacking_property);
+  if (stacking) return *stacking;
   return mapped_clients(connection);
 }
 
 std::vector<Window> root_children(const Connection& connection) {
   std::vector<Window> out;
   if (connection.dead()) return out;
+  if (connection.tracks_root()) {
+    if (const auto& cached = connection.root_cache().children) return *cached;
+  }
   Window root = None;
   Window parent = None;
   Window* children = nullptr;
@@ -50,13 +87,16 @@ std::vector<Window> root_children(const Connection& connection) {
   XMemory<Window> held(children);
   if (status == 0) return out;
   out.assign(children, children + count);
+  if (connection.tracks_root()) {
+    connection.discard_queued_events();  // older than the reply
+    connection.root_cache().children = out;
+  }
   return out;
 }
 
 std::vector<Window> mapped_clients(const Connection& connection) {
   if (connection.dead()) return {};
-  return to_windows(
-      read_card32(connection.display(), connection.root(), connection.atoms().net_client_list, XA_WINDOW));
+  return root_list(connection, connection.atoms().net_client_list, &RootCache::client_list).value_or(std::vector<Window>{});
 }
 
 Window top_level_of(const Connection& connection, Window window) {
@@ -154,10 +194,21 @@ std::optional<Window> active_window(const Connection& connection) {
     if (top == None) return std::nullopt;
     return top;
   }
+  if (connection.tracks_root()) {
+    if (const auto cached = connection.root_cache().active) {
+      if (*cached == None) return std::nullopt;
+      return *cached;
+    }
+  }
   auto active = read_card32_one(connection.display(), connection.root(), connection.atoms().net_active_window,
                                 XA_WINDOW);
-  if (!active || *active == None) return std::nullopt;
-  return static_cast<Window>(*active);
+  const Window window = active ? static_cast<Window>(*active) : None;
+  if (connection.tracks_root()) {
+    connection.discard_queued_events();
+    connection.root_cache().active = window;
+  }
+  if (window == None) return std::nullopt;
+  return window;
 }
 
 }  // namespace tessmar::platform::x11

@@ -64,10 +64,23 @@ void Connection::forget_windows() const {
   if (!dead()) {
     ErrorTrap trap(display_);  // some of the windows may be gone
     for (Window window : window_cache_.watched()) XSelectInput(display_, window, NoEventMask);
+    if (tracks_root_) {
+      XSelectInput(display_, root_, NoEventMask);
+      if (randr_event_base_ >= 0) XRRSelectInput(display_, root_, 0);
+    }
     trap.sync_ok();
     discard_queued_events();
   }
   window_cache_.clear();
+  root_cache_.clear();
+  tracks_root_ = false;
+}
+
+void Connection::apply(XEvent& event) const {
+  window_cache_.apply(event, atoms_);
+  if (!tracks_root_) return;
+  if (randr_event_base_ >= 0 && event.type == randr_event_base_ + RRScreenChangeNotify) XRRUpdateConfiguration(&event);
+  root_cache_.apply(event, atoms_, root_, randr_event_base_);
 }
 
 void Connection::discard_queued_events() const {
@@ -75,8 +88,28 @@ void Connection::discard_queued_events() const {
   XEvent event;
   while (XEventsQueued(display_, QueuedAlready) > 0) {
     XNextEvent(display_, &event);
-    window_cache_.apply(event, atoms_);
+    apply(event);
+    if (keep_drained_) kept_.push_back(event);
   }
+}
+
+void Connection::refresh() const {
+  if (dead()) return;
+  XEvent event;
+  while (XEventsQueued(display_, QueuedAfterReading) > 0) {
+    XNextEvent(display_, &event);
+    apply(event);
+    if (keep_drained_) kept_.push_back(event);
+  }
+}
+
+void Connection::track_root() {
+  if (tracks_root_ || dead()) return;
+  XSelectInput(display_, root_, SubstructureNotifyMask | PropertyChangeMask);
+  if (randr_event_base() >= 0) {
+    XRRSelectInput(display_, root_, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+  }
+  tracks_root_ = true;
 }
 
 }  // namespace tessmar::platform::x11

@@ -8,8 +8,11 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/x11/atoms.hpp"
+#include "platform/x11/root_cache.hpp"
 #include "platform/x11/window_cache.hpp"
 #include "result.hpp"
 
@@ -45,8 +48,29 @@ class Connection {
 
   // Throws away the events queued on this connection (for connections that
   // only make requests and never wait for events), after noting in the
-  // window cache what they change.
+  // caches what they change.
   void discard_queued_events() const;
+
+  // Asks for the root's events and keeps the root cache (see RootCache); for
+  // connections that only make requests.
+  void track_root();
+  bool tracks_root() const { return tracks_root_; }
+
+  // Takes in the events that arrived (without a round trip) and notes what
+  // they change; then the caches are as current as the connection can know.
+  void refresh() const;
+
+  // Notes in the caches what an event read by the owner changes.
+  void apply(XEvent& event) const;
+
+  // For an owner that handles the events itself: the events the lookups
+  // drain (discard_queued_events, refresh) are kept for it, in order.
+  void keep_drained_events() { keep_drained_ = true; }
+  std::vector<XEvent> take_kept_events() const { return std::exchange(kept_, {}); }
+  bool has_kept_events() const { return !kept_.empty(); }
+
+  // What this connection remembers of the root (empty unless track_root).
+  RootCache& root_cache() const { return root_cache_; }
 
   // What this connection remembers of the windows it lists (see WindowCache);
   // kept current by discard_queued_events.
@@ -68,6 +92,10 @@ class Connection {
   mutable int randr_state_ = -1;  // -1 not asked yet, 0 none, 1 present without monitors, 2 with monitors
   mutable int randr_event_base_ = -1;
   mutable WindowCache window_cache_;
+  mutable RootCache root_cache_;
+  mutable bool tracks_root_ = false;
+  bool keep_drained_ = false;
+  mutable std::vector<XEvent> kept_;
 };
 
 }  // namespace tessmar::platform::x11

@@ -1,5 +1,7 @@
 #include "platform/x11/errors.hpp"
 
+#include <X11/Xproto.h>
+
 #include <mutex>
 
 #include "log/log.hpp"
@@ -14,6 +16,13 @@ thread_local ErrorTrap* current_trap = nullptr;
 int on_error(Display* display, XErrorEvent* event) {
   if (event == nullptr) return 0;
   if (ErrorTrap::record(display, *event)) return 0;
+  if (event->request_code == X_ConfigureWindow) {
+    // A restack sent without waiting, relative to a window that went away
+    // meanwhile: the next ordering puts it right.
+    log::debug(kTarget, "X error of a restack: {} (resource 0x{:x})", error_text(display, event->error_code),
+               event->resourceid);
+    return 0;
+  }
   log::warn(kTarget, "X error: {} (request {}.{}, resource 0x{:x})", error_text(display, event->error_code),
             static_cast<int>(event->request_code), static_cast<int>(event->minor_code), event->resourceid);
   return 0;

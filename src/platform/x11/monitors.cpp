@@ -54,9 +54,30 @@ std::vector<Monitor> read_monitors(const Connection& connection, bool named) {
 
 }  // namespace
 
-std::vector<Monitor> read_monitors(const Connection& connection) { return read_monitors(connection, true); }
+// The monitors with their names, through the root cache when the connection
+// keeps one.
+static const std::vector<Monitor>* cached_monitors(const Connection& connection) {
+  if (!connection.tracks_root() || connection.dead()) return nullptr;
+  RootCache& cache = connection.root_cache();
+  if (!cache.monitors) {
+    auto fresh = read_monitors(connection, true);
+    connection.discard_queued_events();  // older than the reply
+    if (connection.dead()) return nullptr;
+    cache.monitors = std::move(fresh);
+  }
+  return &*cache.monitors;
+}
+
+std::vector<Monitor> read_monitors(const Connection& connection) {
+  if (const auto* cached = cached_monitors(connection)) return *cached;
+  return read_monitors(connection, true);
+}
 
 Origin primary_origin(const Connection& connection) {
+  if (const auto* cached = cached_monitors(connection)) {
+    if (cached->empty()) return {};
+    return {cached->front().x, cached->front().y};
+  }
   auto monitors = read_monitors(connection, false);
   if (monitors.empty()) return {};
   return {monitors.front().x, monitors.front().y};

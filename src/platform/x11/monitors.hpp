@@ -8,19 +8,9 @@
 #include <vector>
 
 #include "platform/x11/connection.hpp"
+#include "platform/x11/monitor.hpp"
 
 namespace tessmar::platform::x11 {
-
-struct Monitor {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool primary = false;
-  std::string name;
-  // The first RandR output of the monitor; nothing when it has none.
-  std::optional<std::uint32_t> output;
-};
 
 // The active monitors, the primary one first, the others in RandR's order.
 // Without RandR 1.5 (or when it lists none) the whole root window is one

@@ -16,6 +16,7 @@
 #include "platform/x11/front_place.hpp"
 #include "platform/x11/monitors.hpp"
 #include "platform/x11/properties.hpp"
+#include "platform/x11/window_facts.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
@@ -119,6 +120,15 @@ void note_mapped(const std::shared_ptr<OverlayState>& state) {
   schedule_repaints(state);
 }
 
+// Maps the window (unless it is) and sends the requests; the caches learn of
+// it at once.
+void map_window(const std::shared_ptr<OverlayState>& state) {
+  if (!state->mapped) XMapWindow(state->display(), state->window);
+  state->connection->window_cache().set_viewable(state->window, true);
+  state->connection->flush();
+  note_mapped(state);
+}
+
 // Puts the window in front of every application window, below the layers
 // that stay in front; no request when it stands there already.
 void put_in_front(const std::shared_ptr<OverlayState>& state) {
@@ -136,9 +146,16 @@ void put_in_front(const std::shared_ptr<OverlayState>& state) {
     changes.stack_mode = place.below ? kStackBelow : kStackAbove;
     XConfigureWindow(display, state->window, CWSibling | CWStackMode, &changes);
   }
-  XMapWindow(display, state->window);
-  c.flush();
-  note_mapped(state);
+  c.root_cache().restacked(state->window, place.sibling, place.below);
+  map_window(state);
+}
+
+// Whether `window` stands directly below (or above) `sibling` among the root's children.
+bool stands_next_to(const std::vector<Window>& children, Window window, Window sibling, bool below) {
+  auto at = std::find(children.begin(), children.end(), window);
+  if (at == children.end()) return false;
+  if (below) return at + 1 != children.end() && *(at + 1) == sibling;
+  return at != children.begin() && *(at - 1) == sibling;
 }
 
 void fade_step(const std::weak_ptr<OverlayState>& weak, std::uint64_t generation, int step, int steps, double from,
@@ -231,6 +248,7 @@ class X11NativeWindow final : public NativeWindow {
     s_->mapped = false;
     ++s_->map_generation;
     XUnmapWindow(s_->display(), s_->window);
+    s_->connection->window_cache().set_viewable(s_->window, false);
     s_->connection->flush();
   }
 
@@ -241,34 +259,38 @@ class X11NativeWindow final : public NativeWindow {
       order_out();
       return;
     }
-    ErrorTrap trap(display);
     if (relative_to == 0) {
       if (mode == WindowOrderingMode::Above) {
         put_in_front(s_);
         return;
       } else {
         XLowerWindow(display, s_->window);
-        XMapWindow(display, s_->window);
+        s_->connection->root_cache().children.reset();  // read again when next asked
+        map_window(s_);
       }
-      trap.sync_ok();
-      note_mapped(s_);
       return;
     }
     // Windows are stacked by their frames: order relative to the frame that
-    // holds the given client window.
-    const Window sibling = top_level_of(*s_->connection, static_cast<Window>(relative_to));
+    // holds the given client window (known to the connection once listed).
+    const Connection& c = *s_->connection;
+    const WindowFacts* facts = current_facts(c, static_cast<Window>(relative_to), false);
+    const Window sibling = facts != nullptr ? facts->frame : None;
     if (sibling != None && sibling != s_->window) {
-      XWindowChanges changes{};
-      changes.sibling = sibling;
-      changes.stack_mode = mode == WindowOrderingMode::Below ? kStackBelow : kStackAbove;
-      XConfigureWindow(display, s_->window, CWSibling | CWStackMode, &changes);
+      const bool below = mode == WindowOrderingMode::Below;
+      if (!(s_->mapped && stands_next_to(root_children(c), s_->window, sibling, below))) {
+        XWindowChanges changes{};
+        changes.sibling = sibling;
+        changes.stack_mode = below ? kStackBelow : kStackAbove;
+        XConfigureWindow(display, s_->window, CWSibling | CWStackMode, &changes);
+        c.root_cache().restacked(s_->window, sibling, below);
+      }
     } else {
       log::debug(kTarget, "order_window: window 0x{:x} not found; order unchanged", relative_to);
     }
-    // Mapping keeps the place in the stacking order just set.
-    XMapWindow(display, s_->window);
-    if (!trap.sync_ok()) log::debug(kTarget, "order_window relative to 0x{:x} failed", relative_to);
-    note_mapped(s_);
+    // Mapping keeps the place in the stacking order just set. One request
+    // each, no round trip: a sibling that vanished meanwhile is an error the
+    // server reports on its own.
+    map_window(s_);
   }
 
   std::int64_t window_number() const override {

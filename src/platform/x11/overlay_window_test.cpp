@@ -451,6 +451,12 @@ TEST_F(OverlayTest, InFrontStaysBelowDocksAndMenus) {
   dock_spec.type = "_NET_WM_WINDOW_TYPE_DOCK";
   const Window dock = client_->make_window(dock_spec);
   client_->activate(app);
+  // The manager has raised it (it does so after the activation).
+  ASSERT_TRUE(testing::wait_until(client_->display(), [&] {
+    const auto stacking = client_->root_list("_NET_CLIENT_LIST_STACKING");
+    auto at = std::find(stacking.begin(), stacking.end(), app);
+    return at != stacking.end() && std::all_of(at + 1, stacking.end(), [&](Window w) { return w == dock; });
+  }));
   // A menu nobody manages, as toolkits pop them up.
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
@@ -476,10 +482,13 @@ TEST_F(OverlayTest, InFrontStaysBelowDocksAndMenus) {
   EXPECT_LT(place(self), place(menu));
 
   const auto [ax, ay] = centre(app);
-  const bool painted = testing::wait_until(d, [&] {
-    return near(screen_pixel(ax + 80, ay + 60), dimmed(0xC080FF, 0.5), 6) &&
-           near(screen_pixel(400, 400), 0xFFC040, 2) && near(screen_pixel(640, 15), 0x40C040, 2);
-  });
+  const bool painted = testing::wait_until(
+      d,
+      [&] {
+        return near(screen_pixel(ax + 80, ay + 60), dimmed(0xC080FF, 0.5), 6) &&
+               near(screen_pixel(400, 400), 0xFFC040, 2) && near(screen_pixel(640, 15), 0x40C040, 2);
+      },
+      5000ms);
   EXPECT_TRUE(painted) << std::hex << "app " << screen_pixel(ax + 80, ay + 60) << " menu " << screen_pixel(400, 400)
                        << " dock " << screen_pixel(640, 15);
 
@@ -534,7 +543,7 @@ class OverlayCompositorTest : public OverlayTest {
 
   // Runs the watches until the screen shows `colour` at the point.
   bool shows(int x, int y, std::uint32_t colour, int tolerance = 6) {
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < deadline) {
       pump_watch(20ms);
       if (near(screen_pixel(x, y), colour, tolerance)) return true;

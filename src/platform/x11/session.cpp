@@ -69,7 +69,7 @@ std::shared_ptr<Connection> Session::thread_connection() {
         report_lost();
         return nullptr;
       }
-      found->second->discard_queued_events();
+      found->second->refresh();
       return found->second;
     }
   }
@@ -85,6 +85,7 @@ std::shared_ptr<Connection> Session::thread_connection() {
   }
   registry_->open_failure_logged = false;
   std::shared_ptr<Connection> connection = std::move(*opened);
+  connection->track_root();
   registry_->connections[id] = connection;
   thread_connections.remember(registry_);
   return connection;

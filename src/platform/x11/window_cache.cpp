@@ -18,6 +18,10 @@ void WindowCache::store(Window window, WindowFacts facts) {
   facts_[window] = std::move(facts);
 }
 
+void WindowCache::set_viewable(Window window, bool viewable) {
+  if (auto found = facts_.find(window); found != facts_.end()) found->second.viewable = viewable;
+}
+
 void WindowCache::keep_only(const std::unordered_set<Window>& listed) {
   for (auto it = facts_.begin(); it != facts_.end();) {
     if (listed.contains(it->first)) {
@@ -95,13 +99,22 @@ void WindowCache::apply(const XEvent& event, const Atoms& atoms) {
       return;
     }
     case MapNotify:
-    case UnmapNotify:
+    case UnmapNotify: {
+      // A top-level window's own mapping is known at once; anything else is read again.
+      const Window window = event.type == MapNotify ? event.xmap.window : event.xunmap.window;
+      WindowFacts* facts = entry_of(window);
+      if (facts == nullptr) return;
+      if (facts->frame == window && facts_.contains(window)) {
+        facts->viewable = event.type == MapNotify;
+      } else {
+        facts->stale = true;
+      }
+      return;
+    }
     case ReparentNotify:
     case GravityNotify: {
-      // Mapped, unmapped or moved to another parent: read again.
+      // Moved to another parent: read again.
       Window window = None;
-      if (event.type == MapNotify) window = event.xmap.window;
-      if (event.type == UnmapNotify) window = event.xunmap.window;
       if (event.type == ReparentNotify) window = event.xreparent.window;
       if (event.type == GravityNotify) window = event.xgravity.window;
       if (WindowFacts* facts = entry_of(window)) facts->stale = true;

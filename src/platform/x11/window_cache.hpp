@@ -48,6 +48,10 @@ class WindowCache {
 
   void store(Window window, WindowFacts facts);
 
+  // The program mapped or unmapped one of its own windows itself (the
+  // server's event confirms it later).
+  void set_viewable(Window window, bool viewable);
+
   // Forgets every window not in `listed`.
   void keep_only(const std::unordered_set<Window>& listed);
 

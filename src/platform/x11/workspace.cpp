@@ -5,6 +5,7 @@
 #include "log/log.hpp"
 #include "platform/x11/clients.hpp"
 #include "platform/x11/errors.hpp"
+#include "platform/x11/window_facts.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
@@ -36,11 +37,11 @@ Result<void> X11Workspace::register_observer(WorkspaceCallbacks callbacks) {
     connection_ = std::move(*opened);
     Display* display = connection_->display();
     ErrorTrap trap(display);
-    XSelectInput(display, connection_->root(), PropertyChangeMask);
-    if (connection_->randr_event_base() >= 0) {
-      XRRSelectInput(display, connection_->root(),
-                     RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-    }
+    // The root's property, structure and RandR events; the connection's
+    // caches follow them, so that the lookups below cost no round trip
+    // while nothing changed.
+    connection_->track_root();
+    connection_->keep_drained_events();
     if (!trap.sync_ok()) {
       return fail("workspace notifications: the X server refused the event selection (" +
                   error_text(display, trap.error_code()) + ")");
@@ -48,7 +49,7 @@ Result<void> X11Workspace::register_observer(WorkspaceCallbacks callbacks) {
     {
       // The active window may be gone already; that is no failure.
       ErrorTrap lookup(display);
-      if (auto active = active_window(*connection_)) last_active_pid_ = window_pid(*connection_, *active).value_or(-1);
+      last_active_pid_ = active_pid();
     }
     unwatch_ = watcher_(connection_->fd(), [this] { return handle_events(); });
   }
@@ -63,7 +64,7 @@ bool X11Workspace::handle_events() {
   // readable socket would announce again: go on until the queue is empty.
   while (!connection_->dead()) {
     handle_queued();
-    if (connection_->dead() || XEventsQueued(display, QueuedAlready) == 0) break;
+    if (connection_->dead() || (XEventsQueued(display, QueuedAlready) == 0 && !connection_->has_kept_events())) break;
   }
   if (!connection_->dead()) return true;
   // The watch ends with this answer; the session says it once.
@@ -71,16 +72,33 @@ bool X11Workspace::handle_events() {
   return false;
 }
 
+std::int64_t X11Workspace::active_pid() {
+  auto active = active_window(*connection_);
+  if (!active) return -1;
+  connection_->discard_queued_events();
+  const WindowFacts* facts = current_facts(*connection_, *active, false);
+  return facts != nullptr ? facts->pid.value_or(-1) : -1;
+}
+
 void X11Workspace::handle_queued() {
   Display* display = connection_->display();
   const int randr_base = connection_->randr_event_base();
   bool screens_changed = false;
   bool active_changed = false;
-  while (XPending(display) > 0) {
+  // The events the lookups drained first (they were applied already), then those waiting.
+  std::vector<XEvent> events = connection_->take_kept_events();
+  for (;;) {
     XEvent event;
-    XNextEvent(display, &event);
+    if (!events.empty()) {
+      event = events.front();
+      events.erase(events.begin());
+    } else if (XPending(display) > 0) {
+      XNextEvent(display, &event);
+      connection_->apply(event);
+    } else {
+      break;
+    }
     if (randr_base >= 0 && event.type == randr_base + RRScreenChangeNotify) {
-      XRRUpdateConfiguration(&event);
       screens_changed = true;
     } else if (randr_base >= 0 && event.type == randr_base + RRNotify) {
       screens_changed = true;
@@ -91,8 +109,7 @@ void X11Workspace::handle_queued() {
   }
   if (active_changed) {
     ErrorTrap trap(display);
-    std::int64_t pid = -1;
-    if (auto active = active_window(*connection_)) pid = window_pid(*connection_, *active).value_or(-1);
+    const std::int64_t pid = active_pid();
     if (pid > 0 && pid != last_active_pid_) {
       for (const auto& o : observers_) call(o.app_activated, "app activated");
     }

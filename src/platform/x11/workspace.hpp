@@ -32,6 +32,8 @@ class X11Workspace final : public Workspace {
 
  private:
   void handle_queued();
+  // The owner of the active window, through the connection's caches; -1 when none.
+  std::int64_t active_pid();
 
   Session& session_;
   FdWatcher watcher_;

@@ -1,11 +1,19 @@
-// Performance of the program on a real X server: the idle CPU use of the
-// started platform with twenty application windows open, and the latency
-// from a window's activation to the overlay standing directly below it.
+// Performance of the program on a real X server at 1920 × 1080 with twenty
+// application windows open, against the goals:
+// - focus change → overlay restacked: p99 under 16 ms, from the moment the
+//   window manager made the window active to the overlay standing directly
+//   below it;
+// - the window just left goes dark: the p50 of the program's time (from the
+//   activation request to the screen showing that window dimmed) at most
+//   1.5 times that of the compositing manager's own inactive-window dimming
+//   (picom --inactive-dim), measured the same way in the same run;
+// - idle CPU of the started platform under 0.2 % of one core.
 //
 // Starts a private Xvfb with openbox and picom, runs the program's platform
 // start in this process (X11 desktop, overlay driver, GLib main loop on a
 // thread of its own) and looks at the server from a separate client
-// connection. Skips with a message when no private X server can be started.
+// connection; then a second server where picom dims on its own. Skips with a
+// message when no private X server can be started.
 //
 // TESSMAR_BENCH_IDLE_SECONDS shortens the idle measurement (30 s by default);
 // TESSMAR_BENCH_SWITCHES sets the number of activations (100 by default);
@@ -51,6 +59,15 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWindowCount = 20;
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+constexpr int kWindowWidth = 300;
+constexpr int kWindowHeight = 200;
+constexpr std::uint32_t kWindowColour = 0xC8C8C8;
+constexpr double kDimmedShare = 0.85;  // a channel below this share of its bright value is dimmed
+constexpr double kRestackGoalMs = 16;
+constexpr double kDarkRatioGoal = 1.5;
+constexpr double kIdleGoalPercent = 0.2;
 constexpr std::uint32_t kFirstPid = 3001;
 constexpr auto kPollInterval = 250us;
 constexpr auto kActivationWait = 1000ms;
@@ -103,9 +120,14 @@ double percentile(const std::vector<double>& sorted, double p) {
 // both measurements.
 class Scene {
  public:
-  static Result<std::unique_ptr<Scene>> start() {
+  // With `program`, the program dims (picom plain); without, picom dims
+  // the inactive windows itself.
+  static Result<std::unique_ptr<Scene>> start(bool program) {
     std::unique_ptr<Scene> scene(new Scene);
-    auto server = testing::XServer::start({});
+    scene->program_ = program;
+    testing::XServer::Options options{.width = kScreenWidth, .height = kScreenHeight};
+    if (!program) options.compositor_args = {"--inactive-dim", "0.4"};
+    auto server = testing::XServer::start(options);
     if (!server) return fail("cannot run a private X server (" + server.error() + ")");
     scene->server_ = std::move(*server);
     scene->client_ = std::make_unique<testing::Client>(scene->server_->display());
@@ -114,14 +136,17 @@ class Scene {
       testing::Client::WindowSpec window_spec;
       window_spec.klass = fmt::format("Bench{:02}", i + 1);
       window_spec.pid = kFirstPid + static_cast<std::uint32_t>(i);
-      window_spec.x = 20 + (i % 5) * 250;
-      window_spec.y = 20 + (i / 5) * 190;
-      window_spec.background = 0x404040 + static_cast<unsigned long>(i) * 0x080808;
+      window_spec.x = 40 + (i % 5) * 370;
+      window_spec.y = 40 + (i / 5) * 260;
+      window_spec.width = kWindowWidth;
+      window_spec.height = kWindowHeight;
+      window_spec.background = kWindowColour;
       const Window w = scene->client_->make_window(window_spec);
       scene->windows_.push_back(w);
       scene->frames_.push_back(scene->client_->frame_of(w));
     }
     scene->client_->activate(scene->windows_[0]);
+    if (!program) return scene;
     if (auto started = scene->start_platform(); !started) return fail(started.error());
     if (!scene->wait_overlay_below(0, Clock::now() + 5s)) {
       if (std::getenv("TESSMAR_BENCH_DEBUG") != nullptr) {
@@ -135,6 +160,36 @@ class Scene {
       return fail("the overlay never stood below the active window after start-up");
     }
     return scene;
+  }
+
+  bool program() const { return program_; }
+
+  // Whether the screen shows window i dimmed at its centre.
+  bool dimmed(std::size_t i) {
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    XTranslateCoordinates(client_->display(), windows_[i], client_->root(), kWindowWidth / 2, kWindowHeight / 2, &x,
+                          &y, &child);
+    XImage* image = XGetImage(client_->display(), client_->root(), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    const double green = static_cast<double>((pixel >> 8) & 0xFF);
+    return green < kDimmedShare * static_cast<double>((kWindowColour >> 8) & 0xFF);
+  }
+
+  // Reads the client's events; whether _NET_ACTIVE_WINDOW changed among them.
+  bool active_changed() {
+    Display* d = client_->display();
+    const Atom active = client_->atom("_NET_ACTIVE_WINDOW");
+    bool changed = false;
+    XEvent event;
+    while (XPending(d) > 0) {
+      XNextEvent(d, &event);
+      changed = changed || (event.type == PropertyNotify && event.xproperty.atom == active);
+    }
+    return changed;
   }
 
   ~Scene() {
@@ -236,6 +291,7 @@ class Scene {
     return result.get();
   }
 
+  bool program_ = true;
   std::unique_ptr<testing::XServer> server_;
   std::unique_ptr<testing::Client> client_;
   std::vector<Window> windows_;
@@ -250,6 +306,7 @@ class Scene {
 };
 
 Scene* g_scene = nullptr;
+std::unique_ptr<Scene> g_program_scene;
 
 void BM_IdleCpu(benchmark::State& state) {
   const double seconds = env_number("TESSMAR_BENCH_IDLE_SECONDS", 30);
@@ -277,83 +334,138 @@ void BM_IdleCpu(benchmark::State& state) {
   }
   state.counters["cpu_pct_of_core"] = percent;
   state.counters["windows"] = static_cast<double>(g_scene->window_count());
-  std::printf("x11 idle: %.3f %% of one core over %.1f s with %zu windows open (goal < 0.5 %%); by thread:%s\n",
-              percent, seconds, g_scene->window_count(), breakdown.c_str());
+  std::printf("x11 idle: %.3f %% of one core over %.1f s with %zu windows open (goal < %.1f %%: %s); by thread:%s\n",
+              percent, seconds, g_scene->window_count(), kIdleGoalPercent, percent < kIdleGoalPercent ? "met" : "NOT met",
+              breakdown.c_str());
   std::fflush(stdout);
 }
 
+// One switch's times in ms: from the manager's activation to the overlay
+// standing below the new window (the program's scene only), and from the
+// activation request to the window just left showing dimmed (the manager's
+// own time is in both dimming figures alike); nothing where it did not
+// happen in time.
+struct SwitchTimes {
+  std::optional<double> restacked;
+  std::optional<double> dark;
+  bool resent = false;
+};
+
+SwitchTimes measure_switch(Scene& scene, std::size_t target) {
+  SwitchTimes times;
+  const std::size_t left = scene.active_index();
+  scene.forget_windows();
+  (void)scene.active_changed();
+  auto sent = Clock::now();
+  scene.client().send_activate(scene.window(target));
+  std::optional<Clock::time_point> active_at;
+  for (;;) {
+    const auto now = Clock::now();
+    if (!active_at && scene.active_changed() && scene.client().active() == scene.window(target)) active_at = now;
+    if (!active_at && now - sent > kActivationWait) {
+      // The manager dropped the request (it does while busy): ask again.
+      times.resent = true;
+      sent = Clock::now();
+      scene.client().send_activate(scene.window(target));
+      continue;
+    }
+    if (active_at) {
+      if (scene.program() && !times.restacked && scene.overlay_below(target)) {
+        times.restacked = ms_between(*active_at, Clock::now());
+      }
+      if (!times.dark && scene.dimmed(left)) times.dark = ms_between(sent, Clock::now());
+      if (times.dark && (times.restacked || !scene.program())) break;
+      if (Clock::now() - *active_at > kRestackWait) break;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  if (scene.program() && !times.restacked) scene.wait_overlay_below(target, Clock::now() + 2s);
+  scene.set_active(target);
+  return times;
+}
+
+struct Figures {
+  std::vector<double> restacked;
+  std::vector<double> dark;
+  int resent = 0;
+  int missed = 0;
+};
+
+Figures measure_switches(Scene& scene, int switches) {
+  Figures figures;
+  for (int n = 0; n < switches; ++n) {
+    const std::size_t target = (scene.active_index() + 1 + static_cast<std::size_t>(n) % 7) % scene.window_count();
+    const SwitchTimes times = measure_switch(scene, target);
+    if (times.resent) ++figures.resent;
+    if (times.restacked) figures.restacked.push_back(*times.restacked);
+    if (times.dark) figures.dark.push_back(*times.dark);
+    if ((scene.program() && !times.restacked) || !times.dark) ++figures.missed;
+    std::this_thread::sleep_for(kSettle);
+  }
+  std::sort(figures.restacked.begin(), figures.restacked.end());
+  std::sort(figures.dark.begin(), figures.dark.end());
+  return figures;
+}
+
+double g_program_dark_p50 = 0;
+
 void BM_FocusRestackLatency(benchmark::State& state) {
   const int switches = static_cast<int>(env_number("TESSMAR_BENCH_SWITCHES", 100));
-  Scene& scene = *g_scene;
-  std::vector<double> latencies;
-  std::vector<double> wm_latencies;
-  int resent = 0;
-  int timeouts = 0;
-  double total_seconds = 0;
+  Figures figures;
   for (auto _ : state) {
-    for (int n = 0; n < switches; ++n) {
-      const std::size_t target = (scene.active_index() + 1 + static_cast<std::size_t>(n) % 7) % scene.window_count();
-      scene.forget_windows();
-      scene.drain_client_events();
-      auto sent = Clock::now();
-      scene.client().send_activate(scene.window(target));
-      std::optional<Clock::time_point> active_at;
-      std::optional<Clock::time_point> below_at;
-      for (;;) {
-        const auto now = Clock::now();
-        if (!active_at && scene.client().active() == scene.window(target)) active_at = now;
-        if (scene.overlay_below(target)) {
-          below_at = Clock::now();
-          if (!active_at) active_at = below_at;
-          break;
-        }
-        if (!active_at && now - sent > kActivationWait) {
-          // The manager dropped the request (it does while busy): ask again
-          // and time from the new request.
-          ++resent;
-          sent = Clock::now();
-          scene.client().send_activate(scene.window(target));
-          continue;
-        }
-        if (active_at && now - *active_at > kRestackWait) break;
-        std::this_thread::sleep_for(kPollInterval);
-      }
-      if (below_at) {
-        latencies.push_back(ms_between(sent, *below_at));
-        scene.set_active(target);
-      } else {
-        ++timeouts;
-        latencies.push_back(ms_between(sent, Clock::now()));
-        scene.wait_overlay_below(target, Clock::now() + 2s);
-        scene.set_active(target);
-      }
-      wm_latencies.push_back(ms_between(sent, *active_at));
-      total_seconds += ms_between(sent, Clock::now()) / 1000.0;
-      std::this_thread::sleep_for(kSettle);
-    }
-    state.SetIterationTime(total_seconds);
+    const auto start = Clock::now();
+    figures = measure_switches(*g_scene, switches);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  std::sort(latencies.begin(), latencies.end());
-  std::sort(wm_latencies.begin(), wm_latencies.end());
-  const double p50 = percentile(latencies, 50);
-  const double p99 = percentile(latencies, 99);
-  const double max = latencies.empty() ? 0 : latencies.back();
-  state.counters["p50_ms"] = p50;
-  state.counters["p99_ms"] = p99;
-  state.counters["max_ms"] = max;
-  state.counters["wm_active_p50_ms"] = percentile(wm_latencies, 50);
-  state.counters["switches"] = static_cast<double>(latencies.size());
-  state.counters["resent"] = resent;
-  state.counters["timeouts"] = timeouts;
+  const double p50 = percentile(figures.restacked, 50);
+  const double p99 = percentile(figures.restacked, 99);
+  g_program_dark_p50 = percentile(figures.dark, 50);
+  state.counters["restack_p50_ms"] = p50;
+  state.counters["restack_p99_ms"] = p99;
+  state.counters["dark_p50_ms"] = g_program_dark_p50;
+  state.counters["switches"] = static_cast<double>(switches);
+  state.counters["missed"] = figures.missed;
   std::printf(
-      "x11 focus->restack: p50 %.2f ms, p99 %.2f ms, max %.2f ms over %zu switches (goal p99 < 16 ms); "
-      "manager made the window active after %.2f ms (p50); %d request(s) resent, %d timeout(s)\n",
-      p50, p99, max, latencies.size(), percentile(wm_latencies, 50), resent, timeouts);
+      "x11 focus->restack: p50 %.2f ms, p99 %.2f ms, max %.2f ms after the manager's activation over %zu switches "
+      "(goal p99 < %.0f ms: %s); window left dark p50 %.2f ms; %d request(s) resent, %d missed\n",
+      p50, p99, figures.restacked.empty() ? 0.0 : figures.restacked.back(), figures.restacked.size(), kRestackGoalMs,
+      p99 < kRestackGoalMs ? "met" : "NOT met", g_program_dark_p50, figures.resent, figures.missed);
+  std::fflush(stdout);
+}
+
+// The compositing manager's own dimming of inactive windows on a server of
+// its own (the program's scene ends first), and the ratio to the program's.
+void BM_PicomInactiveDim(benchmark::State& state) {
+  const int switches = static_cast<int>(env_number("TESSMAR_BENCH_SWITCHES", 100));
+  g_program_scene.reset();
+  g_scene = nullptr;
+  auto scene = Scene::start(false);
+  if (!scene) {
+    state.SkipWithError(scene.error().c_str());
+    return;
+  }
+  std::this_thread::sleep_for(500ms);
+  Figures figures;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    figures = measure_switches(**scene, switches);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  const double p50 = percentile(figures.dark, 50);
+  const double ratio = p50 > 0 ? g_program_dark_p50 / p50 : 0;
+  state.counters["dark_p50_ms"] = p50;
+  state.counters["ratio"] = ratio;
+  std::printf(
+      "x11 window left goes dark (p50 after the activation request): tessmar %.2f ms, picom --inactive-dim %.2f ms, "
+      "ratio %.2f (goal <= %.1f: %s); %d missed\n",
+      g_program_dark_p50, p50, ratio, kDarkRatioGoal, ratio > 0 && ratio <= kDarkRatioGoal ? "met" : "NOT met",
+      figures.missed);
   std::fflush(stdout);
 }
 
 BENCHMARK(BM_IdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FocusRestackLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicomInactiveDim)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessmar::platform::x11
@@ -364,15 +476,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   tessmar::log::set_stdout_enabled(std::getenv("TESSMAR_BENCH_DEBUG") != nullptr);
-  auto scene = tessmar::platform::x11::Scene::start();
+  auto scene = tessmar::platform::x11::Scene::start(true);
   if (!scene) {
     std::printf("x11 benchmarks skipped: %s\n", scene.error().c_str());
     return 0;
   }
-  tessmar::platform::x11::g_scene = scene->get();
+  tessmar::platform::x11::g_program_scene = std::move(*scene);
+  tessmar::platform::x11::g_scene = tessmar::platform::x11::g_program_scene.get();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   tessmar::platform::x11::g_scene = nullptr;
-  scene->reset();
+  tessmar::platform::x11::g_program_scene.reset();
   return 0;
 }

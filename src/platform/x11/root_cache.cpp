@@ -1,0 +1,92 @@
+#include "platform/x11/root_cache.hpp"
+
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+
+namespace tessmar::platform::x11 {
+namespace {
+
+void erase(std::vector<Window>& windows, Window window) { std::erase(windows, window); }
+
+}  // namespace
+
+void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int randr_base) {
+  if (randr_base >= 0 && (event.type == randr_base + RRScreenChangeNotify || event.type == randr_base + RRNotify)) {
+    monitors.reset();
+    return;
+  }
+  switch (event.type) {
+    case CreateNotify:
+      if (event.xcreatewindow.parent == root && children) {
+        erase(*children, event.xcreatewindow.window);
+        children->push_back(event.xcreatewindow.window);  // new windows go on top
+      }
+      return;
+    case DestroyNotify:
+      if (event.xdestroywindow.window == manager_check) manager_running.reset();
+      if (event.xdestroywindow.event == root && children) erase(*children, event.xdestroywindow.window);
+      return;
+    case ReparentNotify:
+      if (event.xreparent.event != root || !children) return;
+      erase(*children, event.xreparent.window);
+      if (event.xreparent.parent == root) children->push_back(event.xreparent.window);
+      return;
+    case ConfigureNotify: {
+      if (event.xconfigure.event != root || event.xconfigure.window == root || !children) return;
+      const Window window = event.xconfigure.window;
+      const Window above = event.xconfigure.above;
+      erase(*children, window);
+      if (above == None) {
+        children->insert(children->begin(), window);
+        return;
+      }
+      auto sibling = std::find(children->begin(), children->end(), above);
+      if (sibling == children->end()) {
+        children.reset();  // lost track: read again
+        return;
+      }
+      children->insert(sibling + 1, window);
+      return;
+    }
+    case CirculateNotify:
+      if (event.xcirculate.event != root || !children) return;
+      erase(*children, event.xcirculate.window);
+      if (event.xcirculate.place == PlaceOnTop) {
+        children->push_back(event.xcirculate.window);
+      } else {
+        children->insert(children->begin(), event.xcirculate.window);
+      }
+      return;
+    case PropertyNotify: {
+      if (event.xproperty.window != root) return;
+      const Atom changed = event.xproperty.atom;
+      if (changed == atoms.net_client_list_stacking) stacking_property.reset();
+      if (changed == atoms.net_client_list) client_list.reset();
+      if (changed == atoms.net_active_window) active.reset();
+      if (changed == atoms.net_supporting_wm_check) manager_running.reset();
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void RootCache::restacked(Window window, Window sibling, bool below) {
+  if (!children) return;
+  erase(*children, window);
+  if (sibling == None) {
+    children->push_back(window);
+    return;
+  }
+  auto found = std::find(children->begin(), children->end(), sibling);
+  if (found == children->end()) {
+    children.reset();
+    return;
+  }
+  children->insert(below ? found : found + 1, window);
+}
+
+void RootCache::clear() { *this = RootCache{}; }
+
+}  // namespace tessmar::platform::x11

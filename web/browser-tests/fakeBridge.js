@@ -1,0 +1,135 @@
+// A stand-in for the web view host, injected into the page before its scripts
+// run. It answers the bridge's messages from the shared command fixtures,
+// keeps a small engine state that follows the posting commands, and emits
+// app events through the page's dispatcher as the host would.
+//
+// installFakeBridge(fixtures, scenario): fixtures maps a fixture's name to the
+// fixture ({command, args, engine, answer}); scenario maps a command to the
+// name of the fixture it answers from (default: the fixture named as the command).
+//
+// Test hooks on window.__fake: calls (every message, parsed), emit(event,
+// payload), state(), config(), and answer(cmd, reply) to override an answer.
+function installFakeBridge(fixtures, scenario) {
+  const clone = (v) => (v === undefined ? undefined : JSON.parse(JSON.stringify(v)));
+  const fixtureReply = (cmd) => {
+    const f = fixtures[scenario[cmd] || cmd];
+    return f ? clone(f.answer) : undefined;
+  };
+  const valueOf = (cmd) => {
+    const r = fixtureReply(cmd);
+    return r && r.ok ? r.value : null;
+  };
+
+  let state = valueOf("get_state");
+  let config = valueOf("get_config");
+  const overrides = {};
+  const calls = [];
+
+  const emit = (event, payload) => {
+    setTimeout(() => {
+      if (typeof window.__tessmarDispatch === "function") window.__tessmarDispatch(event, clone(payload));
+      else (window.__tessmarQueue = window.__tessmarQueue || []).push([event, clone(payload)]);
+    }, 0);
+  };
+  const ok = (value) => ({ ok: true, value: value === undefined ? null : clone(value) });
+  const fail = (error) => ({ ok: false, error });
+  const outcome = (extra) => ({
+    config,
+    profile: null,
+    rule: null,
+    hotkeys_changed: false,
+    general_changed: false,
+    ...extra,
+  });
+
+  // Settings edits the fake applies itself; others answer from a fixture.
+  const applyOp = (op) => {
+    if (!op || typeof op !== "object") return fail("invalid args `op` for command `apply_config_op`: invalid type");
+    const [name] = Object.keys(op);
+    const data = op[name];
+    switch (name) {
+      case "set_ui_theme":
+        config = { ...config, ui_theme: { theme: data.theme } };
+        break;
+      case "update_general":
+        config = { ...config, general: data.general };
+        break;
+      case "update_profile":
+        config = { ...config, profiles: config.profiles.map((p) => (p.id === data.profile.id ? data.profile : p)) };
+        break;
+      default: {
+        const r = fixtureReply(`apply_config_op`);
+        return r || fail(`fake bridge cannot apply ${name}`);
+      }
+    }
+    emit("config-changed", config);
+    emit("engine-state-changed", state);
+    return ok(outcome({ general_changed: name === "update_general" }));
+  };
+
+  const handlers = {
+    get_state: () => ok(state),
+    get_config: () => ok(config),
+    set_enabled: ({ enabled }) => {
+      if (typeof enabled !== "boolean") return fail("invalid args `enabled` for command `set_enabled`: invalid type");
+      state = { ...state, enabled };
+      emit("engine-state-changed", state);
+      return ok(null);
+    },
+    set_intensity: ({ intensity }) => {
+      state = { ...state, intensity: Math.min(intensity, 100), enabled: intensity !== 0 };
+      emit("engine-state-changed", state);
+      return ok(null);
+    },
+    skip_force_break: () => {
+      if (state.force_break) {
+        state = { ...state, force_break: false };
+        emit("force-break-end", null);
+        emit("engine-state-changed", state);
+      }
+      return ok(null);
+    },
+    apply_config_op: ({ op }) => applyOp(op),
+    "host:get_system_theme": () => ok("light"),
+    "host:notification_granted": () => ok(true),
+    "host:request_notification_permission": () => ok("granted"),
+    "host:updater_check": () => ok(null),
+  };
+
+  const answer = (cmd, args) => {
+    if (overrides[cmd]) return clone(overrides[cmd]);
+    if (handlers[cmd]) return handlers[cmd](args || {});
+    const fixed = fixtureReply(cmd);
+    if (fixed) return fixed;
+    if (cmd.startsWith("host:") || cmd.startsWith("plugin:")) return ok(null);
+    return fail(`Command ${cmd} not found`);
+  };
+
+  window.webkit = {
+    messageHandlers: {
+      tessmar: {
+        postMessage(text) {
+          const msg = JSON.parse(text);
+          calls.push(msg);
+          const reply = answer(msg.cmd, msg.args);
+          return new Promise((resolve) => setTimeout(() => resolve(reply), 0));
+        },
+      },
+    },
+  };
+
+  window.__fake = {
+    calls,
+    emit,
+    state: () => clone(state),
+    config: () => clone(config),
+    setState: (next) => {
+      state = clone(next);
+      emit("engine-state-changed", state);
+    },
+    answer: (cmd, reply) => {
+      overrides[cmd] = reply;
+    },
+    callsOf: (cmd) => calls.filter((c) => c.cmd === cmd),
+  };
+}
