@@ -80,7 +80,7 @@ void run_connection(std::uint16_t port, Clock::time_point deadline, LoadResult& 
     const std::string session(init["Mcp-Session-Id"]);
     if (init.result() != http::status::ok || session.empty()) {
       ++out.errors;
-      return out;
+      return;
     }
     const auto req = post(port, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"ping","arguments":{"text":"load"}}})", session);
     while (Clock::now() < deadline) {
