@@ -6,6 +6,7 @@
 #include "main_window.hpp"
 #include "platform/overlay/desktop_overlay_driver.hpp"
 #include "platform/start/platform_start.hpp"
+#include "shortcuts/register_hotkeys.hpp"
 #include "tick_thread.hpp"
 
 namespace tessmar {
@@ -53,7 +54,9 @@ SetupSeams program_seams(ProgramParts parts) {
                     const std::vector<core::displays::DisplayInfo>&) -> Result<TrayItemsRef> { return nullptr; };
 
   // Step 15: the global shortcuts (register_hotkeys).
-  s.register_hotkeys = [](const EngineHandle&, const core::config::AppConfig&) {};
+  s.register_hotkeys = [&keys = parts.shortcuts](const EngineHandle& handle, const core::config::AppConfig& config) {
+    shortcuts::register_hotkeys(keys, handle, config);
+  };
 
   // Step 16: the tray poller.
   s.start_tray_poller = [](const EngineHandle&, const core::engine::EngineState&, TrayItemsRef) {};

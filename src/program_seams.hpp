@@ -9,6 +9,7 @@
 #include "components/log_outputs.hpp"
 #include "infra/config_store/config_store.hpp"
 #include "platform/desktop.hpp"
+#include "platform/shortcuts/global_shortcuts.hpp"
 #include "setup.hpp"
 #include "shared_state.hpp"
 #include "shell_app.hpp"
@@ -23,6 +24,7 @@ struct ProgramParts {
   infra::config_store::ConfigStore& store;
   components::LaunchAtLogin& launch_at_login;
   components::DeepLinks& deep_links;
+  platform::shortcuts::GlobalShortcuts& shortcuts;
   MainWindow* window;  // null: there is no window "main"
 };
 
