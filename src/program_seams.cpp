@@ -1,5 +1,6 @@
 #include "program_seams.hpp"
 
+#include "automation/apply_cli_actions.hpp"
 #include "infra/mcp/lifecycle.hpp"
 #include "infra/paths/paths.hpp"
 #include "ipc/mcp_port.hpp"
@@ -63,13 +64,13 @@ SetupSeams program_seams(ProgramParts parts) {
   s.listen_deep_links = [&links = parts.deep_links](std::function<void(std::string_view)> listener) {
     links.listen(std::move(listener));
   };
-  s.handle_deep_link = [](const EngineHandle&, std::string_view payload) {
-    log::debug(kSetupTarget, "deep link not carried out: {}", payload);
+  s.handle_deep_link = [](const EngineHandle& handle, std::string_view payload) {
+    automation::handle_deep_link(handle, payload);
   };
 
   // Step 19 and second launches: command-line words (automation).
-  s.carry_out_words = [](const EngineHandle&, const LaunchWords& launch) {
-    if (!launch.words.empty()) log::debug(kSetupTarget, "{} launch word(s) not carried out", launch.words.size());
+  s.carry_out_words = [](const EngineHandle& handle, const LaunchWords& launch) {
+    automation::carry_out_words(handle, launch.words);
   };
 
   // Step 20.
