@@ -1,8 +1,11 @@
 #include "program_seams.hpp"
 
 #include "automation/apply_cli_actions.hpp"
+#include "infra/log_retention/log_retention.hpp"
 #include "infra/mcp/lifecycle.hpp"
 #include "infra/paths/paths.hpp"
+#include "infra/temp_cleanup/temp_cleanup.hpp"
+#include "infra/updater_clean/updater_clean.hpp"
 #include "ipc/mcp_port.hpp"
 #include "log/log.hpp"
 #include "main_window.hpp"
@@ -19,12 +22,12 @@ SetupSeams program_seams(ProgramParts parts) {
   // Steps 1 to 7: the crash log and the clean-ups (maintenance).
   s.log_dir = [] { return infra::paths::log_dir(); };
   s.install_panic_hook = [](const std::filesystem::path&) {};
-  s.clean_updater_files = [] {};
-  s.clean_system_temp_dir = [] {};
-  s.clean_app_data_temp_dir = [] {};
-  s.start_temp_cleanup = [] {};
-  s.clean_log_dir = [](const std::filesystem::path&) {};
-  s.start_log_retention = [] {};
+  s.clean_updater_files = [] { infra::updater_clean::clean_updater_files(); };
+  s.clean_system_temp_dir = [] { infra::temp_cleanup::cleanup_system_temp_dir(); };
+  s.clean_app_data_temp_dir = [] { infra::temp_cleanup::cleanup_app_data_tmp_dir(); };
+  s.start_temp_cleanup = [] { infra::temp_cleanup::spawn_periodic_cleanup(); };
+  s.clean_log_dir = [](const std::filesystem::path& dir) { infra::log_retention::cleanup_dir(dir); };
+  s.start_log_retention = [] { infra::log_retention::spawn_periodic_cleanup(); };
 
   // Step 8.
   s.set_activation_policy = [&app](platform::ActivationPolicy p) { app.set_activation_policy(p); };
