@@ -2,9 +2,11 @@
 
 #include "automation/apply_cli_actions.hpp"
 #include "infra/log_retention/log_retention.hpp"
+#include "infra/mcp/lifecycle.hpp"
 #include "infra/paths/paths.hpp"
 #include "infra/temp_cleanup/temp_cleanup.hpp"
 #include "infra/updater_clean/updater_clean.hpp"
+#include "ipc/mcp_port.hpp"
 #include "log/log.hpp"
 #include "main_window.hpp"
 #include "platform/overlay/desktop_overlay_driver.hpp"
@@ -80,15 +82,33 @@ SetupSeams program_seams(ProgramParts parts) {
   // Step 20.
   s.start_tick_thread = [](EngineHandle handle) { start_tick_thread(std::move(handle)); };
 
-  // Step 21: the MCP server (infra::mcp::reconcile).
-  s.make_mcp_state = []() -> McpStateRef { return nullptr; };
-  s.reconcile_mcp = [](const McpStateRef&) -> Result<void> { return {}; };
+  // Step 21: the MCP server, with the engine handle registered at step 17.
+  s.make_mcp_state = [] { return std::make_shared<infra::mcp::McpState>(); };
+  s.reconcile_mcp = [&shared = parts.shared](const McpStateRef& state) -> Result<void> {
+    auto handle = shared.get<EngineHandle>();
+    if (!handle) return fail("read config failed: engine stopped");
+    return infra::mcp::reconcile(ipc::mcp_context(*handle, TESSMAR_VERSION), *state);
+  };
 
   // Step 23.
   s.track = [&app](std::string_view name, std::optional<nlohmann::json> properties) {
     app.tracker().track(name, std::move(properties));
   };
   return s;
+}
+
+ipc::InjectedState injected_state(SharedState& shared) {
+  ipc::InjectedState injected;
+  injected.engine_handle = [&shared]() -> std::optional<EngineHandle> {
+    if (auto handle = shared.get<EngineHandle>()) return *handle;
+    return std::nullopt;
+  };
+  injected.mcp_state = [&shared]() -> std::shared_ptr<ipc::McpCommands> {
+    auto state = shared.get<infra::mcp::McpState>();
+    if (!state) return nullptr;
+    return std::make_shared<ipc::McpStateCommands>(std::move(state), TESSMAR_VERSION);
+  };
+  return injected;
 }
 
 void host_settings_page(SettingsPageParts) {}
