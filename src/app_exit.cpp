@@ -5,10 +5,11 @@
 #include <exception>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar {
 namespace {
-constexpr std::string_view kTarget = "tessmar_lib";
+constexpr std::string_view kTarget = log::targets::kLib;
 }
 
 AppExit::AppExit(infra::analytics::Tracker& tracker, EndProcess end_process)

@@ -1,3 +1,4 @@
+#include "log/targets.hpp"
 #include "main_window.hpp"
 
 #include <gtk/gtk.h>
@@ -6,7 +7,7 @@
 
 namespace tessmar {
 namespace {
-constexpr std::string_view kTarget = "tessmar_lib";
+constexpr std::string_view kTarget = log::targets::kLib;
 }
 
 struct MainWindow::Glue {

@@ -1,3 +1,4 @@
+#include "log/targets.hpp"
 #include "program.hpp"
 
 #include <glib-unix.h>
@@ -20,7 +21,7 @@
 namespace tessmar {
 namespace {
 
-constexpr std::string_view kTarget = "tessmar_lib";
+constexpr std::string_view kTarget = log::targets::kLib;
 
 // `on_lost` runs when the desktop's server goes away for good.
 Result<std::unique_ptr<platform::Desktop>> open_desktop(platform::GLibLoop& loop, std::function<void()> on_lost) {

@@ -55,6 +55,7 @@
 #include "core/config/app_config.hpp"
 #include "core/displays/displays.hpp"
 #include "core/engine/engine_state.hpp"
+#include "log/targets.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/engine_channel/engine_handle.hpp"
 #include "result.hpp"
@@ -71,7 +72,7 @@ namespace infra::mcp {
 struct McpState;
 }
 
-inline constexpr std::string_view kSetupTarget = "tessmar_lib";
+inline constexpr std::string_view kSetupTarget = log::targets::kLib;
 
 using EngineHandle = platform::engine_channel::EngineHandle;
 using TrayItemsRef = std::shared_ptr<tray::SharedTrayItems>;

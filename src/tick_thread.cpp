@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 #include "platform/thread_name.hpp"
 
 namespace tessmar {
@@ -15,7 +16,7 @@ void start_tick_thread(platform::engine_channel::EngineHandle handle, std::chron
       try {
         handle.send(platform::commands::UserCmd::tick());
       } catch (...) {
-        log::error("tessmar_lib", "tick send failed");
+        log::error(log::targets::kLib, "tick send failed");
       }
     }
   }).detach();

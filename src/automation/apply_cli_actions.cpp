@@ -5,11 +5,12 @@
 #include "automation/deep_link_payload.hpp"
 #include "automation/parse_cli.hpp"
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::automation {
 namespace {
 
-constexpr std::string_view kTarget = "tessmar_lib";
+constexpr std::string_view kTarget = log::targets::kLib;
 
 // The JSON text of a value, control characters escaped, bad UTF-8 replaced.
 std::string debug_form(const nlohmann::json& value) {

@@ -9,11 +9,12 @@
 #include "components/glib_handles.hpp"
 #include "components/instance_guards.hpp"
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::components {
 namespace {
 
-constexpr std::string_view kTarget = "tessmar_lib";
+constexpr std::string_view kTarget = log::targets::kLib;
 
 class BusInstance final : public SingleInstance {
  public:

@@ -5,11 +5,12 @@
 #include <exception>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::components {
 namespace {
 
-constexpr std::string_view kTarget = "tessmar_lib";
+constexpr std::string_view kTarget = log::targets::kLib;
 
 bool is_scheme_url(std::string_view word) {
   if (word.size() <= kDeepLinkScheme.size() + 1 || word[kDeepLinkScheme.size()] != ':') return false;

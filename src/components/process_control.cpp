@@ -8,6 +8,7 @@
 #include "components/desktop_entry.hpp"
 #include "components/glib_handles.hpp"
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::components {
 
@@ -20,7 +21,7 @@ void ProcessControl::on_exit() {
   if (!restart_) return;
   auto exe = current_executable();
   if (!exe) {
-    log::error("tessmar_lib", "restart failed: {}", exe.error());
+    log::error(log::targets::kLib, "restart failed: {}", exe.error());
     return;
   }
   // A shell waits for this process to end (and its single-instance claim
@@ -32,7 +33,7 @@ void ProcessControl::on_exit() {
   argv.push_back(nullptr);
   GErrorHolder error;
   if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, error.out()))
-    log::error("tessmar_lib", "restart failed: {}", error.message("spawn failed"));
+    log::error(log::targets::kLib, "restart failed: {}", error.message("spawn failed"));
 }
 
 }  // namespace tessmar::components

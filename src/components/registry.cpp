@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::components {
 
@@ -17,9 +18,9 @@ void Registry::run_exit_hooks() {
     try {
       c->on_exit();
     } catch (const std::exception& e) {
-      log::error("tessmar_lib", "exit hook of {} failed: {}", c->name(), e.what());
+      log::error(log::targets::kLib, "exit hook of {} failed: {}", c->name(), e.what());
     } catch (...) {
-      log::error("tessmar_lib", "exit hook of {} failed", c->name());
+      log::error(log::targets::kLib, "exit hook of {} failed", c->name());
     }
   }
 }

@@ -22,11 +22,12 @@
 #include "components/instance_guards.hpp"
 #include "infra/fs/os_error.hpp"
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::components {
 namespace {
 
-constexpr std::string_view kTarget = "tessmar_lib";
+constexpr std::string_view kTarget = log::targets::kLib;
 constexpr std::string_view kAnswer = "ok\n";
 constexpr auto kConnectPatience = std::chrono::seconds(3);
 constexpr int kAnswerWaitMs = 5000;

@@ -12,6 +12,7 @@
 #include "ipc/page_args.hpp"
 #include "ipc/settings_commands.hpp"
 #include "log/log.hpp"
+#include "log/targets.hpp"
 #include "platform/focus/ax_actions.hpp"
 #include "platform/running_apps.hpp"
 
@@ -23,7 +24,7 @@ using core::json::OrderedJson;
 using platform::commands::UserCmd;
 using platform::engine_channel::EngineHandle;
 
-constexpr std::string_view kLogTarget = "tessmar_lib::ipc";
+constexpr std::string_view kLogTarget = log::targets::kIpc;
 
 Answer text_answer(Result<std::string> r) {
   if (!r) return fail(std::move(r.error()));

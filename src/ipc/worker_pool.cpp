@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::ipc {
 
@@ -25,9 +26,9 @@ void WorkerPool::post(std::move_only_function<void()> task) {
     try {
       (*held)();
     } catch (const std::exception& e) {
-      log::error("tessmar_lib::ipc", "command task failed: {}", e.what());
+      log::error(log::targets::kIpc, "command task failed: {}", e.what());
     } catch (...) {
-      log::error("tessmar_lib::ipc", "command task failed");
+      log::error(log::targets::kIpc, "command task failed");
     }
   });
 }

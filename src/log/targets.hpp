@@ -12,6 +12,8 @@ inline constexpr std::string_view kLib = "tessmar_lib";
 inline constexpr std::string_view kEngine = "tessmar_lib::core::engine";
 inline constexpr std::string_view kIpc = "tessmar_lib::ipc";
 inline constexpr std::string_view kAnalytics = "tessmar_lib::infra::analytics";
+inline constexpr std::string_view kMcp = "tessmar_lib::infra::mcp";
+inline constexpr std::string_view kIconCache = "tessmar_lib::infra::icon_cache";
 // The maintenance clean-ups.
 inline constexpr std::string_view kLogRetention = "tessmar_lib::infra::log_retention";
 inline constexpr std::string_view kTempCleanup = "tessmar_lib::infra::temp_cleanup";

@@ -1,3 +1,4 @@
+#include "log/targets.hpp"
 #include "shortcuts/register_hotkeys.hpp"
 
 #include "core/text/unicode_space.hpp"
@@ -12,7 +13,7 @@ using platform::engine_channel::EngineHandle;
 using platform::shortcuts::ShortcutHandler;
 using platform::shortcuts::ShortcutState;
 
-constexpr std::string_view kTarget = "tessmar_lib";
+constexpr std::string_view kTarget = log::targets::kLib;
 
 // The command a binding sends on press; TempReveal has press and release.
 UserCmd press_command(const HotkeyAction& action) {

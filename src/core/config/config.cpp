@@ -9,7 +9,7 @@ Profile profile_from_template(ProfileTemplate t) {
     p.name = "Eye Care";
     p.intensity = 55;
     p.color = {255, 168, 80};
-    p.animation = AnimationConfig{true, 180};
+    p.animation = AnimationConfig{true, kDefaultFadeMs};
     p.focus_mode = FocusMode::SingleWindow;
     p.focus_limit = 1;
     p.appearance = std::nullopt;

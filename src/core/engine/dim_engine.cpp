@@ -19,13 +19,13 @@ DimEngine::DimEngine(config::AppConfig settings, std::unique_ptr<OverlayDriver> 
     intensity_ = p->intensity;
     animation_duration_ms_ = p->animation.duration_ms;
   } else {
-    intensity_ = 40;
-    animation_duration_ms_ = 180;
+    intensity_ = config::kDefaultIntensity;
+    animation_duration_ms_ = config::kDefaultFadeMs;
   }
   driver_->set_animation_duration(fade_seconds(animation_duration_ms_));
   // The overlays start at the stored intensity, so what the state publishes
   // is what the screen shows from the first frame on.
-  driver_->set_intensity(std::min<std::uint8_t>(intensity_, 100));
+  driver_->set_intensity(std::min(intensity_, config::kMaxIntensity));
 }
 
 EngineState DimEngine::state() const {
@@ -94,7 +94,7 @@ bool DimEngine::restore_shown() {
 
 void DimEngine::apply_fade_duration() {
   const config::Profile* p = settings_.active_profile();
-  const std::uint32_t duration = p ? p->animation.duration_ms : 180;
+  const std::uint32_t duration = p ? p->animation.duration_ms : config::kDefaultFadeMs;
   if (duration == animation_duration_ms_) return;
   animation_duration_ms_ = duration;
   driver_->set_animation_duration(fade_seconds(duration));

@@ -48,8 +48,8 @@ struct RecentListKey {
 class DimEngine {
  public:
   // Takes the settings and the driver; `clock` must outlive the engine. Sends
-  // the driver the active profile's fade duration (180 ms without one), then
-  // its intensity capped at 100 (40 without one).
+  // the driver the active profile's fade duration (kDefaultFadeMs without one), then
+  // its intensity capped at kMaxIntensity (kDefaultIntensity without one).
   DimEngine(config::AppConfig settings, std::unique_ptr<OverlayDriver> driver, const clock::Clock& clock);
 
   DimEngine(const DimEngine&) = delete;
@@ -183,6 +183,17 @@ class DimEngine {
   void bright_set_into(const WindowInfo& w, std::vector<std::uint32_t>& out) const;
   // exempt_ready: scratch.exempt already holds the exempt windows of w.
   void compute_target_into(const WindowInfo& w, HighlightTarget& t, Scratch& scratch, bool exempt_ready) const;
+  // Its phases, in order. The first answers the anchor before other bright
+  // windows are known: the focused window, or in WholeApp its application's
+  // lowest window.
+  static std::uint32_t add_focused_frames(const WindowInfo& w, bool whole_app, HighlightTarget& t);
+  void collect_bright_set(const WindowInfo& w, bool whole_app, bool uses_recent, bool exempt_ready,
+                          Scratch& scratch) const;
+  static void locate_bright_windows(const WindowInfo& w, Scratch& scratch);
+  std::uint32_t add_other_bright_frames(const WindowInfo& w, bool whole_app, std::uint32_t anchor,
+                                        const Scratch& scratch, HighlightTarget& t) const;
+  static void add_exempt_and_fullscreen(const WindowInfo& w, const Scratch& scratch, HighlightTarget& t);
+  void anchor_each_display(const WindowInfo& w, bool uses_recent, const Scratch& scratch, HighlightTarget& t) const;
 
   // ---- state ------------------------------------------------------------------------
   config::AppConfig settings_;
@@ -201,7 +212,7 @@ class DimEngine {
   clock::LocalDateTime start_time_;
   std::unordered_map<std::string, std::int64_t> fired_period_;  // trigger id -> period number
   std::optional<clock::Instant> force_break_end_;
-  std::uint32_t animation_duration_ms_ = 180;
+  std::uint32_t animation_duration_ms_ = config::kDefaultFadeMs;
   bool enabled_ = true;
   bool anchor_fullscreen_ = false;
   bool overlays_hidden_ = true;
@@ -210,7 +221,7 @@ class DimEngine {
   bool no_focus_handled_ = false;
   std::optional<bool> ax_trusted_;
   std::optional<PauseReason> pause_reason_;
-  std::uint8_t intensity_ = 40;
+  std::uint8_t intensity_ = config::kDefaultIntensity;
   // The exempt application whose pause line was written last (pid, wid).
   std::optional<std::pair<std::int32_t, std::uint32_t>> exempt_logged_;
 

@@ -46,7 +46,7 @@ void DimEngine::set_enabled(bool on) {
 
 void DimEngine::set_intensity(std::uint8_t value) {
   end_force_break();
-  const std::uint8_t capped = std::min<std::uint8_t>(value, 100);
+  const std::uint8_t capped = std::min(value, config::kMaxIntensity);
   intensity_ = capped;
   if (value == 0) {
     switch_off();

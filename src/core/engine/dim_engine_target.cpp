@@ -105,20 +105,33 @@ void DimEngine::compute_target_into(const WindowInfo& w, HighlightTarget& t, Scr
                                     bool exempt_ready) const {
   const config::Profile* profile = settings_.active_profile();
   const bool whole_app = profile && profile->focus_mode == config::FocusMode::WholeApp;
-  std::vector<std::uint32_t>& bright = scratch.bright;
-  std::vector<std::uint32_t>& exempt = scratch.exempt;
+  const bool uses_recent = profile && profile->focus_limit != 0 && profile->focus_limit != 1;
 
-  // 1-2. The focused frame, and in WholeApp the application's other windows.
+  std::uint32_t anchor = add_focused_frames(w, whole_app, t);
+  collect_bright_set(w, whole_app, uses_recent, exempt_ready, scratch);
+  locate_bright_windows(w, scratch);
+  if (uses_recent || !scratch.exempt.empty()) anchor = add_other_bright_frames(w, whole_app, anchor, scratch, t);
+  add_exempt_and_fullscreen(w, scratch, t);
+  anchor_each_display(w, uses_recent, scratch, t);
+  t.anchor_wid = anchor;
+  t.app_changed = !last_pid_ || *last_pid_ != w.pid;
+}
+
+// The focused frame, and in WholeApp the application's other windows.
+std::uint32_t DimEngine::add_focused_frames(const WindowInfo& w, bool whole_app, HighlightTarget& t) {
   t.rects.clear();
   t.rects.push_back(w.frame);
-  std::uint32_t anchor = w.wid;
-  if (whole_app && !w.same_app_windows.empty()) anchor = w.same_app_windows.back().wid;
-  if (whole_app)
-    for (const auto& s : w.same_app_windows) t.rects.push_back(s.frame);
+  if (!whole_app) return w.wid;
+  for (const auto& s : w.same_app_windows) t.rects.push_back(s.frame);
+  return w.same_app_windows.empty() ? w.wid : w.same_app_windows.back().wid;
+}
 
-  // 3-5. Exempt windows and the bright set.
-  if (!exempt_ready) exempt_windows_into(w, exempt);
-  const bool uses_recent = profile && profile->focus_limit != 0 && profile->focus_limit != 1;
+// The bright set: the recent windows up to the focus limit (or the focused
+// window and, in WholeApp, its application's), and the exempt windows.
+void DimEngine::collect_bright_set(const WindowInfo& w, bool whole_app, bool uses_recent, bool exempt_ready,
+                                   Scratch& scratch) const {
+  std::vector<std::uint32_t>& bright = scratch.bright;
+  if (!exempt_ready) exempt_windows_into(w, scratch.exempt);
   if (uses_recent) {
     bright_set_into(w, bright);
   } else {
@@ -127,14 +140,16 @@ void DimEngine::compute_target_into(const WindowInfo& w, HighlightTarget& t, Scr
     if (whole_app)
       for (const auto& s : w.same_app_windows) bright.push_back(s.wid);
   }
-  for (std::uint32_t id : exempt) push_unique(bright, id);
+  for (std::uint32_t id : scratch.exempt) push_unique(bright, id);
+}
 
-  // The frame and z index of every bright window, found in one pass over each
-  // list (the first window with an id wins, as in a lookup).
+// The frame and z index of every bright window, found in one pass over each
+// list (the first window with an id wins, as in a lookup).
+void DimEngine::locate_bright_windows(const WindowInfo& w, Scratch& scratch) {
   std::vector<BrightWindow>& bw = scratch.windows;
   bw.clear();
   std::size_t frames_missing = 0;
-  for (std::uint32_t id : bright) {
+  for (std::uint32_t id : scratch.bright) {
     const bool focused = id == w.wid;
     bw.push_back(BrightWindow{id, focused ? &w.frame : nullptr, -1});
     if (!focused) ++frames_missing;
@@ -161,39 +176,45 @@ void DimEngine::compute_target_into(const WindowInfo& w, HighlightTarget& t, Scr
       }
     }
   }
+}
 
-  // 6. Further bright frames, and the anchor below the lowest bright window.
-  if (uses_recent || !exempt.empty()) {
-    const std::size_t k = whole_app ? 1 + w.same_app_windows.size() : 1;
-    for (std::size_t i = k; i < bw.size(); ++i)
-      if (bw[i].frame) push_unique(t.rects, *bw[i].frame);
+// Further bright frames, and the anchor: the window the overlays were below
+// while it stays bright, else the lowest bright window.
+std::uint32_t DimEngine::add_other_bright_frames(const WindowInfo& w, bool whole_app, std::uint32_t anchor,
+                                                 const Scratch& scratch, HighlightTarget& t) const {
+  const std::vector<BrightWindow>& bw = scratch.windows;
+  const std::size_t k = whole_app ? 1 + w.same_app_windows.size() : 1;
+  for (std::size_t i = k; i < bw.size(); ++i)
+    if (bw[i].frame) push_unique(t.rects, *bw[i].frame);
 
-    const bool have_previous = current_target_.has_value() && contains(bright, current_target_->anchor_wid);
-    const std::uint32_t previous = have_previous ? current_target_->anchor_wid : 0;
-    if (have_previous && previous != w.wid) {
-      anchor = previous;  // the overlays stay below the window they were below
-    } else {
-      const bool leave_out_focused = have_previous;  // the previous anchor is the focused window
-      const BrightWindow* lowest = nullptr;
-      for (const auto& b : bw) {
-        if ((leave_out_focused && b.wid == w.wid) || b.z < 0) continue;
-        if (!lowest || b.z > lowest->z) lowest = &b;
-      }
-      if (lowest) anchor = lowest->wid;
-    }
+  const bool have_previous = current_target_.has_value() && contains(scratch.bright, current_target_->anchor_wid);
+  const std::uint32_t previous = have_previous ? current_target_->anchor_wid : 0;
+  if (have_previous && previous != w.wid) return previous;  // the overlays stay below the window they were below
+  const bool leave_out_focused = have_previous;             // the previous anchor is the focused window
+  const BrightWindow* lowest = nullptr;
+  for (const auto& b : bw) {
+    if ((leave_out_focused && b.wid == w.wid) || b.z < 0) continue;
+    if (!lowest || b.z > lowest->z) lowest = &b;
   }
+  return lowest ? lowest->wid : anchor;
+}
 
-  // 7-8. Exempt windows and fullscreen windows, which stay bright too.
-  t.exempt_wids.assign(exempt.begin(), exempt.end());
+// Exempt windows and fullscreen windows, which stay bright too.
+void DimEngine::add_exempt_and_fullscreen(const WindowInfo& w, const Scratch& scratch, HighlightTarget& t) {
+  t.exempt_wids.assign(scratch.exempt.begin(), scratch.exempt.end());
   t.fullscreen_rects.clear();
   if (w.fullscreen) t.fullscreen_rects.push_back(w.frame);
   for (const auto& r : w.fullscreen_rects) {
     t.fullscreen_rects.push_back(r);
     push_unique(t.rects, r);
   }
+}
 
-  // 9. Per display, the lowest bright window on it. Existing entries are
-  // overwritten in place so a reused target keeps its buffers.
+// Per display, the lowest bright window on it. Existing entries are
+// overwritten in place so a reused target keeps its buffers.
+void DimEngine::anchor_each_display(const WindowInfo& w, bool uses_recent, const Scratch& scratch,
+                                    HighlightTarget& t) const {
+  const std::vector<BrightWindow>& bw = scratch.windows;
   auto lowest_on = [&](const displays::DisplayInfo& d, bool leave_out_focused) -> const BrightWindow* {
     const BrightWindow* best = nullptr;
     for (const auto& b : bw) {
@@ -241,10 +262,6 @@ void DimEngine::compute_target_into(const WindowInfo& w, HighlightTarget& t, Scr
     if (best) put_anchor(d.id, best->wid);
   }
   t.display_anchors.resize(n);
-
-  // 10.
-  t.anchor_wid = anchor;
-  t.app_changed = !last_pid_ || *last_pid_ != w.pid;
 }
 
 }  // namespace tessmar::core::engine

@@ -21,7 +21,7 @@ enum class PauseReason {
 // Fields in the order of the JSON form; every key is always written.
 struct EngineState {
   bool enabled = true;
-  std::uint8_t intensity = 40;
+  std::uint8_t intensity = config::kDefaultIntensity;
   std::string active_profile_id;
   std::vector<config::Profile> profiles;
   std::optional<PauseReason> pause_reason;

@@ -16,10 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "log/targets.hpp"
+
 namespace tessmar::infra::icon_cache {
 
 inline constexpr std::string_view kFolderName = "icon_cache";
-inline constexpr std::string_view kLogTarget = "tessmar_lib::infra::icon_cache";
+inline constexpr std::string_view kLogTarget = log::targets::kIconCache;
 
 // "ef09e0f4895a251d.png" for "abc" and "ABC".
 std::string file_name_for(std::string_view key);

@@ -12,11 +12,12 @@
 #include "core/config/app_config.hpp"
 #include "infra/mcp/http_server.hpp"
 #include "infra/mcp/settings_reader.hpp"
+#include "log/targets.hpp"
 #include "result.hpp"
 
 namespace tessmar::infra::mcp {
 
-inline constexpr std::string_view kLogTarget = "tessmar_lib::infra::mcp";
+inline constexpr std::string_view kLogTarget = log::targets::kMcp;
 inline constexpr std::string_view kTokenEmpty = "mcp token is empty; rotate a token first (mcp_rotate_token)";
 
 // What every server started by the program is built from.

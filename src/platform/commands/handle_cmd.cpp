@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/config/profile.hpp"
 #include "log/log.hpp"
 
 namespace tessmar::platform::commands {
@@ -61,7 +62,7 @@ struct Runner {
   bool operator()(const UserCmd::AdjustIntensity& c) const {
     track(app, "dim_intensity_delta", one_key("delta", c.delta));
     const int sum = static_cast<int>(engine.intensity()) + static_cast<int>(c.delta);
-    engine.set_intensity(static_cast<std::uint8_t>(std::clamp(sum, 0, 100)));
+    engine.set_intensity(static_cast<std::uint8_t>(std::clamp(sum, 0, int{core::config::kMaxIntensity})));
     return false;
   }
   bool operator()(const UserCmd::ActivateProfile& c) const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config/profile.hpp"
 #include "core/displays/displays.hpp"
 #include "core/engine/highlight_target.hpp"
 #include "platform/overlay/overlay_member.hpp"
@@ -47,7 +48,7 @@ struct OverlayInner {
   std::optional<std::uint32_t> last_anchor;  // none: dim everything, hidden, or reconciled
   bool last_dim_all = false;
   double fade_secs = 0.18;
-  std::uint8_t intensity = 40;  // 0..100
+  std::uint8_t intensity = core::config::kDefaultIntensity;  // 0..100
 };
 
 // "a" for member 0, "b" for member 1.

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/config/profile.hpp"
 #include "platform/overlay/overlay_tasks.hpp"
 
 namespace tessmar::platform::overlay {
@@ -18,7 +19,7 @@ void hide_pairs(OverlayInner& inner, bool animate) {
 }
 
 void set_pairs_intensity(OverlayInner& inner, std::uint8_t intensity) {
-  inner.intensity = std::min<std::uint8_t>(intensity, 100);
+  inner.intensity = std::min(intensity, core::config::kMaxIntensity);
   for (auto& [id, pair] : inner.pairs)
     if (pair.visible) pair.shown().native->set_alpha(pair_opacity(pair, inner.intensity));
 }

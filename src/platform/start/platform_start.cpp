@@ -82,57 +82,51 @@ void PlatformThreads::add_thread_end(std::shared_future<void> ended) {
   ends_.push_back(std::move(ended));
 }
 
-Result<Started> start(Desktop& desktop, AppHandle& app, core::config::AppConfig cfg, StartOptions options) {
-  const core::clock::Clock& clock = options.clock ? *options.clock : system_clock();
-  auto threads = options.threads ? options.threads : std::make_shared<PlatformThreads>();
-  Accessibility& ax = desktop.accessibility();
+namespace {
 
-  // 1. The channel.
-  auto [sender, receiver] = engine_channel::make_msg_channel();
-  threads->set_channel(sender);
-
-  // 2.-3. The displays.
-  auto screens = displays::current_displays(desktop);
-  log::info(kLogTarget, "engine start: {} display(s) {}, profiles={}", screens.size(),
-            displays::describe_displays(screens, true), cfg.profiles.size());
-
-  // 4.-5. The shared display list and reveal mode.
-  auto shared_displays = make_shared_displays(screens);
-  auto mode = reveal::shared_mode(cfg.general.reveal_mode());
-
-  // 6.-10. The driver, the engine, its accessibility flag, its displays and
-  // the first published state.
+// The engine over the configuration, with the accessibility flag and the
+// displays it starts with; its overlay driver from the options.
+Result<std::unique_ptr<core::engine::DimEngine>> make_engine(Desktop& desktop, core::config::AppConfig cfg,
+                                                             const StartOptions& options,
+                                                             const core::clock::Clock& clock,
+                                                             const std::vector<core::displays::DisplayInfo>& screens) {
   std::unique_ptr<core::engine::OverlayDriver> driver =
       options.make_driver ? options.make_driver() : std::make_unique<overlay::DesktopOverlayDriver>(desktop);
   if (!driver) return fail("no overlay driver");
   auto engine = std::make_unique<core::engine::DimEngine>(std::move(cfg), std::move(driver), clock);
-  engine->set_ax_trusted(ax.is_process_trusted());
+  engine->set_ax_trusted(desktop.accessibility().is_process_trusted());
   engine->on_displays_changed(screens);
-  auto state = engine_channel::make_shared_engine_state(engine->state());
-  auto mark = std::make_shared<engine_channel::EngineThreadMark>();
+  return engine;
+}
 
-  // 11. The engine thread.
-  auto sources = std::make_shared<focus::FocusSources>(desktop);
+// What the engine loop asks of the platform: the trust flag, focus
+// snapshots, and the late start of the accessibility thread.
+EngineLoopHooks engine_loop_hooks(Accessibility& ax, std::shared_ptr<focus::FocusSources> sources,
+                                  std::shared_ptr<SharedDisplays> shared_displays,
+                                  std::shared_ptr<PlatformThreads> threads, std::chrono::milliseconds slice) {
   EngineLoopHooks hooks;
   hooks.is_trusted = [&ax] { return ax.is_process_trusted(); };
   hooks.snapshot = [sources](const std::vector<core::displays::DisplayInfo>& list) {
     return focus::snapshot_focus_timed(*sources, list, std::nullopt);
   };
-  hooks.start_ax = [sources, shared_displays, threads, slice = options.ax_run_slice](MsgSender s) {
+  hooks.start_ax = [sources, shared_displays, threads, slice](MsgSender s) {
     threads->add_focus_thread(focus::start_ax(sources, focus::engine_focus_sender(std::move(s)), shared_displays, slice));
   };
-  const bool ax_path = ax.is_process_trusted();
-  auto loop = std::make_unique<EngineLoop>(std::move(engine), sender, app, shared_displays, mode, state, ax_path,
-                                           std::move(hooks));
+  return hooks;
+}
+
+// The engine thread: runs the loop until the channel closes; the engine and
+// everything it owns go with the thread.
+Result<void> spawn_engine_thread(std::unique_ptr<EngineLoop> loop, engine_channel::MsgReceiver receiver,
+                                 std::shared_ptr<engine_channel::EngineThreadMark> mark, PlatformThreads& threads) {
   std::promise<void> engine_ended;
-  threads->add_thread_end(engine_ended.get_future().share());
+  threads.add_thread_end(engine_ended.get_future().share());
   try {
     std::thread([loop = std::move(loop), receiver = std::move(receiver), mark,
                  ended = std::move(engine_ended)]() mutable {
       set_current_thread_name(kEngineThreadName);
       loop->run(receiver, mark.get());
-      // The engine and everything it owns go with the thread; requests still
-      // queued are dropped, so their requesters stop waiting.
+      // Requests still queued are dropped, so their requesters stop waiting.
       try {
         loop.reset();
         auto gone = std::move(receiver);
@@ -144,28 +138,63 @@ Result<Started> start(Desktop& desktop, AppHandle& app, core::config::AppConfig 
   } catch (const std::system_error&) {
     return fail("spawn engine thread");
   }
+  return {};
+}
 
-  // 12.-13. The focus threads.
-  threads->add_focus_thread(
+// The polling thread always; the accessibility thread when the process is trusted.
+void start_focus_threads(Accessibility& ax, const std::shared_ptr<focus::FocusSources>& sources,
+                         const MsgSender& sender, const std::shared_ptr<SharedDisplays>& shared_displays,
+                         const StartOptions& options, PlatformThreads& threads) {
+  threads.add_focus_thread(
       focus::start_polling(sources, focus::engine_focus_sender(sender), shared_displays, options.poll_period));
   if (ax.is_process_trusted()) {
-    threads->add_focus_thread(
+    threads.add_focus_thread(
         focus::start_ax(sources, focus::engine_focus_sender(sender), shared_displays, options.ax_run_slice));
   } else {
     log::warn(kLogTarget, "Accessibility permission not granted; using CGWindowList polling fallback (~150ms latency)");
   }
+}
 
-  // 14. The modifier tap.
-  auto tap = reveal::start(desktop, sender, mode);
+// The modifier tap for reveal, and the workspace observer that hears of
+// display and space changes.
+Result<void> start_observers(Desktop& desktop, const MsgSender& sender, std::shared_ptr<reveal::SharedMode> mode,
+                             const std::shared_ptr<SharedDisplays>& shared_displays, PlatformThreads& threads) {
+  auto tap = reveal::start(desktop, sender, std::move(mode));
   if (!tap) return fail(std::move(tap.error()));
-  threads->add_thread_end(tap->ended);
+  threads.add_thread_end(tap->ended);
+  return displays::start_observers(desktop, sender, shared_displays, tap->pressed);
+}
 
-  // 15. The workspace observer.
-  if (auto r = displays::start_observers(desktop, sender, shared_displays, tap->pressed); !r) {
-    return fail(std::move(r.error()));
-  }
+}  // namespace
 
-  // 16. The handle.
+Result<Started> start(Desktop& desktop, AppHandle& app, core::config::AppConfig cfg, StartOptions options) {
+  const core::clock::Clock& clock = options.clock ? *options.clock : system_clock();
+  auto threads = options.threads ? options.threads : std::make_shared<PlatformThreads>();
+  Accessibility& ax = desktop.accessibility();
+
+  auto [sender, receiver] = engine_channel::make_msg_channel();
+  threads->set_channel(sender);
+
+  auto screens = displays::current_displays(desktop);
+  log::info(kLogTarget, "engine start: {} display(s) {}, profiles={}", screens.size(),
+            displays::describe_displays(screens, true), cfg.profiles.size());
+  auto shared_displays = make_shared_displays(screens);
+  auto mode = reveal::shared_mode(cfg.general.reveal_mode());
+
+  auto engine = make_engine(desktop, std::move(cfg), options, clock, screens);
+  if (!engine) return fail(std::move(engine.error()));
+  auto state = engine_channel::make_shared_engine_state((*engine)->state());
+  auto mark = std::make_shared<engine_channel::EngineThreadMark>();
+
+  auto sources = std::make_shared<focus::FocusSources>(desktop);
+  auto loop = std::make_unique<EngineLoop>(std::move(*engine), sender, app, shared_displays, mode, state,
+                                           ax.is_process_trusted(),
+                                           engine_loop_hooks(ax, sources, shared_displays, threads, options.ax_run_slice));
+  if (auto r = spawn_engine_thread(std::move(loop), std::move(receiver), mark, *threads); !r) return fail(r.error());
+
+  start_focus_threads(ax, sources, sender, shared_displays, options, *threads);
+  if (auto r = start_observers(desktop, sender, mode, shared_displays, *threads); !r) return fail(std::move(r.error()));
+
   return Started{engine_channel::EngineHandle(std::move(sender), state, mark, options.reply_timeout), threads};
 }
 

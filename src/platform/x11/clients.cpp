@@ -109,7 +109,7 @@ Window top_level_of(const Connection& connection, Window window) {
     Window* children = nullptr;
     unsigned int count = 0;
     if (XQueryTree(display, current, &root, &parent, &children, &count) == 0) return None;
-    if (children != nullptr) XFree(children);
+    const XMemory<Window> held_children(children);
     if (parent == None) return current == root ? None : current;
     if (parent == root) return current;
     current = parent;

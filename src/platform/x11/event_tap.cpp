@@ -19,18 +19,17 @@ std::array<std::uint64_t, 256> read_key_flags(Display* display) {
   XDisplayKeycodes(display, &min_keycode, &max_keycode);
   int per_code = 0;
   const int count = max_keycode - min_keycode + 1;
-  KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(min_keycode), count, &per_code);
-  if (syms == nullptr) return flags;
+  const XMemory<KeySym> syms{XGetKeyboardMapping(display, static_cast<KeyCode>(min_keycode), count, &per_code)};
+  if (!syms) return flags;
   for (int code = min_keycode; code <= max_keycode && code < 256; ++code) {
     for (int level = 0; level < per_code; ++level) {
-      const KeySym sym = syms[(code - min_keycode) * per_code + level];
+      const KeySym sym = syms.get()[(code - min_keycode) * per_code + level];
       if (std::uint64_t flag = modifier_flag_for_keysym(sym)) {
         flags[static_cast<std::size_t>(code)] = flag;
         break;
       }
     }
   }
-  XFree(syms);
   return flags;
 }
 

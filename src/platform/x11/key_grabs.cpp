@@ -40,8 +40,8 @@ unsigned modifier_mask(const shortcuts::Accelerator& a) {
 unsigned mask_holding(Display* d, KeySym sym) {
   const KeyCode code = XKeysymToKeycode(d, sym);
   if (code == 0) return 0;
-  XModifierKeymap* map = XGetModifierMapping(d);
-  if (map == nullptr) return 0;
+  const XModifierMap map{XGetModifierMapping(d)};
+  if (!map) return 0;
   unsigned mask = 0;
   for (int mod = 0; mod < 8 && mask == 0; ++mod) {
     for (int k = 0; k < map->max_keypermod; ++k) {
@@ -51,7 +51,6 @@ unsigned mask_holding(Display* d, KeySym sym) {
       }
     }
   }
-  XFreeModifiermap(map);
   return mask;
 }
 

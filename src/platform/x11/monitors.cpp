@@ -3,11 +3,16 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/x11/errors.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
+
+struct MonitorsDeleter {
+  void operator()(XRRMonitorInfo* info) const { XRRFreeMonitors(info); }
+};
 
 // The monitors; their names (one more round trip each) only when `named`.
 std::vector<Monitor> read_monitors(const Connection& connection, bool named) {
@@ -17,7 +22,9 @@ std::vector<Monitor> read_monitors(const Connection& connection, bool named) {
   if (connection.has_randr_monitors()) {
     ErrorTrap trap(display);
     int count = 0;
-    XRRMonitorInfo* info = XRRGetMonitors(display, connection.root(), True, &count);
+    const std::unique_ptr<XRRMonitorInfo, MonitorsDeleter> held{
+        XRRGetMonitors(display, connection.root(), True, &count)};
+    const XRRMonitorInfo* info = held.get();
     for (int i = 0; info != nullptr && i < count; ++i) {
       Monitor m;
       m.x = info[i].x;
@@ -26,15 +33,11 @@ std::vector<Monitor> read_monitors(const Connection& connection, bool named) {
       m.height = info[i].height;
       m.primary = info[i].primary != 0;
       if (named && info[i].name != None) {
-        if (char* name = XGetAtomName(display, info[i].name)) {
-          m.name = name;
-          XFree(name);
-        }
+        if (const XMemory<char> name{XGetAtomName(display, info[i].name)}) m.name = name.get();
       }
       if (info[i].noutput > 0 && info[i].outputs != nullptr) m.output = static_cast<std::uint32_t>(info[i].outputs[0]);
       monitors.push_back(std::move(m));
     }
-    if (info != nullptr) XRRFreeMonitors(info);
   }
   // A connection lost during the request answers nothing at all.
   if (connection.dead()) return {};

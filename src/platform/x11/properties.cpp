@@ -18,6 +18,7 @@ std::optional<std::vector<std::uint32_t>> read_card32(Display* display, Window w
   const int status = XGetWindowProperty(display, window, property, 0, max_items, False, type, &actual_type,
                                         &actual_format, &count, &after, &data);
   if (status != Success) return std::nullopt;
+  const XMemory<unsigned char> held(data);
   std::optional<std::vector<std::uint32_t>> result;
   if (actual_type != None && actual_format == 32 && (type == AnyPropertyType || actual_type == type)) {
     // Xlib hands format-32 data out as an array of long.
@@ -26,7 +27,6 @@ std::optional<std::vector<std::uint32_t>> read_card32(Display* display, Window w
     for (unsigned long i = 0; i < count; ++i) out[i] = static_cast<std::uint32_t>(values[i]);
     result = std::move(out);
   }
-  if (data != nullptr) XFree(data);
   return result;
 }
 
@@ -46,11 +46,11 @@ std::optional<std::string> read_text(Display* display, Window window, Atom prope
   const int status = XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual_type,
                                         &actual_format, &count, &after, &data);
   if (status != Success) return std::nullopt;
+  const XMemory<unsigned char> held(data);
   std::optional<std::string> result;
   if (actual_type == type && actual_format == 8 && data != nullptr) {
     result = std::string(reinterpret_cast<const char*>(data), count);
   }
-  if (data != nullptr) XFree(data);
   return result;
 }
 

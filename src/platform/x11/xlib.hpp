@@ -21,6 +21,14 @@ struct XFreeDeleter {
 };
 template <class T>
 using XMemory = std::unique_ptr<T, XFreeDeleter>;
+
+// The modifier map, freed with XFreeModifiermap.
+struct XModifiermapDeleter {
+  void operator()(XModifierKeymap* map) const {
+    if (map != nullptr) XFreeModifiermap(map);
+  }
+};
+using XModifierMap = std::unique_ptr<XModifierKeymap, XModifiermapDeleter>;
 }  // namespace tessmar::platform::x11
 
 #undef Above
