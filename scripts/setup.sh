@@ -15,6 +15,7 @@ PACKAGES=(
   libgtk-3-dev dbus xdg-utils
   libsodium-dev
   nodejs chromium fonts-wqy-microhei
+  libayatana-appindicator3-dev
 )
 
 missing=()
