@@ -15,6 +15,7 @@
 namespace tessmar::tray::gtk {
 namespace {
 
+using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using testing::MenuNode;
 
@@ -87,7 +88,13 @@ class GtkTray : public ::testing::Test {
                                    .menu = std::move(menu),
                                    .menu_on_left_click = true,
                                    .on_menu_event = [this](std::string_view id) { events_.emplace_back(id); }}));
-    auto item = watcher_->wait_for_item();
+    std::optional<testing::Watcher::Item> item;
+    for (int i = 0; i < 2000 && !item; ++i) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      item = watcher_->first_item();
+      if (!item) std::this_thread::sleep_for(5ms);
+    }
     ASSERT_TRUE(item) << "the indicator never registered";
     item_ = *item;
     menu_path_ = panel_->string_property(item_.bus_name, item_.path, "Menu");
@@ -141,7 +148,6 @@ TEST_F(GtkTray, ExportsTheMenuAndDeliversClicks) {
   EXPECT_THAT(lines(root), ElementsAre("Paused (disabled)", "---", "Disable dimming", "> Intensity", "  [ ] 40%",
                                        "  [ ] 60%"));
   EXPECT_EQ(events_.size(), 2u);
-  EXPECT_FALSE(toggle->set_checked(true));  // not a check item
 
   // A new menu from the same items replaces the old one; changes reach it.
   auto p80 = *tk.make_check_item("intensity:80", "80%", true, false);

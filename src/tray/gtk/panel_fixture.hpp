@@ -115,6 +115,13 @@ class Watcher {
     if (thread_.joinable()) thread_.join();
   }
 
+  // The first registered item, when one registered.
+  std::optional<Item> first_item() {
+    std::lock_guard lock(mutex_);
+    if (items_.empty()) return std::nullopt;
+    return items_.front();
+  }
+
   // Waits until an item registered; the first one.
   std::optional<Item> wait_for_item(std::chrono::milliseconds timeout = 10s) {
     std::unique_lock lock(mutex_);
@@ -312,8 +319,8 @@ class PanelClient {
 
   std::string string_property(const std::string& bus_name, const std::string& path, const char* name) {
     auto v = property(bus_name, path, "org.kde.StatusNotifierItem", name);
-    if (!v || !g_variant_is_of_type(v->get(), G_VARIANT_TYPE_STRING) &&
-                  !g_variant_is_of_type(v->get(), G_VARIANT_TYPE_OBJECT_PATH)) {
+    if (!v || (!g_variant_is_of_type(v->get(), G_VARIANT_TYPE_STRING) &&
+               !g_variant_is_of_type(v->get(), G_VARIANT_TYPE_OBJECT_PATH))) {
       return "";
     }
     return g_variant_get_string(v->get(), nullptr);
