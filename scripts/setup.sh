@@ -15,6 +15,7 @@ PACKAGES=(
   libgtk-3-dev dbus xdg-utils
   libsodium-dev
   nodejs chromium fonts-wqy-microhei
+  clang-16 libclang-rt-16-dev clang-format-16
   libayatana-appindicator3-dev
 )
 

@@ -54,19 +54,19 @@ export default function AppearancePage({ navigate }: PageProps) {
       <Section title={t("nav.appearance")} icon={<Palette size={16} />}>
         <Row label={t("appearance.intensity")} sub={t("appearance.intensity.desc")}>
           <div className="tm-inline">
-            <Slider
-              data-testid="intensity-slider"
-              style={{ width: 260 }}
-              min={0}
-              max={100}
-              value={intensity}
-              tooltip={{ formatter: (v) => `${v}%` }}
-              onChange={(v: number) => {
-                setLocal(v);
-                live.move(v);
-              }}
-              onChangeComplete={(v: number) => live.release(v)}
-            />
+            <div data-testid="intensity-slider" style={{ width: 260 }}>
+              <Slider
+                min={0}
+                max={100}
+                value={intensity}
+                tooltip={{ formatter: (v) => `${v}%` }}
+                onChange={(v: number) => {
+                  setLocal(v);
+                  live.move(v);
+                }}
+                onChangeComplete={(v: number) => live.release(v)}
+              />
+            </div>
             <span className="tm-value" data-testid="intensity-value">{`${intensity}%`}</span>
           </div>
         </Row>
