@@ -3,6 +3,9 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include "log/log.hpp"
+#include "log/targets.hpp"
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -85,10 +88,10 @@ class SubmenuImpl final : public Submenu {
 // A GTK menu made from entries; owns its widgets and holds its items.
 class GtkMenuImpl final : public Menu {
  public:
-  explicit GtkMenuImpl(const std::vector<MenuEntry>& entries) {
+  explicit GtkMenuImpl(std::vector<MenuEntry> entries) : entries_(std::move(entries)) {
     root_ = GTK_MENU(gtk_menu_new());
     g_object_ref_sink(root_);
-    fill(GTK_MENU_SHELL(root_), entries);
+    fill(GTK_MENU_SHELL(root_), entries_);
     gtk_widget_show_all(GTK_WIDGET(root_));
   }
   ~GtkMenuImpl() override {
@@ -124,12 +127,14 @@ class GtkMenuImpl final : public Menu {
     }
   }
 
+  std::vector<MenuEntry> entries_;
   GtkMenu* root_ = nullptr;
   std::vector<std::pair<std::shared_ptr<ItemImpl>, GtkWidget*>> items_;
 };
 
 GtkWidget* ItemImpl::make_widget(GtkMenuImpl* menu) {
-  GtkWidget* w = is_check_ ? gtk_check_menu_item_new_with_label(text_.c_str()) : gtk_menu_item_new_with_label(text_.c_str());
+  GtkWidget* w =
+      is_check_ ? gtk_check_menu_item_new_with_label(text_.c_str()) : gtk_menu_item_new_with_label(text_.c_str());
   if (is_check_) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), checked_ ? TRUE : FALSE);
   gtk_widget_set_sensitive(w, enabled_ ? TRUE : FALSE);
   Binding b{w, 0, menu};
@@ -153,13 +158,66 @@ void ItemImpl::on_activate(GtkMenuItem* widget, gpointer data) {
   if (menu != nullptr && menu->handler != nullptr && *menu->handler) (*menu->handler)(self->id_);
 }
 
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+
+// Whether a panel's watcher is on the session bus; registers `item_path` with
+// it when `register_path` is given. False when either call fails.
+bool call_watcher(const char* register_path) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) return false;
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "NameHasOwner", g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"),
+                                  G_DBUS_CALL_FLAGS_NONE, 500, nullptr, nullptr);
+  gboolean owned = FALSE;
+  if (reply != nullptr) {
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+  }
+  if (owned && register_path != nullptr) {
+    GError* error = nullptr;
+    reply = g_dbus_connection_call_sync(bus, kWatcherName, "/StatusNotifierWatcher", kWatcherName,
+                                        "RegisterStatusNotifierItem", g_variant_new("(s)", register_path), nullptr,
+                                        G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error);
+    if (reply == nullptr) {
+      log::warn(log::targets::kLib, "tray icon: the panel refused the icon: {}",
+                error != nullptr ? error->message : "unknown error");
+      g_clear_error(&error);
+      owned = FALSE;
+    } else {
+      g_variant_unref(reply);
+    }
+  }
+  g_object_unref(bus);
+  return owned != FALSE;
+}
+
+// The object path the indicator exports its item at: the id with every
+// character other than a letter or digit made "_".
+std::string item_path(std::string_view id) {
+  std::string path = "/org/ayatana/NotificationItem/";
+  for (char c : id) path += g_ascii_isalnum(c) ? c : '_';
+  return path;
+}
+
+// The tray icon: an indicator showing the current menu. The indicator takes
+// its bus connection and notices the panel's watcher in two unordered steps;
+// when the watcher is noticed first, the indicator exports its item but
+// never registers it. So a second after it was made, an indicator that is
+// not connected while a watcher is present is registered from here.
 class TrayIconImpl final : public TrayIcon {
  public:
-  TrayIconImpl(AppIndicator* indicator, MenuEventHandler handler)
-      : indicator_(indicator), handler_(std::move(handler)) {}
+  TrayIconImpl(const std::string& id, const std::string& icon_name, const std::filesystem::path& icon_dir,
+               MenuEventHandler handler)
+      : path_(item_path(id)), handler_(std::move(handler)) {
+    indicator_ = app_indicator_new_with_path(id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+                                             icon_dir.c_str());
+    if (indicator_ != nullptr) check_source_ = g_timeout_add(kCheckDelayMs, &TrayIconImpl::on_check, this);
+  }
   ~TrayIconImpl() override {
+    if (check_source_ != 0) g_source_remove(check_source_);
     if (current_) current_->handler = nullptr;
-    g_object_unref(indicator_);
+    if (indicator_ != nullptr) g_object_unref(indicator_);
   }
   Result<void> set_menu(MenuHandle menu) override {
     auto impl = std::dynamic_pointer_cast<GtkMenuImpl>(menu);
@@ -170,11 +228,30 @@ class TrayIconImpl final : public TrayIcon {
     current_ = std::move(impl);
     return {};
   }
+  bool has_indicator() const { return indicator_ != nullptr; }
+  // Panels open the indicator's menu on any click.
+  void show() { app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE); }
 
  private:
-  AppIndicator* indicator_;
+  static constexpr guint kCheckDelayMs = 1000;
+
+  static gboolean on_check(gpointer data) {
+    auto* self = static_cast<TrayIconImpl*>(data);
+    self->check_source_ = 0;
+    gboolean connected = FALSE;
+    g_object_get(self->indicator_, "connected", &connected, nullptr);
+    if (!connected && call_watcher(nullptr)) {
+      log::debug(log::targets::kLib, "tray icon: registering {} with the panel", self->path_);
+      (void)call_watcher(self->path_.c_str());
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  std::string path_;
+  AppIndicator* indicator_ = nullptr;
   MenuEventHandler handler_;
   std::shared_ptr<GtkMenuImpl> current_;
+  guint check_source_ = 0;
 };
 
 struct PixbufDeleter {
@@ -197,6 +274,22 @@ Result<void> write_png(const RgbaImage& image, const std::filesystem::path& file
     return fail("tray icon: cannot write " + file.string() + ": " + text);
   }
   return {};
+}
+
+// Opens the session bus the indicator then takes (GLib keeps one per
+// process). Opened here, before the indicator asks for it without waiting,
+// the indicator finds it ready; without it, the icon falls back to the
+// older system tray.
+void open_session_bus() {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus == nullptr) {
+    log::warn(log::targets::kLib, "tray icon: no session bus ({}); the older system tray is used",
+              error != nullptr ? error->message : "unknown error");
+    g_clear_error(&error);
+    return;
+  }
+  g_object_unref(bus);  // GLib's own reference keeps it open
 }
 
 }  // namespace
@@ -222,24 +315,22 @@ Result<SubmenuHandle> GtkToolkit::make_submenu(std::string text, bool enabled, s
 }
 
 Result<MenuHandle> GtkToolkit::make_menu(std::vector<MenuEntry> entries) {
-  return std::make_shared<GtkMenuImpl>(entries);
+  return std::make_shared<GtkMenuImpl>(std::move(entries));
 }
 
-Result<void> GtkToolkit::make_tray_icon(TrayIconSpec spec) {
+Result<void> GtkToolkit::make_tray_icon(TrayIconDescription spec) {
   if (trays_.contains(spec.id)) return fail("tray icon " + spec.id + " exists already");
   std::error_code ec;
   std::filesystem::create_directories(icon_dir_, ec);
   if (ec) return fail("tray icon: cannot create " + icon_dir_.string() + ": " + ec.message());
+  open_session_bus();
   const std::string icon_name = spec.id + "-icon";
   if (auto r = write_png(spec.icon, icon_dir_ / (icon_name + ".png")); !r) return r;
 
-  AppIndicator* indicator = app_indicator_new_with_path(spec.id.c_str(), icon_name.c_str(),
-                                                        APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir_.c_str());
-  if (indicator == nullptr) return fail("tray icon: the indicator cannot be created");
-  auto icon = std::make_shared<TrayIconImpl>(indicator, std::move(spec.on_menu_event));
+  auto icon = std::make_shared<TrayIconImpl>(spec.id, icon_name, icon_dir_, std::move(spec.on_menu_event));
+  if (!icon->has_indicator()) return fail("tray icon: the indicator cannot be created");
   if (auto r = icon->set_menu(spec.menu); !r) return r;
-  // A left click opens the menu: the indicator's item is a menu (panels open it on any click).
-  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+  icon->show();
   trays_.emplace(spec.id, std::move(icon));
   return {};
 }

@@ -3,14 +3,12 @@
 // dbusmenu, marks set from code, a replaced menu, and the icon file.
 #include "tray/gtk/gtk_toolkit.hpp"
 
-#include <gtk/gtk.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "testing/temp_dir.hpp"
 #include "tray/gtk/open_url.hpp"
-#include "tray/gtk/panel_fixture.hpp"
+#include "tray/gtk/panel_test.hpp"
 
 namespace tessmar::tray::gtk {
 namespace {
@@ -19,95 +17,16 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using testing::MenuNode;
 
-class GtkTray : public ::testing::Test {
+class GtkTray : public testing::PanelTest {
  protected:
-  static void SetUpTestSuite() {
-    std::string why;
-    auto x = platform::x11::testing::XServer::start({.window_manager = false, .compositor = false});
-    if (!x) {
-      skip_ = "no X server: " + x.error();
-      return;
-    }
-    x_ = std::move(*x);
-    auto bus = testing::PrivateBus::start();
-    if (!bus) {
-      skip_ = "no session bus: " + bus.error();
-      return;
-    }
-    bus_ = std::move(*bus);
-    ::setenv("DISPLAY", x_->display().c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
-    auto watcher = testing::Watcher::start(bus_->address());
-    if (!watcher) {
-      skip_ = watcher.error();
-      return;
-    }
-    watcher_ = std::move(*watcher);
-    if (!gtk_init_check(nullptr, nullptr)) skip_ = "GTK cannot start";
-  }
-  static void TearDownTestSuite() {
-    watcher_.reset();
-    bus_.reset();
-    x_.reset();
-  }
-  void SetUp() override {
-    if (!skip_.empty()) GTEST_SKIP() << skip_;
-    auto c = testing::PanelClient::connect(bus_->address(), [] {
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-    });
-    ASSERT_TRUE(c) << c.error();
-    panel_ = std::move(*c);
-  }
-
-  // The exported menu, re-read until `ready` holds it (layout updates are asynchronous).
-  MenuNode layout(const std::function<bool(const MenuNode&)>& ready = nullptr) {
-    MenuNode last;
-    for (int i = 0; i < 500; ++i) {
-      auto l = panel_->layout(item_.bus_name, menu_path_);
-      if (l) {
-        last = *l;
-        if (!ready || ready(last)) return last;
-      }
-      std::this_thread::sleep_for(5ms);
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-    }
-    return last;
-  }
-  std::vector<std::string> lines(const MenuNode& n) {
-    std::vector<std::string> out;
-    n.render(out);
-    return out;
-  }
-
   void show(GtkToolkit& tk, MenuHandle menu) {
-    std::vector<std::string> events;
     ASSERT_TRUE(tk.make_tray_icon({.id = "tessmar-tray",
                                    .icon = RgbaImage{1, 1, {0, 0, 0, 0}},
                                    .menu = std::move(menu),
                                    .menu_on_left_click = true,
                                    .on_menu_event = [this](std::string_view id) { events_.emplace_back(id); }}));
-    std::optional<testing::Watcher::Item> item;
-    for (int i = 0; i < 2000 && !item; ++i) {
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      item = watcher_->first_item();
-      if (!item) std::this_thread::sleep_for(5ms);
-    }
-    ASSERT_TRUE(item) << "the indicator never registered";
-    item_ = *item;
-    menu_path_ = panel_->string_property(item_.bus_name, item_.path, "Menu");
-    ASSERT_FALSE(menu_path_.empty());
+    attach();
   }
-
-  static inline std::string skip_;
-  static inline std::unique_ptr<platform::x11::testing::XServer> x_;
-  static inline std::unique_ptr<testing::PrivateBus> bus_;
-  static inline std::unique_ptr<testing::Watcher> watcher_;
-  std::unique_ptr<testing::PanelClient> panel_;
-  testing::Watcher::Item item_;
-  std::string menu_path_;
   std::vector<std::string> events_;
 };
 
@@ -145,8 +64,8 @@ TEST_F(GtkTray, ExportsTheMenuAndDeliversClicks) {
   ASSERT_TRUE(p40->set_checked(false));
   ASSERT_TRUE(status->set_text("Paused"));
   root = layout([](const MenuNode& n) { return n.find("Paused") && n.find("40%")->toggle_state == 0; });
-  EXPECT_THAT(lines(root), ElementsAre("Paused (disabled)", "---", "Disable dimming", "> Intensity", "  [ ] 40%",
-                                       "  [ ] 60%"));
+  EXPECT_THAT(lines(root),
+              ElementsAre("Paused (disabled)", "---", "Disable dimming", "> Intensity", "  [ ] 40%", "  [ ] 60%"));
   EXPECT_EQ(events_.size(), 2u);
 
   // A new menu from the same items replaces the old one; changes reach it.
@@ -163,12 +82,16 @@ TEST_F(GtkTray, ExportsTheMenuAndDeliversClicks) {
   EXPECT_EQ(events_.back(), "intensity:40");
   EXPECT_TRUE(*p40->is_checked());
 
-  EXPECT_FALSE(tk.make_tray_icon({.id = "tessmar-tray", .icon = RgbaImage{1, 1, {0, 0, 0, 0}}, .menu = nullptr,
-                                  .menu_on_left_click = true, .on_menu_event = nullptr}));
+  EXPECT_FALSE(tk.make_tray_icon({.id = "tessmar-tray",
+                                  .icon = RgbaImage{1, 1, {0, 0, 0, 0}},
+                                  .menu = nullptr,
+                                  .menu_on_left_click = true,
+                                  .on_menu_event = nullptr}));
 }
 
 TEST(OpenUrl, OnlyWebAddressesAreOpened) {
-  for (const char* ok : {"https://tessmar.app", "http://example.org/a?b=c", "HTTPS://x.y"}) EXPECT_TRUE(is_web_url(ok)) << ok;
+  for (const char* ok : {"https://tessmar.app", "http://example.org/a?b=c", "HTTPS://x.y"})
+    EXPECT_TRUE(is_web_url(ok)) << ok;
   for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "tessmar://dim/30", "https://", "example.org",
                           "", "ftp://x.y", "$(reboot)"}) {
     EXPECT_FALSE(is_web_url(bad)) << bad;

@@ -12,7 +12,8 @@ bool is_web_url(std::string_view url) {
   if (uri == nullptr) return false;
   const char* scheme = g_uri_get_scheme(uri);
   const char* host = g_uri_get_host(uri);
-  const bool ok = scheme != nullptr && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
+  const bool ok = scheme != nullptr &&
+                  (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
                   host != nullptr && host[0] != '\0';
   g_uri_unref(uri);
   return ok;

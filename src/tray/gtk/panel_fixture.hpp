@@ -1,9 +1,9 @@
 #pragma once
 // Test support: what a desktop panel is to the tray, on a private session
-// bus. A dbus-daemon of its own, a minimal StatusNotifierWatcher (items
-// register with it, as with a panel), and a client that reads an item's
-// properties and its exported menu (com.canonical.dbusmenu) and clicks
-// entries through the menu's Event method. Header-only, for tests.
+// bus. A minimal StatusNotifierWatcher (items register with it, as with a
+// panel), and a client that reads an item's properties and its exported menu
+// (com.canonical.dbusmenu) and clicks entries through the menu's Event
+// method. Header-only, for tests.
 
 #include <gio/gio.h>
 #include <glib.h>
@@ -23,53 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/x11/xvfb_fixture.hpp"
 #include "result.hpp"
 
 namespace tessmar::tray::gtk::testing {
 
 using namespace std::chrono_literals;
-using platform::x11::testing::Child;
-
-// A session bus of its own: `dbus-daemon --session`, its address read from
-// the daemon's --print-address pipe.
-class PrivateBus {
- public:
-  static Result<std::unique_ptr<PrivateBus>> start() {
-    std::unique_ptr<PrivateBus> bus(new PrivateBus);
-    int fds[2];
-    if (::pipe(fds) != 0) return fail("pipe failed");
-    auto started = bus->daemon_.start({"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                       "--print-address=" + std::to_string(fds[1])},
-                                      "", fds[1]);
-    ::close(fds[1]);
-    if (!started) {
-      ::close(fds[0]);
-      return fail(started.error());
-    }
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (::poll(&p, 1, 50) > 0) {
-        char buffer[256];
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-    ::close(fds[0]);
-    if (text.find('\n') == std::string::npos) return fail("dbus-daemon did not start");
-    bus->address_ = text.substr(0, text.find('\n'));
-    return bus;
-  }
-  const std::string& address() const { return address_; }
-
- private:
-  PrivateBus() = default;
-  Child daemon_;
-  std::string address_;
-};
 
 struct VariantDeleter {
   void operator()(GVariant* v) const { g_variant_unref(v); }
@@ -107,26 +65,35 @@ class Watcher {
   ~Watcher() {
     if (loop_ != nullptr) {
       GMainLoop* loop = loop_;
-      g_main_context_invoke(context_, +[](gpointer l) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(l));
-        return G_SOURCE_REMOVE;
-      }, loop);
+      g_main_context_invoke(
+          context_,
+          +[](gpointer l) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(l));
+            return G_SOURCE_REMOVE;
+          },
+          loop);
     }
     if (thread_.joinable()) thread_.join();
   }
 
-  // The first registered item, when one registered.
-  std::optional<Item> first_item() {
+  // How many items registered so far.
+  std::size_t count() {
     std::lock_guard lock(mutex_);
-    if (items_.empty()) return std::nullopt;
-    return items_.front();
+    return items_.size();
   }
 
-  // Waits until an item registered; the first one.
-  std::optional<Item> wait_for_item(std::chrono::milliseconds timeout = 10s) {
+  // The item that registered as number `index` (from 0), when it did.
+  std::optional<Item> item(std::size_t index) {
+    std::lock_guard lock(mutex_);
+    if (index >= items_.size()) return std::nullopt;
+    return items_[index];
+  }
+
+  // Waits until item number `index` (from 0) registered.
+  std::optional<Item> wait_for_item(std::size_t index, std::chrono::milliseconds timeout = 10s) {
     std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, timeout, [&] { return !items_.empty(); })) return std::nullopt;
-    return items_.front();
+    if (!changed_.wait_for(lock, timeout, [&] { return items_.size() > index; })) return std::nullopt;
+    return items_[index];
   }
 
  private:
@@ -159,10 +126,10 @@ class Watcher {
     g_dbus_connection_register_object(c, "/StatusNotifierWatcher", node->interfaces[0], &vtable, this, nullptr,
                                       nullptr);
     GError* e = nullptr;
-    GVariant* owned = g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "RequestName",
-                                                  g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u),
-                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &e);
+    GVariant* owned =
+        g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u),
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &e);
     if (owned == nullptr) {
       ready.set_value(std::string("watcher: RequestName failed: ") + (e != nullptr ? e->message : ""));
       g_clear_error(&e);
@@ -329,8 +296,7 @@ class PanelClient {
   // The whole menu through GetLayout(0, -1, []).
   Result<MenuNode> layout(const std::string& bus_name, const std::string& menu_path) {
     const char* none[] = {nullptr};
-    auto r = call(bus_name, menu_path, "com.canonical.dbusmenu", "GetLayout",
-                  g_variant_new("(ii^as)", 0, -1, none));
+    auto r = call(bus_name, menu_path, "com.canonical.dbusmenu", "GetLayout", g_variant_new("(ii^as)", 0, -1, none));
     if (!r) return fail(r.error());
     guint32 revision = 0;
     GVariant* root = nullptr;

@@ -9,8 +9,9 @@
 
 namespace tessmar::tray::gtk {
 
-ProgramTray::ProgramTray(platform::AppHandle& app, platform::MainLoop& loop, std::string version)
-    : app_(app), loop_(loop), version_(std::move(version)), toolkit_(default_icon_dir()) {
+ProgramTray::ProgramTray(platform::AppHandle& app, platform::MainLoop& loop, std::string version,
+                         std::filesystem::path icon_dir)
+    : app_(app), loop_(loop), version_(std::move(version)), toolkit_(std::move(icon_dir)) {
   if (!set_default_window_icon()) log::warn("tessmar_lib", "the application icon cannot be read");
 }
 

@@ -3,6 +3,7 @@
 // application's icon, and the tray's two set-up steps (the build, then the
 // first refresh and the poller). Lives until the process ends.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +21,10 @@ namespace tessmar::tray::gtk {
 
 class ProgramTray {
  public:
-  // GTK must be initialised; `app` and `loop` outlive the tray.
-  ProgramTray(platform::AppHandle& app, platform::MainLoop& loop, std::string version);
+  // GTK must be initialised; `app` and `loop` outlive the tray. The icon's
+  // image is written to `icon_dir` for the panel to read.
+  ProgramTray(platform::AppHandle& app, platform::MainLoop& loop, std::string version,
+              std::filesystem::path icon_dir = default_icon_dir());
 
   // Builds the icon and menu with the engine handle's state and settings reads.
   Result<TrayItemsHolder> build(const platform::engine_channel::EngineHandle& engine,
