@@ -14,6 +14,7 @@ PACKAGES=(
   ccache
   libgtk-3-dev dbus xdg-utils
   libsodium-dev
+  libcurl4-openssl-dev
   nodejs chromium fonts-wqy-microhei
   clang-16 libclang-rt-16-dev clang-format-16
 )
