@@ -16,7 +16,7 @@ class MapFetcher : public infra::updater::Fetcher {
   std::map<std::string, std::string, std::less<>> bodies;
   std::size_t chunk = 250;
 
-  Result<std::string> get(std::string_view url, std::size_t max_bytes, const ChunkFn& on_chunk) override {
+  Result<std::string> get(std::string_view url, std::size_t max_bytes, const ProgressFn& on_progress) override {
     auto it = bodies.find(url);
     if (it == bodies.end()) return fail("404 Not Found");
     const std::string& body = it->second;
@@ -24,8 +24,8 @@ class MapFetcher : public infra::updater::Fetcher {
     for (std::size_t at = 0; at < body.size(); at += chunk) {
       auto piece = std::string_view(body).substr(at, chunk);
       if (got.size() + piece.size() > max_bytes) return fail("the reply is longer than allowed");
-      if (!on_chunk(piece)) return fail("stopped");
       got += piece;
+      if (!on_progress(got.size())) return fail("stopped");
     }
     return got;
   }

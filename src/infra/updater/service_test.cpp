@@ -26,12 +26,12 @@ class GatedFetcher : public MapFetcher {
  public:
   std::latch entered{1};
   std::latch release{1};
-  Result<std::string> get(std::string_view url, std::size_t max_bytes, const ChunkFn& on_chunk) override {
+  Result<std::string> get(std::string_view url, std::size_t max_bytes, const ProgressFn& on_progress) override {
     if (url == kFileUrl) {
       entered.count_down();
       release.wait();
     }
-    return MapFetcher::get(url, max_bytes, on_chunk);
+    return MapFetcher::get(url, max_bytes, on_progress);
   }
 };
 

@@ -15,7 +15,7 @@ Updater::Updater(UpdaterOptions options, Fetcher& fetcher) : options_(std::move(
 Result<std::optional<Manifest>> Updater::check() {
   auto current = parse_version(options_.current_version);
   if (!current) return fail(fmt::format("this program's version: {}", current.error()));
-  auto text = fetcher_.get(options_.endpoint, kMaxManifestBytes, [](std::string_view) { return true; });
+  auto text = fetcher_.get(options_.endpoint, kMaxManifestBytes, [](std::uint64_t) { return true; });
   if (!text) return fail(fmt::format("cannot fetch the update manifest: {}", text.error()));
   auto manifest = parse_manifest(*text, options_.platform);
   if (!manifest) return std::unexpected(manifest.error());
@@ -35,24 +35,23 @@ Result<std::optional<Manifest>> Updater::check() {
 Result<std::string> Updater::download(const UpdateFile& file, const ProgressFn& progress, const StopFn& stop) {
   progress({DownloadEvent::Kind::Started, file.size});
   const std::uint64_t step = std::max(kMinProgressStep, file.size / 100);
-  std::uint64_t pending = 0;
+  std::uint64_t reported = 0;
   bool stopped = false;
   // One byte more than announced is asked for, so a longer file shows as one.
-  auto body = fetcher_.get(file.url, static_cast<std::size_t>(file.size) + 1, [&](std::string_view chunk) {
+  auto body = fetcher_.get(file.url, static_cast<std::size_t>(file.size) + 1, [&](std::uint64_t received) {
     if (stop && stop()) {
       stopped = true;
       return false;
     }
-    pending += chunk.size();
-    if (pending >= step) {
-      progress({DownloadEvent::Kind::Progress, pending});
-      pending = 0;
+    if (received >= reported + step) {
+      progress({DownloadEvent::Kind::Progress, received - reported});
+      reported = received;
     }
     return true;
   });
   if (stopped) return fail("the download was stopped");
   if (!body) return fail(fmt::format("the download failed: {}", body.error()));
-  if (pending > 0) progress({DownloadEvent::Kind::Progress, pending});
+  if (body->size() > reported) progress({DownloadEvent::Kind::Progress, body->size() - reported});
   if (body->size() != file.size)
     return fail(fmt::format("the download has {} bytes where the manifest announced {}", body->size(), file.size));
   progress({DownloadEvent::Kind::Finished, 0});
