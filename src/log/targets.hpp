@@ -12,6 +12,10 @@ inline constexpr std::string_view kLib = "tessmar_lib";
 inline constexpr std::string_view kEngine = "tessmar_lib::core::engine";
 inline constexpr std::string_view kIpc = "tessmar_lib::ipc";
 inline constexpr std::string_view kAnalytics = "tessmar_lib::infra::analytics";
+// The analytics plug-in: its configuration, event queue and upload, and client.
+inline constexpr std::string_view kKitemetricsConfig = "kitemetrics::config";
+inline constexpr std::string_view kKitemetricsDispatcher = "kitemetrics::dispatcher";
+inline constexpr std::string_view kKitemetricsClient = "kitemetrics::client";
 // The maintenance clean-ups.
 inline constexpr std::string_view kLogRetention = "tessmar_lib::infra::log_retention";
 inline constexpr std::string_view kTempCleanup = "tessmar_lib::infra::temp_cleanup";
