@@ -128,6 +128,21 @@ Result<Mime> form_body(CURL* handle, const std::vector<FormPart>& parts) {
 
 }  // namespace
 
+Result<void> check_url(std::string_view url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+  if (!parsed) return fail("out of memory for the URL");
+  const std::string text(url);
+  if (CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0); code != CURLUE_OK) {
+    return fail(curl_url_strerror(code));
+  }
+  char* scheme = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return fail("no scheme");
+  const std::string s = scheme;
+  curl_free(scheme);
+  if (s != "http" && s != "https") return fail(fmt::format("unsupported scheme \"{}\"", s));
+  return {};
+}
+
 bool valid_header_value(std::string_view value) {
   return std::ranges::none_of(value, [](char c) {
     const auto b = static_cast<unsigned char>(c);

@@ -99,6 +99,9 @@ class Client {
 // The standard reason phrase of an HTTP status code, "" for codes without one.
 std::string_view reason_phrase(int status);
 
+// Succeeds for an absolute http or https URL with a host; else the reason.
+Result<void> check_url(std::string_view url);
+
 // Whether `value` may be sent as a header value: no byte 0-8, 10-31 or 127.
 bool valid_header_value(std::string_view value);
 // Whether `name` is an HTTP token (RFC 9110).
