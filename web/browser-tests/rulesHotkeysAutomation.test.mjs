@@ -74,6 +74,11 @@ test("rules: adding from the picker shows the application's icon; the picker sta
     await page.click('[data-testid="rules-add"]');
     await page.locator('[data-testid="rule-picker"] [data-app="Terminal"]').waitFor();
     assert.equal((await callsOf(page, "list_running_apps")).length, 2);
+    // The typed name field has the focus: a name can be typed at once.
+    await until(page, () => document.activeElement?.dataset.testid === "picker-manual");
+    await page.keyboard.type("xterm");
+    await page.keyboard.press("Enter");
+    await page.locator('.tm-row[data-name="xterm"]').waitFor();
     assert.deepEqual(errors, []);
   } finally {
     await close();
