@@ -15,6 +15,7 @@
 #include "components/registry.hpp"
 #include "components/settings_store.hpp"
 #include "components/single_instance.hpp"
+#include "components/updater_component.hpp"
 #include "infra/config_store/config_store.hpp"
 #include "main_window.hpp"
 #include "platform/desktop.hpp"
@@ -64,6 +65,7 @@ class Program {
   components::SettingsStores* stores_ = nullptr;
   components::LaunchAtLogin* launch_at_login_ = nullptr;
   shortcuts::GlobalShortcutComponent* shortcuts_ = nullptr;
+  components::UpdaterComponent* updater_ = nullptr;
   components::AnalyticsComponent* analytics_ = nullptr;
 
   std::unique_ptr<platform::Desktop> desktop_;
