@@ -3,11 +3,12 @@
 #include <exception>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 #include "main_window.hpp"
 
 namespace tessmar {
 namespace {
-constexpr std::string_view kTarget = "tessmar_lib";
+constexpr std::string_view kTarget = log::targets::kLib;
 }
 
 ShellApp::ShellApp(platform::MainLoop& loop, infra::config_store::ConfigStore& store,

@@ -1,10 +1,11 @@
 #include "ipc/side_effects.hpp"
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::ipc {
 namespace {
-constexpr std::string_view kTarget = "tessmar_lib::ipc";
+constexpr std::string_view kTarget = log::targets::kIpc;
 }
 
 void apply_op_side_effects(const ShellServices& s, const core::ops::OpOutcome& outcome) {

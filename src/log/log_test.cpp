@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "log/targets.hpp"
 #include "testing/log_capture.hpp"
 
 namespace tessmar::log {
@@ -44,6 +45,25 @@ TEST(Log, OutputStopsWhenTokenIsDropped) {
   }
   info("t", "two");
   EXPECT_EQ(seen, std::vector<std::string>{"one"});
+}
+
+}  // namespace
+}  // namespace tessmar::log
+
+namespace tessmar::log {
+namespace {
+
+// Every module's target starts with the library's name, and those of the
+// platform layer name this system.
+TEST(LogTargets, NameTheLibraryAndThisSystem) {
+  using namespace targets;
+  for (std::string_view t : {kLib, kEngine, kIpc, kAnalytics, kPlatform, kFocus, kOverlay, kReveal, kIcon, kMainLoop,
+                             kSim, kX11, kX11Reveal, kX11Overlay}) {
+    EXPECT_TRUE(t.starts_with("tessmar_lib")) << t;
+    EXPECT_EQ(t.find("macos"), std::string_view::npos) << t;
+  }
+  for (std::string_view t : {kPlatform, kFocus, kOverlay, kReveal, kIcon})
+    EXPECT_TRUE(t.starts_with("tessmar_lib::platform::linux")) << t;
 }
 
 }  // namespace

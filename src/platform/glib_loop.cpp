@@ -9,11 +9,12 @@
 
 #include "log/log.hpp"
 #include "platform/task_guard.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::platform {
 
 namespace {
-constexpr const char* kTarget = "tessmar_lib::platform::main_loop";
+constexpr std::string_view kTarget = log::targets::kMainLoop;
 }
 
 // The C callbacks GLib calls, with access to the loop's private parts.

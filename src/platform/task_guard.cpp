@@ -3,11 +3,12 @@
 #include <exception>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::platform {
 
 namespace {
-constexpr const char* kTarget = "tessmar_lib::platform::main_loop";
+constexpr std::string_view kTarget = log::targets::kMainLoop;
 }
 
 void run_task_guarded(Task& task) noexcept {

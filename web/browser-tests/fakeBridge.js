@@ -42,6 +42,56 @@ function installFakeBridge(fixtures, scenario) {
     ...extra,
   });
 
+  // Profile and display edits: the settings change as the engine's would, and
+  // the engine snapshot carries the new profile list. Answers the outcome's
+  // extra fields, or null for an edit this does not know.
+  let created = 0;
+  const applyProfileOrDisplayOp = (name, data) => {
+    const profiles = config.profiles;
+    const at = (id) => profiles.findIndex((p) => p.id === id);
+    const add = (profile, index) => {
+      const next = profiles.slice();
+      next.splice(index, 0, profile);
+      config = { ...config, profiles: next };
+      return { profile };
+    };
+    switch (name) {
+      case "create_profile": {
+        const base = profiles[0];
+        created += 1;
+        return add({ ...base, id: `created-${created}`, name: data.name ?? `Profile ${created}` }, profiles.length);
+      }
+      case "duplicate_profile": {
+        const i = at(data.id);
+        created += 1;
+        return add({ ...profiles[i], id: `copy-${created}`, name: `${profiles[i].name} copy` }, i + 1);
+      }
+      case "move_profile": {
+        const i = at(data.id);
+        const j = i + data.direction;
+        if (i < 0 || j < 0 || j >= profiles.length) return {};
+        const next = profiles.slice();
+        [next[i], next[j]] = [next[j], next[i]];
+        config = { ...config, profiles: next };
+        return {};
+      }
+      case "delete_profile":
+        config = { ...config, profiles: profiles.filter((p) => p.id !== data.id) };
+        return {};
+      case "update_display":
+        config = {
+          ...config,
+          displays: [...config.displays.filter((d) => d.display_id !== data.config.display_id), data.config],
+        };
+        return {};
+      case "reset_display":
+        config = { ...config, displays: config.displays.filter((d) => d.display_id !== data.display_id) };
+        return {};
+      default:
+        return null;
+    }
+  };
+
   // Settings edits the fake applies itself; others answer from a fixture.
   const applyOp = (op) => {
     if (!op || typeof op !== "object") return fail("invalid args `op` for command `apply_config_op`: invalid type");
@@ -58,10 +108,18 @@ function installFakeBridge(fixtures, scenario) {
         config = { ...config, profiles: config.profiles.map((p) => (p.id === data.profile.id ? data.profile : p)) };
         break;
       default: {
+        const extra = applyProfileOrDisplayOp(name, data);
+        if (extra) {
+          state = { ...state, profiles: config.profiles, active_profile_id: config.active_profile_id };
+          emit("config-changed", config);
+          emit("engine-state-changed", state);
+          return ok(outcome(extra));
+        }
         const r = fixtureReply(`apply_config_op`);
         return r || fail(`fake bridge cannot apply ${name}`);
       }
     }
+    if (name === "update_profile") state = { ...state, profiles: config.profiles };
     emit("config-changed", config);
     emit("engine-state-changed", state);
     return ok(outcome({ general_changed: name === "update_general" }));

@@ -57,7 +57,7 @@ constexpr const char* kGolden = R"({
     "language": "en",
     "no_focus_strategy": "KeepLastWindow",
     "pause_on_system_view": true,
-    "reveal_modifier": "Fn",
+    "reveal_modifier": "Ctrl+Alt",
     "start_minimized": false
   },
   "hotkeys": [

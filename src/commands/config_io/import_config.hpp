@@ -6,15 +6,17 @@
 
 #include "commands/config_io/engine_port.hpp"
 #include "commands/config_io/import_summary.hpp"
+#include "infra/fs/read_file.hpp"
 #include "result.hpp"
 
 namespace tessmar::commands::config_io {
 
-// Larger files are refused unread.
-inline constexpr std::size_t kMaxImportBytes = 16 * 1024 * 1024;
+// Larger files are refused unread, as a store file is.
+inline constexpr std::size_t kMaxImportBytes = infra::fs::kMaxSettingsFileBytes;
 
 // The checks, in order; the first failure ends the import and changes nothing:
-//   the file is read (at most kMaxImportBytes) as UTF-8   "IMPORT_READ_FAILED|{text}"
+//   a regular file is read (at most kMaxImportBytes)      "IMPORT_READ_FAILED|{text}"
+//     as UTF-8
 //   the text is JSON (nesting capped)                      "IMPORT_INVALID_JSON|{text}"
 //   a string `app` is exactly "tessmar"                    "IMPORT_WRONG_APP|{app}"
 //   `schema_version` is the integer 1                      "IMPORT_SCHEMA_MISMATCH|{found or missing}|1"

@@ -2,6 +2,7 @@
 #include "commands/config_io/import_config.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "commands/config_io/utf8.hpp"
 #include "core/json/json.hpp"
@@ -66,14 +67,21 @@ TEST(ImportConfig, ChecksInOrder) {
     std::string path = {};
   };
   const std::string deep = std::string(200, '[') + std::string(200, ']');
+  const auto fifo = dir / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<Case> cases = {
       {"valid", document().dump(), R"(ok {"profiles":1,"rules":1,"displays":2,"hotkeys":1,"triggers":1})"},
       {"missing file", "", "IMPORT_READ_FAILED|No such file or directory (os error 2)",
        (dir / "missing.json").string()},
       {"folder", "", "IMPORT_READ_FAILED|Is a directory (os error 21)", dir.path().string()},
+      {"FIFO (answers at once)", "", "IMPORT_READ_FAILED|not a regular file", fifo.string()},
+      {"device", "", "IMPORT_READ_FAILED|not a regular file", "/dev/zero"},
       {"not UTF-8", "{\"app\":\"tess\xC3\x28\"}", "IMPORT_READ_FAILED|stream did not contain valid UTF-8"},
       {"not JSON", "tessmar", "IMPORT_INVALID_JSON|parse error at line 1, column 2: syntax error while parsing value - invalid literal; last read: 'te'"},
       {"empty", "", "IMPORT_INVALID_JSON|parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {"NUL and more after the document", document().dump() + std::string("\0{}", 3),
+       "IMPORT_INVALID_JSON|parse error at line 1, column " + std::to_string(document().dump().size() + 1) +
+           ": syntax error while parsing value - unexpected NUL byte; expected end of input"},
       {"too deep", deep, "IMPORT_INVALID_JSON|recursion limit exceeded at line 1 column 129"},
       {"app in other case", with([](Json& d) { d["app"] = "Tessmar"; }).dump(), "IMPORT_WRONG_APP|Tessmar"},
       {"wrong app and schema", with([](Json& d) { d["app"] = "other"; d["schema_version"] = 2; }).dump(),

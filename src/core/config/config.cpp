@@ -49,12 +49,12 @@ std::string_view text_form(NoFocusStrategy s) {
 }
 
 std::string_view GeneralConfig::reveal_mode() const {
-  if (!reveal_modifier) return "Fn";
+  if (!reveal_modifier) return kDefaultRevealModifier;
   std::string_view s = *reveal_modifier;
   static constexpr std::string_view modes[] = {"Fn", "Off", "Custom", "Ctrl+Alt", "Ctrl+Shift"};
   for (auto m : modes)
     if (s.size() == m.size() && s == m) return s;
-  return "Fn";
+  return kDefaultRevealModifier;
 }
 
 std::optional<std::string_view> GeneralConfig::reveal_preset_accelerator() const {

@@ -243,10 +243,10 @@ TEST(TriggerJson, PresetsAreFreshEqualLists) {
 TEST(GeneralJson, Table) {
   run_table<GeneralConfig>({
       {R"({"autostart":false,"no_focus_strategy":"Pause","language":"de"})",
-       R"({"autostart":false,"no_focus_strategy":"Pause","reveal_modifier":null,"language":"de","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true})"},
+       R"({"autostart":false,"no_focus_strategy":"Pause","reveal_modifier":"Ctrl+Alt","language":"de","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true})"},
       {R"({"no_focus_strategy":"Pause","language":"de","reveal_modifier":"Fn"})", "ERR: missing field `autostart`"},
       {R"({"autostart":false,"no_focus_strategy":{"DimAll":null},"language":"de"})",
-       R"({"autostart":false,"no_focus_strategy":"DimAll","reveal_modifier":null,"language":"de","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true})"},
+       R"({"autostart":false,"no_focus_strategy":"DimAll","reveal_modifier":"Ctrl+Alt","language":"de","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true})"},
       {R"({"autostart":false,"no_focus_strategy":"dimall","language":"de"})",
        "ERR: unknown variant `dimall`, expected one of `KeepLastWindow`, `Pause`, `DimAll`"},
       {R"([true,"DimAll",null,"fr"])",
@@ -255,25 +255,33 @@ TEST(GeneralJson, Table) {
       {R"([true,"DimAll","Fn","en",false,false,true,1])", "ERR: invalid length 8, expected fewer elements in array"},
       {R"({"autostart":false,"no_focus_strategy":"Pause","language":"de","reveal_modifier":3})",
        "ERR: invalid type: integer `3`, expected a string"},
+      {R"({"autostart":false,"no_focus_strategy":"Pause","language":"de","reveal_modifier":null})",
+       R"({"autostart":false,"no_focus_strategy":"Pause","reveal_modifier":null,"language":"de","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true})"},
+      {R"({"autostart":false,"no_focus_strategy":"Pause","language":"de","reveal_modifier":"Fn"})",
+       R"({"autostart":false,"no_focus_strategy":"Pause","reveal_modifier":"Fn","language":"de","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true})"},
   });
   EXPECT_EQ(json::to_text(GeneralConfig::defaults()),
-            R"({"autostart":false,"no_focus_strategy":"KeepLastWindow","reveal_modifier":"Fn","language":"en","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true})");
+            R"({"autostart":false,"no_focus_strategy":"KeepLastWindow","reveal_modifier":"Ctrl+Alt","language":"en","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true})");
   EXPECT_EQ(json::to_tree(GeneralConfig::defaults()).dump(),
-            R"({"autostart":false,"follow_system_appearance":false,"language":"en","no_focus_strategy":"KeepLastWindow","pause_on_system_view":true,"reveal_modifier":"Fn","start_minimized":false})");
+            R"({"autostart":false,"follow_system_appearance":false,"language":"en","no_focus_strategy":"KeepLastWindow","pause_on_system_view":true,"reveal_modifier":"Ctrl+Alt","start_minimized":false})");
 }
 
+// On this system the reveal modifier of a new installation, of a settings
+// record without one and of a stored text that names no mode is Ctrl+Alt.
 TEST(GeneralConfig, RevealModes) {
+  EXPECT_EQ(GeneralConfig::defaults().reveal_modifier, std::optional<std::string>("Ctrl+Alt"));
+  EXPECT_EQ(GeneralConfig::defaults().reveal_mode(), "Ctrl+Alt");
   struct R {
     std::optional<std::string> stored;
     const char* mode;
     std::optional<std::string_view> accel;
   };
   std::vector<R> cases = {
-      {std::nullopt, "Fn", std::nullopt},          {"Fn", "Fn", std::nullopt},
+      {std::nullopt, "Ctrl+Alt", "Control+Alt"},  {"Fn", "Fn", std::nullopt},
       {"Off", "Off", std::nullopt},                {"Custom", "Custom", std::nullopt},
       {"Ctrl+Alt", "Ctrl+Alt", "Control+Alt"},     {"Ctrl+Shift", "Ctrl+Shift", "Control+Shift"},
-      {"ctrl+alt", "Fn", std::nullopt},            {"Fn ", "Fn", std::nullopt},
-      {"", "Fn", std::nullopt},                    {"Control+Alt", "Fn", std::nullopt},
+      {"ctrl+alt", "Ctrl+Alt", "Control+Alt"},     {"Fn ", "Ctrl+Alt", "Control+Alt"},
+      {"", "Ctrl+Alt", "Control+Alt"},             {"Control+Alt", "Ctrl+Alt", "Control+Alt"},
   };
   for (const auto& c : cases) {
     GeneralConfig g;
@@ -294,7 +302,7 @@ TEST(AppConfigJson, Table) {
     return s + "," + extra + "}";
   };
   const std::string minimal_out =
-      R"({"version":1,"profiles":[],"active_profile_id":"x","rules":[],"displays":[],"hotkeys":[],"general":{"autostart":false,"no_focus_strategy":"Pause","reveal_modifier":null,"language":"en","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true},"triggers":[],"ui_theme":{"theme":"apple"},"mcp":{"enabled":false,"port":18788,"token":"","allowedTools":null}})";
+      R"({"version":1,"profiles":[],"active_profile_id":"x","rules":[],"displays":[],"hotkeys":[],"general":{"autostart":false,"no_focus_strategy":"Pause","reveal_modifier":"Ctrl+Alt","language":"en","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true},"triggers":[],"ui_theme":{"theme":"apple"},"mcp":{"enabled":false,"port":18788,"token":"","allowedTools":null}})";
   std::vector<std::pair<std::string, std::string>> cases = {
       {kMinimalRoot, minimal_out},
       {with(R"("version":-1)"), "ERR: invalid value: integer `-1`, expected u32"},
@@ -337,10 +345,10 @@ TEST(AppConfigJson, DefaultGoldens) {
   const auto d = AppConfig::defaults();
   EXPECT_EQ(
       json::to_text(d),
-      R"({"version":1,"profiles":[{"id":"standard","name":"Standard","intensity":40,"color":[0,0,0],"animation":{"enabled":true,"duration_ms":180},"focus_mode":"SingleWindow","focus_limit":1,"appearance":null}],"active_profile_id":"standard","rules":[],"displays":[],"hotkeys":[{"action":"Toggle","accelerator":"Control+Alt+Super+H","enabled":true},{"action":"TempReveal","accelerator":"","enabled":false}],"general":{"autostart":false,"no_focus_strategy":"KeepLastWindow","reveal_modifier":"Fn","language":"en","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true},"triggers":[{"id":"preset-night-on","name":"Night auto-dim","enabled":true,"trigger":{"TimeOfDay":{"time":"22:00"}},"action":{"SetEnabled":{"enabled":true}}},{"id":"preset-morning-off","name":"Morning auto-restore","enabled":true,"trigger":{"TimeOfDay":{"time":"07:00"}},"action":{"SetEnabled":{"enabled":false}}},{"id":"preset-dark-dim","name":"Dim on dark mode","enabled":true,"trigger":{"Appearance":{"dark":true}},"action":{"SetIntensity":{"intensity":35}}},{"id":"preset-rest-remind","name":"Rest reminder","enabled":true,"trigger":{"Interval":{"every_min":20}},"action":"RemindBreak"},{"id":"preset-rest-force","name":"Force break","enabled":true,"trigger":{"Interval":{"every_min":60}},"action":{"ForceBreak":{"duration_min":5}}}],"ui_theme":{"theme":"apple"},"mcp":{"enabled":false,"port":18788,"token":"","allowedTools":null}})");
+      R"({"version":1,"profiles":[{"id":"standard","name":"Standard","intensity":40,"color":[0,0,0],"animation":{"enabled":true,"duration_ms":180},"focus_mode":"SingleWindow","focus_limit":1,"appearance":null}],"active_profile_id":"standard","rules":[],"displays":[],"hotkeys":[{"action":"Toggle","accelerator":"Control+Alt+Super+H","enabled":true},{"action":"TempReveal","accelerator":"","enabled":false}],"general":{"autostart":false,"no_focus_strategy":"KeepLastWindow","reveal_modifier":"Ctrl+Alt","language":"en","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true},"triggers":[{"id":"preset-night-on","name":"Night auto-dim","enabled":true,"trigger":{"TimeOfDay":{"time":"22:00"}},"action":{"SetEnabled":{"enabled":true}}},{"id":"preset-morning-off","name":"Morning auto-restore","enabled":true,"trigger":{"TimeOfDay":{"time":"07:00"}},"action":{"SetEnabled":{"enabled":false}}},{"id":"preset-dark-dim","name":"Dim on dark mode","enabled":true,"trigger":{"Appearance":{"dark":true}},"action":{"SetIntensity":{"intensity":35}}},{"id":"preset-rest-remind","name":"Rest reminder","enabled":true,"trigger":{"Interval":{"every_min":20}},"action":"RemindBreak"},{"id":"preset-rest-force","name":"Force break","enabled":true,"trigger":{"Interval":{"every_min":60}},"action":{"ForceBreak":{"duration_min":5}}}],"ui_theme":{"theme":"apple"},"mcp":{"enabled":false,"port":18788,"token":"","allowedTools":null}})");
   EXPECT_EQ(
       json::to_tree(d).dump(),
-      R"({"active_profile_id":"standard","displays":[],"general":{"autostart":false,"follow_system_appearance":false,"language":"en","no_focus_strategy":"KeepLastWindow","pause_on_system_view":true,"reveal_modifier":"Fn","start_minimized":false},"hotkeys":[{"accelerator":"Control+Alt+Super+H","action":"Toggle","enabled":true},{"accelerator":"","action":"TempReveal","enabled":false}],"mcp":{"allowedTools":null,"enabled":false,"port":18788,"token":""},"profiles":[{"animation":{"duration_ms":180,"enabled":true},"appearance":null,"color":[0,0,0],"focus_limit":1,"focus_mode":"SingleWindow","id":"standard","intensity":40,"name":"Standard"}],"rules":[],"triggers":[{"action":{"SetEnabled":{"enabled":true}},"enabled":true,"id":"preset-night-on","name":"Night auto-dim","trigger":{"TimeOfDay":{"time":"22:00"}}},{"action":{"SetEnabled":{"enabled":false}},"enabled":true,"id":"preset-morning-off","name":"Morning auto-restore","trigger":{"TimeOfDay":{"time":"07:00"}}},{"action":{"SetIntensity":{"intensity":35}},"enabled":true,"id":"preset-dark-dim","name":"Dim on dark mode","trigger":{"Appearance":{"dark":true}}},{"action":"RemindBreak","enabled":true,"id":"preset-rest-remind","name":"Rest reminder","trigger":{"Interval":{"every_min":20}}},{"action":{"ForceBreak":{"duration_min":5}},"enabled":true,"id":"preset-rest-force","name":"Force break","trigger":{"Interval":{"every_min":60}}}],"ui_theme":{"theme":"apple"},"version":1})");
+      R"({"active_profile_id":"standard","displays":[],"general":{"autostart":false,"follow_system_appearance":false,"language":"en","no_focus_strategy":"KeepLastWindow","pause_on_system_view":true,"reveal_modifier":"Ctrl+Alt","start_minimized":false},"hotkeys":[{"accelerator":"Control+Alt+Super+H","action":"Toggle","enabled":true},{"accelerator":"","action":"TempReveal","enabled":false}],"mcp":{"allowedTools":null,"enabled":false,"port":18788,"token":""},"profiles":[{"animation":{"duration_ms":180,"enabled":true},"appearance":null,"color":[0,0,0],"focus_limit":1,"focus_mode":"SingleWindow","id":"standard","intensity":40,"name":"Standard"}],"rules":[],"triggers":[{"action":{"SetEnabled":{"enabled":true}},"enabled":true,"id":"preset-night-on","name":"Night auto-dim","trigger":{"TimeOfDay":{"time":"22:00"}}},{"action":{"SetEnabled":{"enabled":false}},"enabled":true,"id":"preset-morning-off","name":"Morning auto-restore","trigger":{"TimeOfDay":{"time":"07:00"}}},{"action":{"SetIntensity":{"intensity":35}},"enabled":true,"id":"preset-dark-dim","name":"Dim on dark mode","trigger":{"Appearance":{"dark":true}}},{"action":"RemindBreak","enabled":true,"id":"preset-rest-remind","name":"Rest reminder","trigger":{"Interval":{"every_min":20}}},{"action":{"ForceBreak":{"duration_min":5}},"enabled":true,"id":"preset-rest-force","name":"Force break","trigger":{"Interval":{"every_min":60}}}],"ui_theme":{"theme":"apple"},"version":1})");
   // The tree reads back into the same record.
   auto back = json::read<AppConfig>(json::to_tree(d));
   ASSERT_TRUE(back);

@@ -253,7 +253,8 @@ struct Schema<config::GeneralConfig> {
     using T = config::GeneralConfig;
     return std::tuple{required<&T::autostart>("autostart"),
                       required<&T::no_focus_strategy>("no_focus_strategy"),
-                      optional_field<&T::reveal_modifier>("reveal_modifier"),
+                      missing_reads_as<&T::reveal_modifier>("reveal_modifier",
+                                                            std::string(config::kDefaultRevealModifier)),
                       required<&T::language>("language"),
                       defaulted<&T::follow_system_appearance>("follow_system_appearance", false),
                       defaulted<&T::start_minimized>("start_minimized", false),

@@ -23,6 +23,9 @@ DimEngine::DimEngine(config::AppConfig settings, std::unique_ptr<OverlayDriver> 
     animation_duration_ms_ = 180;
   }
   driver_->set_animation_duration(fade_seconds(animation_duration_ms_));
+  // The overlays start at the stored intensity, so what the state publishes
+  // is what the screen shows from the first frame on.
+  driver_->set_intensity(std::min<std::uint8_t>(intensity_, 100));
 }
 
 EngineState DimEngine::state() const {
@@ -68,12 +71,25 @@ void DimEngine::show(std::optional<HighlightTarget> target, bool animate) {
   driver_->retarget(std::move(target), animate);
 }
 
-void DimEngine::restore_stored_target() {
-  if (!current_target_) return;
-  HighlightTarget copy = *current_target_;
-  last_wid_ = copy.anchor_wid;
-  anchor_fullscreen_ = target_anchor_fullscreen(copy);
-  show(std::move(copy), animation_flag());
+bool DimEngine::focus_lost_dims_all() const {
+  return no_focus_handled_ && settings_.general.no_focus_strategy == config::NoFocusStrategy::DimAll;
+}
+
+DimEngine::Shown DimEngine::shown_now() const {
+  if (focus_lost_dims_all()) return Shown{true, std::nullopt};
+  if (!current_target_) return Shown{false, std::nullopt};
+  return Shown{true, *current_target_};
+}
+
+bool DimEngine::restore_shown() {
+  Shown shown = shown_now();
+  if (!shown.anything) return false;
+  if (shown.target) {
+    last_wid_ = shown.target->anchor_wid;
+    anchor_fullscreen_ = target_anchor_fullscreen(*shown.target);
+  }
+  show(std::move(shown.target), animation_flag());
+  return true;
 }
 
 void DimEngine::apply_fade_duration() {
@@ -91,10 +107,7 @@ void DimEngine::reconcile_and_refresh() {
   if (overlays_hidden_) return;
   // Overlays that were just added or rebuilt must be put below the anchor
   // window again (and shown at all): re-send what is shown, without a fade.
-  std::optional<HighlightTarget> shown;
-  const bool dim_all = no_focus_handled_ && settings_.general.no_focus_strategy == config::NoFocusStrategy::DimAll;
-  if (current_target_ && !dim_all) shown = *current_target_;
-  show(std::move(shown), false);
+  show(shown_now().target, false);
 }
 
 void DimEngine::run_common_tail() {
@@ -106,9 +119,9 @@ void DimEngine::run_common_tail() {
     show(std::nullopt, animation_flag());
     return;
   }
-  if (!current_target_) return;
-  const bool dim_all = no_focus_handled_ && settings_.general.no_focus_strategy == config::NoFocusStrategy::DimAll;
-  show(dim_all ? std::nullopt : std::optional<HighlightTarget>(*current_target_), animation_flag());
+  Shown shown = shown_now();
+  if (!shown.anything) return;
+  show(std::move(shown.target), animation_flag());
 }
 
 std::vector<displays::DisplaySettings> DimEngine::display_settings() const {

@@ -27,6 +27,7 @@
 #include "core/engine/tick_event.hpp"
 #include "core/rules/rule_index.hpp"
 #include "result.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::core::ops {
 struct ConfigOp;
@@ -35,7 +36,7 @@ struct OpOutcome;
 
 namespace tessmar::core::engine {
 
-inline constexpr std::string_view kLogTarget = "tessmar_lib::core::engine";
+inline constexpr std::string_view kLogTarget = log::targets::kEngine;
 
 // The focus mode and clamped focus limit a recent-window list was built with.
 struct RecentListKey {
@@ -47,7 +48,8 @@ struct RecentListKey {
 class DimEngine {
  public:
   // Takes the settings and the driver; `clock` must outlive the engine. Sends
-  // the driver the active profile's fade duration (180 ms without one).
+  // the driver the active profile's fade duration (180 ms without one), then
+  // its intensity capped at 100 (40 without one).
   DimEngine(config::AppConfig settings, std::unique_ptr<OverlayDriver> driver, const clock::Clock& clock);
 
   DimEngine(const DimEngine&) = delete;
@@ -125,9 +127,22 @@ class DimEngine {
   // hide_all(animate) unless the overlays are hidden already.
   void hide_overlays(bool animate);
   void switch_off();
-  // Shows a copy of the current target again (none dims everything while a
-  // forced break runs).
-  void restore_stored_target();
+  // What the overlays show now, asked by everything that sends them again
+  // (the commands, the edit tail, display changes, the reveal release, the
+  // end of a break). Under DimAll every display stays dimmed from a loss of
+  // focus until a window gets focus again, whatever re-sends the overlays.
+  struct Shown {
+    bool anything = false;                  // false: no window focused yet, nothing to restore
+    std::optional<HighlightTarget> target;  // none: every display dimmed
+  };
+  Shown shown_now() const;
+  // From a loss of focus under DimAll until a window gets focus again: every
+  // display is dimmed (what shown_now() answers then, without a copy).
+  bool focus_lost_dims_all() const;
+  // Shows what shown_now() answers again, with the animation flag; a target
+  // shown is the anchor again. False (and nothing sent) when there is nothing
+  // to show. All dimmed while a forced break runs.
+  bool restore_shown();
   // retarget that keeps everything dimmed while a forced break runs.
   void show(std::optional<HighlightTarget> target, bool animate);
   // The fade duration of the active profile, sent when it changed.

@@ -13,9 +13,7 @@ void DimEngine::end_force_break() {
   force_break_end_.reset();
   if (enabled_) {
     pause_reason_.reset();
-    std::optional<HighlightTarget> copy;
-    if (current_target_) copy = *current_target_;
-    show(std::move(copy), animation_flag());
+    show(shown_now().target, animation_flag());
   } else {
     hide_overlays(false);
   }
@@ -41,9 +39,9 @@ void DimEngine::set_enabled(bool on) {
   }
   if (enabled_) return;
   enabled_ = true;
-  if (!current_target_) return;
-  pause_reason_.reset();
-  restore_stored_target();
+  // Nothing to show (no window focused yet): the overlays stay hidden until
+  // the next focus event.
+  if (restore_shown()) pause_reason_.reset();
 }
 
 void DimEngine::set_intensity(std::uint8_t value) {
@@ -59,13 +57,10 @@ void DimEngine::set_intensity(std::uint8_t value) {
   driver_->set_intensity(capped);
   if (was_enabled) {
     if (overlays_hidden_) return;
-    std::optional<HighlightTarget> copy;
-    if (current_target_) copy = *current_target_;
-    show(std::move(copy), false);
+    show(shown_now().target, false);
     return;
   }
-  if (!current_target_) return;
-  restore_stored_target();
+  restore_shown();
 }
 
 void DimEngine::set_temp_reveal(bool pressed) {
@@ -80,7 +75,7 @@ void DimEngine::set_temp_reveal(bool pressed) {
     show(std::nullopt, animation_flag());
     return;
   }
-  if (enabled_ && !pause_reason_ && current_target_) restore_stored_target();
+  if (enabled_ && !pause_reason_) restore_shown();
 }
 
 Result<void> DimEngine::set_active_profile(std::string_view id) {
@@ -98,9 +93,8 @@ Result<void> DimEngine::set_active_profile(std::string_view id) {
   apply_fade_duration();
   driver_->set_intensity(intensity_);
   reconcile();
-  if (current_target_) {
+  if (restore_shown()) {  // all dimmed while a forced break runs
     pause_reason_.reset();
-    restore_stored_target();  // all dimmed while a forced break runs
   } else if (force_break_end_) {
     // Every display stays dimmed until the break ends, the reconciled overlays too.
     show(std::nullopt, animation_flag());

@@ -2,7 +2,12 @@
 // what a reconcile or a forced break does to the shown target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "core/engine/dim_engine.hpp"
+#include "core/ops/config_op.hpp"
+#include "core/ops/op_outcome.hpp"
 #include "testing/engine_fixture.hpp"
 #include "testing/engine_test_peer.hpp"
 #include "testing/log_capture.hpp"
@@ -365,6 +370,104 @@ TEST(CommonTail, TakesNewRulesIntoAccount) {
   DimEngineTestPeer::common_tail(*rig);
   rig->handle_focus_event(s.event());
   EXPECT_EQ(rig->pause_reason(), PauseReason::ExemptApp);
+}
+
+// Under DimAll the screen stays all dimmed from the loss of focus until a
+// window gets focus again, whatever sends the overlays again; the next
+// focused window is bright again.
+TEST(DimAllAfterLostFocus, EveryResendKeepsEveryDisplayDimmed) {
+  struct Case {
+    std::string name;
+    std::function<void(DimEngine&)> resend;
+  };
+  const std::vector<Case> cases = {
+      {"edit tail", [](DimEngine& e) { ASSERT_TRUE(e.apply_op(ops::ConfigOp{ops::ConfigOp::DeleteRules{}})); }},
+      {"display toggle", [](DimEngine& e) { e.set_display_enabled("1", true); }},
+      {"display change", [](DimEngine& e) { e.on_displays_changed(one_display()); }},
+      {"intensity command", [](DimEngine& e) { e.set_intensity(60); }},
+      {"intensity from switched off", [](DimEngine& e) {
+         e.set_intensity(0);
+         e.set_intensity(60);
+       }},
+      {"reveal release", [](DimEngine& e) {
+         e.set_temp_reveal(true);
+         e.set_temp_reveal(false);
+       }},
+      {"profile activation", [](DimEngine& e) { ASSERT_TRUE(e.set_active_profile("cosy")); }},
+      {"switched off and on", [](DimEngine& e) {
+         e.set_enabled(false);
+         e.set_enabled(true);
+       }},
+      {"end of a forced break", [](DimEngine& e) {
+         e.fire_trigger_action({config::TriggerAction::ForceBreak{5}});
+         e.end_force_break();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cfg = two_profiles();
+    cfg.general.no_focus_strategy = config::NoFocusStrategy::DimAll;
+    EngineRig rig = shown(cfg);
+    rig->handle_focus_event(FocusEvent::no_focus());
+    EXPECT_EQ(rig.calls(), Calls{"retarget(none animate=true)"});
+    c.resend(*rig);
+    const Calls calls = rig.calls();
+    const auto retargets = std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+      return call.starts_with("retarget(");
+    });
+    EXPECT_GE(retargets, 1) << ::testing::PrintToString(calls);
+    for (const auto& call : calls) {
+      if (call.starts_with("retarget(")) {
+        EXPECT_TRUE(call.starts_with("retarget(none ")) << call;
+      }
+    }
+    EXPECT_FALSE(rig->pause_reason());
+
+    rig->handle_focus_event(editor().event());
+    const Calls back = rig.calls();
+    ASSERT_FALSE(back.empty());
+    EXPECT_TRUE(back.back().starts_with("retarget(wid=101 ")) << back.back();
+  }
+}
+
+// A focus lost while dimming was off: switched on again, DimAll shows every
+// display dimmed, not the window focused before.
+TEST(DimAllAfterLostFocus, LostWhileSwitchedOff) {
+  auto cfg = testing::engine_settings();
+  cfg.general.no_focus_strategy = config::NoFocusStrategy::DimAll;
+  EngineRig rig = shown(cfg);
+  rig->set_enabled(false);
+  rig->handle_focus_event(FocusEvent::no_focus());
+  rig.calls();
+  rig->set_enabled(true);
+  EXPECT_EQ(rig.calls(), Calls{"retarget(none animate=true)"});
+  rig->handle_focus_event(FocusEvent::no_focus());
+  EXPECT_EQ(rig.calls(), Calls{}) << "the loss of focus was handled once";
+}
+
+// The other strategies keep their answers: KeepLastWindow brings the last
+// window back, a system overview leaves nothing to show.
+TEST(DimAllAfterLostFocus, OtherStrategiesAndTheOverview) {
+  {
+    SCOPED_TRACE("KeepLastWindow");
+    EngineRig rig = shown();
+    rig->handle_focus_event(FocusEvent::no_focus());
+    rig.calls();
+    rig->set_intensity(60);
+    EXPECT_EQ(rig.calls(), (Calls{"set_intensity(60)", kShowEditorNoFade}));
+  }
+  {
+    SCOPED_TRACE("DimAll, then the overview");
+    auto cfg = testing::engine_settings();
+    cfg.general.no_focus_strategy = config::NoFocusStrategy::DimAll;
+    EngineRig rig = shown(cfg);
+    rig->handle_focus_event(FocusEvent::no_focus());
+    rig->handle_focus_event(FocusEvent::system_overview());
+    rig->set_enabled(false);
+    rig.calls();
+    rig->set_enabled(true);
+    EXPECT_EQ(rig.calls(), Calls{}) << "nothing to show until a window gets focus";
+  }
 }
 
 }  // namespace

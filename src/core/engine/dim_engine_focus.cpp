@@ -84,6 +84,8 @@ void DimEngine::on_system_overview() {
   if (overview_) return;
   if (!settings_.general.pause_on_system_view) return;
   overview_ = true;
+  // The overview takes the place of a lost focus: nothing is left to show.
+  no_focus_handled_ = false;
   pause_reason_ = PauseReason::SystemView;
   current_target_.reset();
   last_wid_.reset();
@@ -94,11 +96,14 @@ void DimEngine::on_system_overview() {
 
 void DimEngine::on_no_focus() {
   if (overview_) return;  // the overview has hidden the overlays already
+  const config::NoFocusStrategy strategy = settings_.general.no_focus_strategy;
   if (!enabled_) {
     hide_overlays(false);
+    // Switched on again before a window gets focus, DimAll shows every
+    // display dimmed.
+    if (strategy == config::NoFocusStrategy::DimAll) no_focus_handled_ = true;
     return;
   }
-  const config::NoFocusStrategy strategy = settings_.general.no_focus_strategy;
   if (last_wid_)
     log::info(kLogTarget, "focus: lost (strategy {}, last wid Some({}))", config::text_form(strategy), *last_wid_);
   last_wid_.reset();
@@ -123,6 +128,9 @@ void DimEngine::on_no_focus() {
 }
 
 void DimEngine::on_focused(const WindowInfo& w) {
+  // Every display dimmed for a lost focus: the focused window must be shown
+  // again even when the target is the one from before the loss.
+  const bool was_all_dimmed = focus_lost_dims_all();
   overview_ = false;
   no_focus_handled_ = false;
   if (!enabled_) {
@@ -181,7 +189,7 @@ void DimEngine::on_focused(const WindowInfo& w) {
   }
 
   // Unchanged target: only put the overlays back in order.
-  if (!pause_reason_ && current_target_ && *current_target_ == t) {
+  if (!pause_reason_ && !was_all_dimmed && current_target_ && *current_target_ == t) {
     driver_->reassert();
     return;
   }

@@ -178,19 +178,33 @@ TEST(FocusEvents, NoFocusStrategies) {
   }
 }
 
-TEST(FocusEvents, NoFocusShowsAgainWhenTheOverlaysWereHiddenMeanwhile) {
+TEST(FocusEvents, DimAllWithoutTargetStaysDimmedWhenSwitchedOnAgain) {
   EngineRig rig(settings_with([](auto& cfg) { cfg.general.no_focus_strategy = config::NoFocusStrategy::DimAll; }),
                 one_display());
   rig->handle_focus_event(FocusEvent::no_focus());
   EXPECT_EQ(rig.calls(), Calls{"retarget(none animate=true)"});
   rig->set_intensity(0);
-  rig->set_intensity(50);  // on again, but no stored target to show
-  EXPECT_EQ(rig.calls(), (Calls{"hide_all(true)", "set_intensity(50)"}));
-  EXPECT_TRUE(rig->overlays_hidden());
-  rig->handle_focus_event(FocusEvent::no_focus());
-  // The hidden flag is only cleared by actually showing the overlays.
-  EXPECT_EQ(rig.calls(), Calls{"retarget(none animate=true)"});
+  rig->set_intensity(50);  // on again, no window has focus: every display dimmed
+  EXPECT_EQ(rig.calls(), (Calls{"hide_all(true)", "set_intensity(50)", "retarget(none animate=true)"}));
   EXPECT_FALSE(rig->overlays_hidden());
+  rig->handle_focus_event(FocusEvent::no_focus());
+  EXPECT_EQ(rig.calls(), Calls{}) << "a loss of focus is handled once";
+}
+
+// Under DimAll the window focused again after a loss of focus is bright
+// again, also when it is the window that had the focus before.
+TEST(FocusEvents, DimAllShowsTheSameWindowAgainWhenItGetsFocusBack) {
+  EngineRig rig(settings_with([](auto& cfg) { cfg.general.no_focus_strategy = config::NoFocusStrategy::DimAll; }),
+                one_display());
+  rig->handle_focus_event(editor().event());
+  rig->handle_focus_event(FocusEvent::no_focus());
+  rig.calls();
+  rig->handle_focus_event(editor().event());
+  const Calls calls = rig.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(calls[0].starts_with("retarget(wid=101 ")) << calls[0];
+  rig->handle_focus_event(editor().event());
+  EXPECT_EQ(rig.calls(), Calls{"reassert()"}) << "unchanged from then on";
 }
 
 TEST(FocusEvents, DroppedWhileRevealHeldOrBreakRuns) {

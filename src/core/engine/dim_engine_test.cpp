@@ -21,15 +21,20 @@ struct ConstructionCase {
   std::uint32_t duration_ms;
   std::uint8_t want_intensity;
   std::string want_duration;
+  std::string want_opacity;
 };
 
+// The driver hears the fade and the intensity at once, so the overlays show
+// the stored intensity before anything changes it.
 TEST(DimEngineConstruction, TakesIntensityAndFadeFromTheActiveProfile) {
   const std::vector<ConstructionCase> cases = {
-      {"active profile", "standard", 55, 300, 55, "set_animation_duration(0.3)"},
-      {"unknown active profile", "nope", 55, 300, 40, "set_animation_duration(0.18)"},
-      {"zero fade", "standard", 40, 0, 40, "set_animation_duration(0.001)"},
-      {"long fade", "standard", 40, 2000, 40, "set_animation_duration(2)"},
-      {"intensity above 100 kept", "standard", 150, 180, 150, "set_animation_duration(0.18)"},
+      {"active profile", "standard", 55, 300, 55, "set_animation_duration(0.3)", "set_intensity(55)"},
+      {"unknown active profile", "nope", 55, 300, 40, "set_animation_duration(0.18)", "set_intensity(40)"},
+      {"zero fade", "standard", 40, 0, 40, "set_animation_duration(0.001)", "set_intensity(40)"},
+      {"long fade", "standard", 40, 2000, 40, "set_animation_duration(2)", "set_intensity(40)"},
+      {"intensity 70", "standard", 70, 180, 70, "set_animation_duration(0.18)", "set_intensity(70)"},
+      {"intensity above 100 kept, sent capped", "standard", 150, 180, 150, "set_animation_duration(0.18)",
+       "set_intensity(100)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -40,7 +45,7 @@ TEST(DimEngineConstruction, TakesIntensityAndFadeFromTheActiveProfile) {
     clock::FakeClock clock;
     auto [driver, record] = testing::recording_driver();
     DimEngine engine(cfg, std::move(driver), clock);
-    EXPECT_EQ(record->calls, std::vector<std::string>{c.want_duration});
+    EXPECT_EQ(record->calls, (std::vector<std::string>{c.want_duration, c.want_opacity}));
     EXPECT_EQ(engine.intensity(), c.want_intensity);
     EXPECT_EQ(engine.state().intensity, c.want_intensity);
     EXPECT_TRUE(engine.enabled());

@@ -269,6 +269,7 @@ enum class Presence {
   Required,      // object form: "missing field"; array form: "invalid length"
   Default,       // both forms take the fallback value when absent
   OptionalNone,  // std::optional member: none when the key is missing; required in the array form
+  MissingValue,  // the object form takes the fallback when the key is missing; required in the array form
 };
 
 template <class>
@@ -299,6 +300,10 @@ Field<Member> defaulted(std::string_view key, typename Field<Member>::Type value
 template <auto Member>
 Field<Member> optional_field(std::string_view key) {
   return {key, Presence::OptionalNone, {}};
+}
+template <auto Member>
+Field<Member> missing_reads_as(std::string_view key, typename Field<Member>::Type value) {
+  return {key, Presence::MissingValue, std::move(value)};
 }
 
 template <class T>
@@ -339,7 +344,8 @@ Result<T> read_object_form(const Json& j) {
           auto& f = std::get<I>(fields);
           constexpr auto member = std::remove_cvref_t<decltype(f)>::member;
           switch (f.presence) {
-            case Presence::Default: out.*member = f.fallback; break;
+            case Presence::Default:
+            case Presence::MissingValue: out.*member = f.fallback; break;
             case Presence::OptionalNone: out.*member = {}; break;
             case Presence::Required: err = "missing field `" + std::string(f.key) + "`"; break;
           }

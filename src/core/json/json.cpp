@@ -47,15 +47,35 @@ std::string strip_exception_prefix(std::string what) {
   return what;
 }
 
+// The parser takes a NUL byte for the end of the input. After a complete
+// value (anywhere else the parse fails already) it is trailing input like
+// any other byte, and the whole text is refused.
+std::optional<std::string> trailing_nul_error(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  if (nul == std::string_view::npos) return std::nullopt;
+  std::size_t line = 1, line_start = 0;
+  for (std::size_t i = 0; i < nul; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return "parse error at line " + std::to_string(line) + ", column " + std::to_string(nul - line_start + 1) +
+         ": syntax error while parsing value - unexpected NUL byte; expected end of input";
+}
+
 }  // namespace
 
 Result<Json> parse(std::string_view text) {
   if (auto e = depth_error(text)) return fail(std::move(*e));
+  Json value;
   try {
-    return Json::parse(text.begin(), text.end());
+    value = Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
     return fail(strip_exception_prefix(e.what()));
   }
+  if (auto e = trailing_nul_error(text)) return fail(std::move(*e));
+  return value;
 }
 
 std::string quoted(std::string_view text) {

@@ -25,8 +25,8 @@ using OrderedJson = nlohmann::ordered_json;  // objects keep insertion (declarat
 // Deepest nesting accepted in outside JSON text.
 inline constexpr int kMaxDepth = 128;
 
-// Parses JSON text. Deeper nesting than kMaxDepth, trailing garbage and syntax
-// errors are errors; the text says what and where.
+// Parses JSON text. Deeper nesting than kMaxDepth, trailing input (a NUL byte
+// included) and syntax errors are errors; the text says what and where.
 Result<Json> parse(std::string_view text);
 
 // The record (or enumeration) of type T read from a document tree.

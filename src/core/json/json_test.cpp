@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace tessmar::core::json {
 namespace {
 
@@ -31,6 +34,39 @@ TEST(JsonParse, SyntaxErrorsAreReported) {
     EXPECT_FALSE(r) << bad;
     if (!r) {
       EXPECT_FALSE(r.error().empty());
+    }
+  }
+}
+
+// A NUL byte is input like any other: after the value it is trailing input,
+// before the end of the value or inside a string a syntax error.
+TEST(JsonParse, NulBytesAreNeverTheEnd) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::string error;  // empty: parses
+  };
+  const std::vector<Case> cases = {
+      {"{}"s, ""},
+      {"{}\0"s, "parse error at line 1, column 3: syntax error while parsing value - unexpected NUL byte; expected end of input"},
+      {"{\"a\":1}\0{\"b\":2}"s,
+       "parse error at line 1, column 8: syntax error while parsing value - unexpected NUL byte; expected end of input"},
+      {"{\n  \"a\": 1\n}\n \0tail"s,
+       "parse error at line 4, column 2: syntax error while parsing value - unexpected NUL byte; expected end of input"},
+      {"[1,\0 2]"s, "?"},
+      {"\"a\0b\""s, "?"},
+      {"\0{}"s, "?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    auto r = parse(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(r) << r.error();
+    } else if (c.error == "?") {
+      EXPECT_FALSE(r);  // the parser's own syntax error
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), c.error);
     }
   }
 }

@@ -41,7 +41,7 @@ config::GeneralConfig german_general() {
   g.autostart = true;
   g.no_focus_strategy = config::NoFocusStrategy::Pause;
   g.language = "de";
-  g.reveal_modifier = std::nullopt;
+  g.reveal_modifier = std::string(config::kDefaultRevealModifier);  // what a missing modifier reads as
   return g;
 }
 

@@ -18,11 +18,12 @@
 #include "infra/paths/paths.hpp"
 #include "infra/store/store.hpp"
 #include "result.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::infra::config_store {
 
 inline constexpr std::string_view kConfigKey = "config";
-inline constexpr std::string_view kLogTarget = "tessmar_lib";
+inline constexpr std::string_view kLogTarget = log::targets::kLib;
 
 class ConfigStore {
  public:

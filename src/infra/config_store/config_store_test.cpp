@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "core/json/json.hpp"
 #include "infra/fs/atomic_write.hpp"
+#include "infra/fs/read_file.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -109,6 +114,11 @@ TEST_F(ConfigStoreTest, UnusableContentIsBackedUpThenReplacedByDefaults) {
       {R"([{"config": {}}])", "store.json parse failed: invalid type: sequence, expected a map — falling back to defaults",
        false},
       {deep, "store.json parse failed: recursion limit exceeded at line 1 column 129 — falling back to defaults", false},
+      // Valid settings, a NUL and more bytes: the tail would be lost by the first save.
+      {R"({"config":{}})" + std::string("\0{\"more\": true}", 16),
+       "store.json parse failed: parse error at line 1, column 14: syntax error while parsing value - unexpected NUL "
+       "byte; expected end of input — falling back to defaults",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.warning);
@@ -236,6 +246,46 @@ TEST_F(ConfigStoreTest, UnreadableStoreIsLeftAloneAndSavesAreHeld) {
   EXPECT_EQ(stored(), R"({"config": "the user's settings"})");
   EXPECT_FALSE(std::filesystem::exists(backup_path()));
   EXPECT_EQ(lines().size(), 1u);
+}
+
+// A store that is no regular file, or too large to be settings, answers at
+// once and is treated as unreadable: left as it is, saves held for the run,
+// one error line naming the store.
+TEST_F(ConfigStoreTest, SpecialOrHugeStoreIsLeftAloneAndSavesAreHeld) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+      {"link to /dev/zero", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "not a regular file"},
+      {"larger than 16 MiB",
+       [](const std::filesystem::path& p) {
+         std::ofstream(p) << "{}";
+         std::filesystem::resize_file(p, fs::kMaxSettingsFileBytes + 1);  // sparse: no disk used
+       },
+       "file too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logs_.clear();
+    std::filesystem::remove(store_path());
+    c.make(store_path());
+    const auto status = std::filesystem::symlink_status(store_path());
+    auto cs = fresh();
+    EXPECT_EQ(cs.load_config(), AppConfig::defaults());
+    EXPECT_TRUE(cs.saves_held());
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "ERROR tessmar_lib cannot read " + store_path().string() + ": " + c.reason +
+                               "; leaving it untouched — settings changes will not be saved until the next start",
+                       }));
+    cs.save_config(custom_config());
+    EXPECT_EQ(std::filesystem::symlink_status(store_path()).type(), status.type()) << "left as it was";
+    EXPECT_FALSE(std::filesystem::exists(backup_path()));
+    EXPECT_EQ(lines().size(), 1u);
+  }
 }
 
 TEST_F(ConfigStoreTest, FailedBackupHoldsSaves) {

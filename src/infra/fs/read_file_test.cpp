@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <filesystem>
 
 #include "infra/fs/os_error.hpp"
 #include "testing/temp_dir.hpp"
@@ -42,10 +45,31 @@ TEST(ReadFile, SizeCap) {
   ASSERT_FALSE(big);
   EXPECT_EQ(big.error().os_error, EFBIG);
   EXPECT_EQ(big.error().text, "file too large");
-  // A file that reports no size is bounded while reading.
-  auto endless = read_file("/dev/zero", 1000);
-  ASSERT_FALSE(endless);
-  EXPECT_EQ(endless.error().text, "file too large");
+  EXPECT_EQ(kMaxSettingsFileBytes, 16u * 1024 * 1024);
+}
+
+// Special files answer at once, without blocking and without being read: a
+// FIFO without a writer, a device, a link to a device.
+TEST(ReadFile, OnlyRegularFiles) {
+  testing::TempDir dir;
+  const auto fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto link = dir / "zero-link";
+  std::filesystem::create_symlink("/dev/zero", link);
+  const auto regular = dir.write("regular", "{}");
+  const auto regular_link = dir / "regular-link";
+  std::filesystem::create_symlink(regular, regular_link);
+
+  for (const auto& special : {fifo, std::filesystem::path("/dev/zero"), link}) {
+    SCOPED_TRACE(special.string());
+    auto r = read_file(special);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().os_error, EINVAL);
+    EXPECT_EQ(r.error().text, "not a regular file");
+  }
+  auto linked = read_file(regular_link);
+  ASSERT_TRUE(linked) << linked.error().text;
+  EXPECT_EQ(*linked, "{}");
 }
 
 }  // namespace

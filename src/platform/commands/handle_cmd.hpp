@@ -9,10 +9,11 @@
 #include "core/engine/dim_engine.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/commands/user_cmd.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::platform::commands {
 
-inline constexpr std::string_view kLogTarget = "tessmar_lib::platform::macos";
+inline constexpr std::string_view kLogTarget = log::targets::kPlatform;
 
 // True when the settings changed and must be saved: profile activation (also
 // a failed one), display toggles, appearance changes, every tick and every

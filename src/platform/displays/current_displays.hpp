@@ -9,10 +9,11 @@
 
 #include "core/displays/displays.hpp"
 #include "platform/desktop.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::platform::displays {
 
-inline constexpr std::string_view kLogTarget = "tessmar_lib::platform::macos";
+inline constexpr std::string_view kLogTarget = log::targets::kPlatform;
 
 // One record per screen, in the screen list's order (index i from 0):
 // - id: the display number in decimal, or "screen-{i}" when the screen has none;

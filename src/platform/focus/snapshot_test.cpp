@@ -439,7 +439,7 @@ TEST_F(Snapshot, ThreeThreadsAtOnce) {
   std::atomic<int> mismatches{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 3; ++t) {
-    threads.emplace_back([&] {
+    threads.emplace_back([&, t] {
       for (int i = 0; i < 200; ++i) {
         const FocusEvent event = snapshot_focus_timed(*sources, two_displays(), t == 0 ? std::nullopt : std::optional<std::uint32_t>(1));
         if (focused_info(event) == nullptr || *focused_info(event) != expected) ++mismatches;

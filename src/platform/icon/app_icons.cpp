@@ -13,16 +13,6 @@ namespace tessmar::platform::icon {
 
 namespace {
 
-struct IconCache {
-  std::mutex mutex;
-  std::unordered_map<std::string, std::optional<Png>> icons;
-};
-
-IconCache& cache() {
-  static IconCache instance;
-  return instance;
-}
-
 // Owner name to the process of its frontmost on-screen window.
 std::unordered_map<std::string, std::int32_t> owner_map(WindowServer& server) {
   std::unordered_map<std::string, std::int32_t> owners;
@@ -61,14 +51,13 @@ std::optional<Png> resolve(Desktop& desktop, const std::string& name,
 
 }  // namespace
 
-IconMap app_icons(Desktop& desktop, const std::vector<std::string>& names) {
+IconMap IconCache::icons(Desktop& desktop, const std::vector<std::string>& names) {
   IconMap result;
   std::vector<const std::string*> misses;
-  IconCache& icons = cache();
   {
-    std::lock_guard lock(icons.mutex);
+    std::lock_guard lock(mutex_);
     for (const std::string& name : names) {
-      if (auto hit = icons.icons.find(name); hit != icons.icons.end()) {
+      if (auto hit = icons_.find(name); hit != icons_.end()) {
         result.insert_or_assign(name, hit->second);
       } else {
         misses.push_back(&name);
@@ -78,19 +67,29 @@ IconMap app_icons(Desktop& desktop, const std::vector<std::string>& names) {
   if (misses.empty()) return result;
 
   const auto owners = owner_map(desktop.window_server());
-  std::lock_guard lock(icons.mutex);
+  std::lock_guard lock(mutex_);
   for (const std::string* name : misses) {
     auto png = resolve(desktop, *name, owners);
-    icons.icons.insert_or_assign(*name, png);
+    icons_.insert_or_assign(*name, png);
     result.insert_or_assign(*name, std::move(png));
   }
   return result;
 }
 
-void remember(const std::string& name, Png png) {
-  IconCache& icons = cache();
-  std::lock_guard lock(icons.mutex);
-  icons.icons.insert_or_assign(name, std::move(png));
+void IconCache::remember(const std::string& name, Png png) {
+  std::lock_guard lock(mutex_);
+  icons_.insert_or_assign(name, std::move(png));
 }
+
+IconCache& process_icon_cache() {
+  static IconCache instance;
+  return instance;
+}
+
+IconMap app_icons(Desktop& desktop, const std::vector<std::string>& names) {
+  return process_icon_cache().icons(desktop, names);
+}
+
+void remember(const std::string& name, Png png) { process_icon_cache().remember(name, std::move(png)); }
 
 }  // namespace tessmar::platform::icon

@@ -1,6 +1,6 @@
 // Application icons by name: the owner's application, the search of the
-// running applications, the fallback symbol and the cache. The cache lives
-// for the process, so every test uses names of its own.
+// running applications, the fallback symbol and the cache. Every test has a
+// cache of its own, so the tests may run in any order and repeatedly.
 #include "platform/icon/app_icons.hpp"
 
 #include <gtest/gtest.h>
@@ -47,8 +47,10 @@ class AppIcons : public ::testing::Test {
   }
   Png symbol() { return *symbol_png(scene.desktop.images()); }
 
-  IconMap icons(std::vector<std::string> names) { return app_icons(counting, names); }
+  IconMap icons(std::vector<std::string> names) { return cache.icons(counting, names); }
+  void remember(const std::string& name, Png png) { cache.remember(name, std::move(png)); }
 
+  IconCache cache;
   Scene scene;
   CountingDesktop counting{scene.desktop};
   testing::LogCapture capture;
@@ -195,13 +197,22 @@ TEST_F(AppIcons, ConcurrentRequestsAgree) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 20; ++i) {
-        const IconMap found = app_icons(scene.desktop, {"IcShared", "IcSharedMissing"});
+        const IconMap found = cache.icons(scene.desktop, {"IcShared", "IcSharedMissing"});
         if (found.at("IcShared") != expected || found.at("IcSharedMissing") != symbol()) ++wrong;
       }
     });
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// The process's cache serves app_icons and remember alike.
+TEST_F(AppIcons, TheProcessCacheServesTheFreeFunctions) {
+  icon::remember("IcProcessWide", Png{5, 5});
+  EXPECT_EQ(app_icons(counting, {"IcProcessWide"}).at("IcProcessWide"), (Png{5, 5}));
+  EXPECT_EQ(process_icon_cache().icons(counting, {"IcProcessWide"}).at("IcProcessWide"), (Png{5, 5}));
+  EXPECT_EQ(counting.window_lists.load(), 0);
+  EXPECT_EQ(cache.icons(counting, {"IcProcessWide"}).at("IcProcessWide"), symbol()) << "not in this test's cache";
 }
 
 TEST(RunningApps, OwnerNamesSortedOnce) {

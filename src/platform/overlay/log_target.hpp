@@ -2,9 +2,10 @@
 // The log target of the overlay module.
 
 #include <string_view>
+#include "log/targets.hpp"
 
 namespace tessmar::platform::overlay {
 
-inline constexpr std::string_view kLogTarget = "tessmar_lib::platform::macos::overlay";
+inline constexpr std::string_view kLogTarget = log::targets::kOverlay;
 
 }  // namespace tessmar::platform::overlay

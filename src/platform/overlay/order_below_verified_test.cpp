@@ -249,7 +249,7 @@ TEST_F(Ordering, MessagesCarryTheOverlayTarget) {
   logs.clear();
   order_below_verified(desk.window_server(), *m.native, 103);
   ASSERT_EQ(logs.records().size(), 1u);
-  EXPECT_EQ(logs.records()[0].target, "tessmar_lib::platform::macos::overlay");
+  EXPECT_EQ(logs.records()[0].target, "tessmar_lib::platform::linux::overlay");
 }
 
 }  // namespace

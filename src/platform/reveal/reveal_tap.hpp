@@ -15,10 +15,11 @@
 #include "platform/reveal/pressed_flag.hpp"
 #include "platform/reveal/shared_mode.hpp"
 #include "result.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::platform::reveal {
 
-inline constexpr std::string_view kLogTarget = "tessmar_lib::platform::macos::reveal";
+inline constexpr std::string_view kLogTarget = log::targets::kReveal;
 inline constexpr char kTapThreadName[] = "tessmar-reveal-tap";
 
 // What the tap callback works with.

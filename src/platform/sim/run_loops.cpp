@@ -4,12 +4,13 @@
 #include <exception>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::platform::sim {
 
 namespace {
 
-constexpr const char* kTarget = "tessmar_lib::platform::sim";
+constexpr std::string_view kTarget = log::targets::kSim;
 
 bool source_valid(const State& s, std::uint64_t source, std::thread::id thread) {
   if (auto it = s.observers.find(source); it != s.observers.end()) return it->second.loop == thread;

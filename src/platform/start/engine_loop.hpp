@@ -32,10 +32,11 @@
 #include "platform/engine_channel/shared_engine_state.hpp"
 #include "platform/reveal/shared_mode.hpp"
 #include "platform/shared_displays.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::platform::start {
 
-inline constexpr std::string_view kLogTarget = "tessmar_lib::platform::macos";
+inline constexpr std::string_view kLogTarget = log::targets::kPlatform;
 
 // Stores the engine's state into the shared engine state, computing it under
 // the write lock.

@@ -218,10 +218,11 @@ TEST_F(PlatformStart, TheRevealKeyIsReleasedOnWakeAndReportedAgainAfterIt) {
   for (int i = 0; i < 2000 && !sim.any_tap_enabled(); ++i) std::this_thread::sleep_for(1ms);
   ASSERT_TRUE(sim.any_tap_enabled());
 
-  sim.inject_flags_changed(kEventFlagMaskSecondaryFn);
+  // The default reveal modifier: Control and Alt.
+  sim.inject_flags_changed(kEventFlagMaskControl | kEventFlagMaskAlternate);
   ASSERT_TRUE(sim.settle());
   fire(WorkspaceEvent::SystemDidWake);
-  sim.inject_flags_changed(kEventFlagMaskSecondaryFn);  // still held after the wake
+  sim.inject_flags_changed(kEventFlagMaskControl | kEventFlagMaskAlternate);  // still held after the wake
   ASSERT_TRUE(sim.settle());
   barrier(handle);
   EXPECT_EQ(app.rec().recorded_tracker().events(),
@@ -234,10 +235,11 @@ TEST_F(PlatformStart, AGeneralEditSwitchesTheTapsCombination) {
   for (int i = 0; i < 2000 && !sim.any_tap_enabled(); ++i) std::this_thread::sleep_for(1ms);
   ASSERT_TRUE(sim.any_tap_enabled());
   auto general = testing::engine_settings().general;
-  general.reveal_modifier = "Ctrl+Alt";
+  general.reveal_modifier = "Ctrl+Shift";
   ASSERT_TRUE(handle.apply_op(ConfigOp{ConfigOp::UpdateGeneral{general}}));
-  sim.inject_flags_changed(kEventFlagMaskSecondaryFn);  // the old combination: nothing
-  sim.inject_flags_changed(kEventFlagMaskControl | kEventFlagMaskAlternate);
+  sim.inject_flags_changed(kEventFlagMaskControl | kEventFlagMaskAlternate);  // the old combination: nothing
+  sim.inject_flags_changed(0);
+  sim.inject_flags_changed(kEventFlagMaskControl | kEventFlagMaskShift);
   ASSERT_TRUE(sim.settle());
   barrier(handle);
   EXPECT_EQ(app.rec().recorded_tracker().events(), std::vector<std::string>{R"(dim_reveal {"pressed":true})"});

@@ -243,6 +243,18 @@ TEST_F(Scenario, DimsAroundTheFocusThroughSwitchesPausesDisplaysRevealAndBreaks)
   EXPECT_FALSE(logs.contains("STILL broken"));
 }
 
+// The stored intensity is on screen from the first frame: the overlays show
+// the active profile's 70, as the published state says, before anything
+// changes the intensity.
+TEST_F(Scenario, StartsAtTheStoredIntensity) {
+  auto cfg = scenario_config();
+  cfg.profiles.front().intensity = 70;
+  ASSERT_TRUE(start(cfg));
+  EXPECT_EQ(handle().state().intensity, 70);
+  EXPECT_TRUE(dimmed_below("1", kSafariWindow, 0.7));
+  EXPECT_TRUE(dimmed_completely("2", 0.7));
+}
+
 // --- Ordering recovery, end to end ---
 
 class Recovery : public Scenario {

@@ -9,6 +9,7 @@
 #include "platform/x11/clients.hpp"
 #include "platform/x11/errors.hpp"
 #include "platform/x11/window_facts.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
@@ -92,9 +93,9 @@ class ObserverSource final : public EventSource {
     try {
       callback_(make_element(pid_, active), name);
     } catch (const std::exception& e) {
-      log::error("tessmar_lib::platform::x11", "accessibility observer callback failed: {}", e.what());
+      log::error(log::targets::kX11, "accessibility observer callback failed: {}", e.what());
     } catch (...) {
-      log::error("tessmar_lib::platform::x11", "accessibility observer callback failed");
+      log::error(log::targets::kX11, "accessibility observer callback failed");
     }
     return 1;
   }
@@ -226,7 +227,7 @@ std::expected<std::unique_ptr<AxObserver>, AxError> X11Accessibility::create_obs
   if (pid <= 0 || !callback) return std::unexpected(kAxErrorIllegalArgument);
   auto connection = session_.open_connection();
   if (!connection) {
-    log::warn("tessmar_lib::platform::x11", "accessibility observer for pid {}: {}", pid, connection.error());
+    log::warn(log::targets::kX11, "accessibility observer for pid {}: {}", pid, connection.error());
     return std::unexpected(kAxErrorCannotComplete);
   }
   auto source = std::make_shared<ObserverSource>(std::move(*connection), pid, std::move(callback));

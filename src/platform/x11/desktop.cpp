@@ -1,6 +1,7 @@
 #include "platform/x11/desktop.hpp"
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::platform::x11 {
 
@@ -22,7 +23,7 @@ Result<std::unique_ptr<X11Desktop>> X11Desktop::create(MainLoop& loop, X11Option
   auto probe = Connection::open(options.display_name);
   if (!probe) return fail(probe.error());
   std::string name = DisplayString((*probe)->display());
-  log::info("tessmar_lib::platform::x11", "X11 desktop on display {}", name);
+  log::info(log::targets::kX11, "X11 desktop on display {}", name);
   if (options.display_name.empty()) options.display_name = name;
   return std::unique_ptr<X11Desktop>(new X11Desktop(loop, std::move(options)));
 }

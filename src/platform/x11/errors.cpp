@@ -5,11 +5,12 @@
 #include <mutex>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
 
-constexpr std::string_view kTarget = "tessmar_lib::platform::x11";
+constexpr std::string_view kTarget = log::targets::kX11;
 
 thread_local ErrorTrap* current_trap = nullptr;
 

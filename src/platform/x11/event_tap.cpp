@@ -5,11 +5,12 @@
 
 #include "log/log.hpp"
 #include "platform/x11/errors.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
 
-constexpr std::string_view kTarget = "tessmar_lib::platform::x11::reveal";
+constexpr std::string_view kTarget = log::targets::kX11Reveal;
 
 std::array<std::uint64_t, 256> read_key_flags(Display* display) {
   std::array<std::uint64_t, 256> flags{};

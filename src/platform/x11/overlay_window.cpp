@@ -16,12 +16,13 @@
 #include "platform/x11/front_place.hpp"
 #include "platform/x11/monitors.hpp"
 #include "platform/x11/properties.hpp"
+#include "log/targets.hpp"
 #include "platform/x11/window_facts.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
 
-constexpr std::string_view kTarget = "tessmar_lib::platform::x11::overlay";
+constexpr std::string_view kTarget = log::targets::kX11Overlay;
 
 int to_extent(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
 

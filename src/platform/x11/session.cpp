@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar::platform::x11 {
 
@@ -77,7 +78,7 @@ std::shared_ptr<Connection> Session::thread_connection() {
   std::lock_guard lock(registry_->mutex);
   if (!opened) {
     if (!registry_->open_failure_logged) {
-      log::warn("tessmar_lib::platform::x11", "{}", opened.error());
+      log::warn(log::targets::kX11, "{}", opened.error());
       registry_->open_failure_logged = true;
     }
     registry_->connections.erase(id);
@@ -104,7 +105,7 @@ void Session::report_lost() {
     registry_->lost = true;
     handler = std::move(registry_->lost_handler);
   }
-  log::error("tessmar_lib::platform::x11", "the connection to the X server {} was lost; nothing can be dimmed without it",
+  log::error(log::targets::kX11, "the connection to the X server {} was lost; nothing can be dimmed without it",
              display_name_);
   if (handler) handler();
 }

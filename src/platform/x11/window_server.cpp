@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 #include "platform/x11/clients.hpp"
 #include "platform/x11/errors.hpp"
 #include "platform/x11/monitors.hpp"
@@ -16,7 +17,7 @@ namespace tessmar::platform::x11 {
 std::vector<Window> X11WindowServer::clients_of(const Connection& c, const std::vector<Window>& children) {
   if (window_manager_running(c)) return stacking_clients(c);
   if (!said_no_manager_.exchange(true)) {
-    log::info("tessmar_lib::platform::x11",
+    log::info(log::targets::kX11,
               "no window manager is running: windows are ordered as the X server stacks them");
   }
   const auto overlays = session_.overlays();

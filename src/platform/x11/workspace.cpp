@@ -5,12 +5,13 @@
 #include "log/log.hpp"
 #include "platform/x11/clients.hpp"
 #include "platform/x11/errors.hpp"
+#include "log/targets.hpp"
 #include "platform/x11/window_facts.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
 
-constexpr std::string_view kTarget = "tessmar_lib::platform::x11";
+constexpr std::string_view kTarget = log::targets::kX11;
 
 void call(const std::function<void()>& handler, std::string_view what) {
   if (!handler) return;

@@ -18,3 +18,12 @@ export function onboardingDue(status: boolean | null, readSkipMark: () => string
 export function readSkipMarkFromStorage(): string | null {
   return window.localStorage.getItem(AX_SKIP_KEY);
 }
+
+/** Stores the skip mark; a storage failure is ignored. */
+export function storeSkipMark(storage: Pick<Storage, "setItem"> | null = globalThis.localStorage ?? null): void {
+  try {
+    storage?.setItem(AX_SKIP_KEY, "1");
+  } catch {
+    // the wizard still closes
+  }
+}

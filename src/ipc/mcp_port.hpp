@@ -1,0 +1,19 @@
+#pragma once
+// The MCP server and the MCP commands, wired to the engine handle.
+
+#include <string>
+
+#include "commands/mcp/mcp_commands.hpp"
+#include "infra/mcp/lifecycle.hpp"
+#include "platform/engine_channel/engine_handle.hpp"
+
+namespace tessmar::ipc {
+
+// Reads the settings through the handle; stores the `mcp` section with the settings edit `set_mcp`.
+commands::mcp::McpEnginePort mcp_engine_port(platform::engine_channel::EngineHandle handle);
+
+// What every MCP server of the program is built from: the settings read
+// through the handle, and the application's version.
+infra::mcp::McpContext mcp_context(platform::engine_channel::EngineHandle handle, std::string app_version);
+
+}  // namespace tessmar::ipc

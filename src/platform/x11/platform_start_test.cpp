@@ -1,0 +1,204 @@
+// The program's start on a real X server with a window manager and a
+// compositor: the platform start with the X11 desktop and its overlay driver,
+// the GLib main loop on a thread of its own, looked at from a separate client
+// connection.
+// GoogleTest first: X.h defines None, which its headers use as a name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "core/config/app_config.hpp"
+#include "log/log.hpp"
+#include "platform/glib_loop.hpp"
+#include "platform/overlay/desktop_overlay_driver.hpp"
+#include "platform/start/platform_start.hpp"
+#include "platform/x11/desktop.hpp"
+#include "platform/x11/overlay_window.hpp"
+#include "platform/x11/xvfb_fixture.hpp"
+#include "testing/recording_app.hpp"
+
+namespace tessmar::platform::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr unsigned long kBrightColour = 0xFFFFFF;
+constexpr unsigned long kDimColour = 0xC080FF;
+
+class X11Start : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log::set_stdout_enabled(false);
+    std::string why;
+    server_ = testing::shared_server(&why);
+    if (server_ == nullptr) GTEST_SKIP() << "X11 backend test skipped: cannot run a private X server (" << why << ")";
+    client_ = std::make_unique<testing::Client>(server_->display());
+    ASSERT_NE(client_->display(), nullptr);
+    dim_ = client_->make_window(spec("Dimmed", 1002, 460, 200, kDimColour));
+    bright_ = client_->make_window(spec("Bright", 1001, 60, 60, kBrightColour));
+    client_->activate(bright_);
+  }
+
+  void TearDown() override {
+    bool ended = true;
+    if (threads_) ended = threads_->stop(2s);
+    if (desktop_ != nullptr) desktop_->shutdown();
+    loop_.quit();
+    if (loop_thread_.joinable()) loop_thread_.join();
+    // A thread that did not end may still use the desktop: leave it be.
+    if (!ended) (void)desktop_.release();
+    desktop_.reset();
+    client_.reset();
+  }
+
+  static testing::Client::WindowSpec spec(std::string klass, std::uint32_t pid, int x, int y, unsigned long colour) {
+    testing::Client::WindowSpec s;
+    s.klass = std::move(klass);
+    s.pid = pid;
+    s.x = x;
+    s.y = y;
+    s.background = colour;
+    return s;
+  }
+
+  // The program's start, on the main loop's thread, as the shell runs it.
+  ::testing::AssertionResult start(core::config::AppConfig cfg) {
+    loop_thread_ = std::thread([this] { loop_.run(); });
+    std::promise<std::string> done;
+    auto result = done.get_future();
+    const bool posted = loop_.post([this, &done, cfg = std::move(cfg)]() mutable {
+      auto desktop = X11Desktop::create(loop_, server_->display());
+      if (!desktop) {
+        done.set_value("cannot create the X11 desktop: " + desktop.error());
+        return;
+      }
+      desktop_ = std::move(*desktop);
+      platform::start::StartOptions options;
+      Desktop& d = *desktop_;
+      options.make_driver = [&d] { return std::make_unique<platform::overlay::DesktopOverlayDriver>(d); };
+      options.threads = threads_ = std::make_shared<platform::start::PlatformThreads>();
+      auto started = platform::start::start(d, app_, std::move(cfg), std::move(options));
+      if (!started) {
+        done.set_value("start-up failed: " + started.error());
+        return;
+      }
+      handle_.emplace(std::move(started->handle));
+      done.set_value("");
+    });
+    if (!posted) return ::testing::AssertionFailure() << "the main loop does not take tasks";
+    if (result.wait_for(10s) != std::future_status::ready) return ::testing::AssertionFailure() << "no start in 10 s";
+    const std::string error = result.get();
+    if (!error.empty()) return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+  }
+
+  bool is_overlay(Window w) {
+    XClassHint hint{};
+    bool overlay = false;
+    if (XGetClassHint(client_->display(), w, &hint) != 0) {
+      overlay = hint.res_class != nullptr && std::strcmp(hint.res_class, "tessmar") == 0;
+      if (hint.res_name != nullptr) XFree(hint.res_name);
+      if (hint.res_class != nullptr) XFree(hint.res_class);
+    }
+    return overlay;
+  }
+
+  // The mapped overlay directly below the window's frame.
+  std::optional<Window> overlay_below(Window w) {
+    const auto stack = client_->stacking();
+    auto it = std::find(stack.begin(), stack.end(), client_->frame_of(w));
+    if (it == stack.end() || it == stack.begin()) return std::nullopt;
+    const Window below = *(it - 1);
+    if (!is_overlay(below) || !client_->viewable(below)) return std::nullopt;
+    return below;
+  }
+
+  std::optional<std::uint32_t> opacity(Window w) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<std::uint32_t> out;
+    if (XGetWindowProperty(client_->display(), w, client_->atom("_NET_WM_WINDOW_OPACITY"), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        count == 1) {
+      out = static_cast<std::uint32_t>(*reinterpret_cast<const unsigned long*>(data));
+    }
+    if (data != nullptr) XFree(data);
+    return out;
+  }
+
+  // The screen's colour at the centre of a 200 × 150 client window, as the
+  // compositing manager painted it.
+  std::uint32_t centre_pixel(Window w) {
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(client_->display(), w, client_->root(), 100, 75, &x, &y, &child);
+    XImage* image = XGetImage(client_->display(), client_->root(), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    const auto p = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+  }
+
+  static bool near(std::uint32_t p, std::uint32_t expected, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+      const int a = static_cast<int>((p >> shift) & 0xFF);
+      const int b = static_cast<int>((expected >> shift) & 0xFF);
+      if (std::abs(a - b) > tolerance) return false;
+    }
+    return true;
+  }
+
+  // The colour scaled by 1 - alpha, as an overlay tinted black at `alpha` shows it.
+  static std::uint32_t dimmed(unsigned long colour, double alpha) {
+    std::uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+      const double c = static_cast<double>((colour >> shift) & 0xFF) * (1.0 - alpha);
+      out |= static_cast<std::uint32_t>(std::lround(c)) << shift;
+    }
+    return out;
+  }
+
+  testing::XServer* server_ = nullptr;
+  std::unique_ptr<testing::Client> client_;
+  Window bright_ = None;
+  Window dim_ = None;
+  GLibLoop loop_{GLibLoop::ContextKind::Own};
+  std::thread loop_thread_;
+  tessmar::testing::RecordingApp app_;
+  std::unique_ptr<X11Desktop> desktop_;
+  std::shared_ptr<platform::start::PlatformThreads> threads_;
+  std::optional<engine_channel::EngineHandle> handle_;
+};
+
+// A profile stored at 70: the first frame shows 70, as the published state
+// says, before anything changes the intensity.
+TEST_F(X11Start, OverlaysShowTheStoredIntensityFromTheFirstFrame) {
+  auto cfg = core::config::AppConfig::defaults();
+  cfg.profiles.front().intensity = 70;
+  ASSERT_TRUE(start(std::move(cfg)));
+  EXPECT_EQ(handle_->state().intensity, 70);
+
+  const std::uint32_t want = opacity_property_value(0.7);
+  std::optional<Window> overlay;
+  const bool settled = testing::wait_until(client_->display(), [&] {
+    overlay = overlay_below(bright_);
+    return overlay && opacity(*overlay) == want;
+  }, 5s);
+  ASSERT_TRUE(settled) << "no overlay below the active window at opacity 0.7"
+                       << (overlay ? " (it shows " + std::to_string(opacity(*overlay).value_or(0)) + ")" : "");
+
+  const bool painted = testing::wait_until(client_->display(), [&] {
+    return near(centre_pixel(dim_), dimmed(kDimColour, 0.7), 6) && near(centre_pixel(bright_), kBrightColour, 2);
+  }, 3s);
+  EXPECT_TRUE(painted) << std::hex << "dimmed window " << centre_pixel(dim_) << " (expected "
+                       << dimmed(kDimColour, 0.7) << "), bright window " << centre_pixel(bright_);
+}
+
+}  // namespace
+}  // namespace tessmar::platform::x11

@@ -1,0 +1,41 @@
+#pragma once
+// The tray poller: every 250 ms it reads the published engine state and,
+// when its signature changed (or a click asked for a refresh), posts
+// tray::sync with that state to the main thread without waiting.
+
+#include <chrono>
+#include <functional>
+
+#include "platform/main_loop.hpp"
+#include "tray/signature.hpp"
+#include "tray/tray_items.hpp"
+
+namespace tessmar::tray {
+
+inline constexpr std::chrono::milliseconds kPollPeriod{250};
+
+class TrayPoller {
+ public:
+  // Made on the main thread (it takes the record's app under no lock).
+  TrayPoller(std::function<core::engine::EngineState()> read_state, TraySignature first, TrayItemsHolder items,
+             platform::MainLoop& loop);
+
+  // One poll: answers whether a refresh was posted. A refresh the loop
+  // refuses (shutting down) is dropped; the signature is kept all the same.
+  bool poll_once();
+
+  const TraySignature& last() const { return last_; }
+
+ private:
+  std::function<core::engine::EngineState()> read_state_;
+  TraySignature last_;
+  TrayItemsHolder items_;
+  std::shared_ptr<TrayApp> app_;
+  platform::MainLoop& loop_;
+};
+
+// Runs the poller on a detached thread until the process ends; the first
+// check comes one period after the start. The loop must outlive the thread.
+void start_tray_poller(TrayPoller poller, std::chrono::milliseconds period = kPollPeriod);
+
+}  // namespace tessmar::tray
