@@ -113,7 +113,7 @@ int Program::run() {
 void Program::on_loop_ready() {
   window_ = std::make_unique<MainWindow>();
   app_->attach_main_window(window_.get());
-  host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_});
+  page_ = host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_, loop_, *desktop_});
   seams_ = program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, window_.get()});
   second_launch_.connect(deep_links_, seams_.carry_out_words);
   Result<void> done;

@@ -20,6 +20,7 @@
 #include "platform/desktop.hpp"
 #include "platform/glib_loop.hpp"
 #include "second_launch.hpp"
+#include "settings_page.hpp"
 #include "setup.hpp"
 #include "shared_state.hpp"
 #include "shell_app.hpp"
@@ -67,6 +68,7 @@ class Program {
   std::unique_ptr<AppExit> exit_;
   std::unique_ptr<ShellApp> app_;
   std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<SettingsPage> page_;  // after the window: goes before it
   SetupSeams seams_;
 };
 

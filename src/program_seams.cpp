@@ -5,6 +5,7 @@
 #include "main_window.hpp"
 #include "platform/overlay/desktop_overlay_driver.hpp"
 #include "platform/start/platform_start.hpp"
+#include "settings_page.hpp"
 #include "tick_thread.hpp"
 
 namespace tessmar {
@@ -84,6 +85,9 @@ SetupSeams program_seams(ProgramParts parts) {
   return s;
 }
 
-void host_settings_page(SettingsPageParts) {}
+std::unique_ptr<SettingsPage> host_settings_page(SettingsPageParts parts) {
+  return std::make_unique<SettingsPage>(
+      SettingsPage::Parts{parts.window, parts.app, parts.log_output, parts.shared, parts.loop, parts.desktop});
+}
 
 }  // namespace tessmar

@@ -4,11 +4,14 @@
 // a default that does nothing (or logs and drops what it gets); each of them
 // replaces its default here.
 
+#include <memory>
+
 #include "components/deep_links.hpp"
 #include "components/launch_at_login.hpp"
 #include "components/log_outputs.hpp"
 #include "infra/config_store/config_store.hpp"
 #include "platform/desktop.hpp"
+#include "platform/main_loop.hpp"
 #include "setup.hpp"
 #include "shared_state.hpp"
 #include "shell_app.hpp"
@@ -16,6 +19,7 @@
 namespace tessmar {
 
 class MainWindow;
+class SettingsPage;
 
 struct ProgramParts {
   platform::Desktop& desktop;
@@ -36,9 +40,12 @@ struct SettingsPageParts {
   ShellApp& app;                         // app events (add_event_listener), exit, the store
   components::WebViewLog& log_output;    // attach the page to receive log records
   SharedState& shared;                   // the engine handle, once set-up registered it
+  platform::MainLoop& loop;              // where answers and events are handed to the main thread
+  platform::Desktop& desktop;            // what the router needs of the desktop
 };
 
-// Puts the settings page into window "main" (the web view host).
-void host_settings_page(SettingsPageParts parts);
+// Puts the settings page into window "main" (the web view host); the page
+// lives as long as the answer is kept.
+std::unique_ptr<SettingsPage> host_settings_page(SettingsPageParts parts);
 
 }  // namespace tessmar
