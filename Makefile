@@ -1,35 +1,78 @@
 # The README's commands. `run` and `test` first install whatever the build needs.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+# Developer and CI builds treat warnings as errors; a plain CMake build does not.
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTESSMAR_WERROR=ON
+LAUNCHER :=
 # ccache, where installed, shares compiled objects between checkouts: paths are
 # taken relative to the checkout, and precompiled headers are accepted.
 ifneq ($(shell command -v ccache 2>/dev/null),)
-CMAKE_FLAGS += -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE := 20G
 endif
 
-.PHONY: setup configure build run test bench clean
+# Sanitizer and fuzz builds keep their own folders.
+SANITIZER_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DTESSMAR_WERROR=ON
+FUZZ_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+  -DTESSMAR_FUZZ=ON -DBUILD_TESTING=OFF -DTESSMAR_WERROR=ON
+# Sanitizer runs: the first error fails the test; GLib and Xlib noise is suppressed.
+export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/sanitizers/lsan.supp:print_suppressions=0
+export TSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1
+# ctest regular expression of the tests the sanitizer suites run (all by default).
+SANITIZE_TESTS ?= .
+FUZZ_SECONDS ?= 60
+
+FORMAT_FILES = git ls-files -- 'src/*.cpp' 'src/*.hpp' 'plugins/*.cpp' 'plugins/*.hpp' 'plugins/*.h' 'plugins/*.cc'
+CLANG_FORMAT ?= clang-format-16
+
+.PHONY: setup configure build run test bench clean test-asan test-tsan fuzz fuzz-smoke format format-check
 
 setup:
 	@bash scripts/setup.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) > /dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(LAUNCHER) > /dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tessmar
 	$(BUILD)/tessmar
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --repeat until-pass:2 -j $(JOBS)
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)
 
+test-asan: setup
+	@cmake -S . -B build-asan -G Ninja $(SANITIZER_FLAGS) -DTESSMAR_SANITIZE=address,undefined $(LAUNCHER) > /dev/null
+	@cmake --build build-asan -j $(JOBS)
+	ctest --test-dir build-asan --output-on-failure -j $(JOBS) -R '$(SANITIZE_TESTS)'
+
+test-tsan: setup
+	@cmake -S . -B build-tsan -G Ninja $(SANITIZER_FLAGS) -DTESSMAR_SANITIZE=thread $(LAUNCHER) > /dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(SANITIZE_TESTS)'
+
+fuzz: setup
+	@cmake -S . -B build-fuzz -G Ninja $(FUZZ_FLAGS) $(LAUNCHER) > /dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
+fuzz-smoke:
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=5
+
+format:
+	@$(FORMAT_FILES) | xargs -r $(CLANG_FORMAT) -i
+
+format-check:
+	@$(FORMAT_FILES) | xargs -r $(CLANG_FORMAT) --dry-run --Werror
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -16,6 +16,7 @@ PACKAGES=(
   libwebkit2gtk-4.1-dev
   libsodium-dev
   nodejs chromium fonts-wqy-microhei
+  clang-16 libclang-rt-16-dev clang-format-16
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include "program_seams.hpp"
 #if TESSMAR_HAVE_X11
 #include "platform/x11/desktop.hpp"
+#include "platform/x11/key_grabs.hpp"
 #endif
 
 namespace tessmar {
@@ -60,8 +61,8 @@ void Program::register_components(components::Claim claim) {
     if (exit_) exit_->request(code);
   }));
   stores_ = &components_.add(std::make_unique<components::SettingsStores>());
-  // The shortcuts put their key-grab component here.
-  components_.add(std::make_unique<components::PlaceholderComponent>("global-shortcut"));
+  // Its key grabs open with the desktop (run).
+  shortcuts_ = &components_.add(std::make_unique<shortcuts::GlobalShortcutComponent>());
   launch_at_login_ = &components_.add(components::AutostartEntry::for_program());
   components_.add(std::make_unique<components::PlaceholderComponent>("updater"));
   components_.add(std::make_unique<components::PlaceholderComponent>("dialog"));
@@ -89,6 +90,7 @@ int Program::run() {
     return kExitNoDesktop;
   }
   desktop_ = std::move(*desktop);
+  open_key_grabs();
   store_.reset(new infra::config_store::ConfigStore(
       infra::config_store::ConfigStore::in_app_data(infra::paths::process_env(), stores_->registry())));
   exit_ = std::make_unique<AppExit>(analytics_->tracker(), [this](int code) {
@@ -110,11 +112,22 @@ int Program::run() {
   end_process_now(0);
 }
 
+void Program::open_key_grabs() {
+#if TESSMAR_HAVE_X11
+  auto grabs = platform::x11::X11KeyGrabs::open({}, platform::x11::glib_fd_watcher(loop_));
+  if (grabs)
+    shortcuts_->set_backend(std::move(*grabs));
+  else
+    log::warn(kTarget, "no global shortcuts: {}", grabs.error());
+#endif
+}
+
 void Program::on_loop_ready() {
   window_ = std::make_unique<MainWindow>();
   app_->attach_main_window(window_.get());
   page_ = host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_, loop_, *desktop_});
-  seams_ = program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, window_.get()});
+  seams_ = program_seams(
+      ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_, window_.get(), shared_});
   second_launch_.connect(deep_links_, seams_.carry_out_words);
   Result<void> done;
   try {

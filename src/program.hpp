@@ -24,6 +24,7 @@
 #include "setup.hpp"
 #include "shared_state.hpp"
 #include "shell_app.hpp"
+#include "shortcuts/shortcut_component.hpp"
 
 namespace tessmar {
 
@@ -48,6 +49,8 @@ class Program {
  private:
   void register_components(components::Claim claim);
   void on_loop_ready();
+  // The key grabs of the X server as the global-shortcut backend.
+  void open_key_grabs();
   [[noreturn]] void fail_setup(const std::string& error);
 
   platform::GLibLoop& loop_;
@@ -61,6 +64,7 @@ class Program {
   components::ProcessControl* process_ = nullptr;
   components::SettingsStores* stores_ = nullptr;
   components::LaunchAtLogin* launch_at_login_ = nullptr;
+  shortcuts::GlobalShortcutComponent* shortcuts_ = nullptr;
   components::AnalyticsComponent* analytics_ = nullptr;
 
   std::unique_ptr<platform::Desktop> desktop_;

@@ -1,11 +1,18 @@
 #include "program_seams.hpp"
 
+#include "automation/apply_cli_actions.hpp"
+#include "infra/log_retention/log_retention.hpp"
+#include "infra/mcp/lifecycle.hpp"
 #include "infra/paths/paths.hpp"
+#include "infra/temp_cleanup/temp_cleanup.hpp"
+#include "infra/updater_clean/updater_clean.hpp"
+#include "ipc/mcp_port.hpp"
 #include "log/log.hpp"
 #include "main_window.hpp"
 #include "platform/overlay/desktop_overlay_driver.hpp"
 #include "platform/start/platform_start.hpp"
 #include "settings_page.hpp"
+#include "shortcuts/register_hotkeys.hpp"
 #include "tick_thread.hpp"
 
 namespace tessmar {
@@ -17,12 +24,12 @@ SetupSeams program_seams(ProgramParts parts) {
   // Steps 1 to 7: the crash log and the clean-ups (maintenance).
   s.log_dir = [] { return infra::paths::log_dir(); };
   s.install_panic_hook = [](const std::filesystem::path&) {};
-  s.clean_updater_files = [] {};
-  s.clean_system_temp_dir = [] {};
-  s.clean_app_data_temp_dir = [] {};
-  s.start_temp_cleanup = [] {};
-  s.clean_log_dir = [](const std::filesystem::path&) {};
-  s.start_log_retention = [] {};
+  s.clean_updater_files = [] { infra::updater_clean::clean_updater_files(); };
+  s.clean_system_temp_dir = [] { infra::temp_cleanup::cleanup_system_temp_dir(); };
+  s.clean_app_data_temp_dir = [] { infra::temp_cleanup::cleanup_app_data_tmp_dir(); };
+  s.start_temp_cleanup = [] { infra::temp_cleanup::spawn_periodic_cleanup(); };
+  s.clean_log_dir = [](const std::filesystem::path& dir) { infra::log_retention::cleanup_dir(dir); };
+  s.start_log_retention = [] { infra::log_retention::spawn_periodic_cleanup(); };
 
   // Step 8.
   s.set_activation_policy = [&app](platform::ActivationPolicy p) { app.set_activation_policy(p); };
@@ -53,7 +60,9 @@ SetupSeams program_seams(ProgramParts parts) {
                     const std::vector<core::displays::DisplayInfo>&) -> Result<TrayItemsRef> { return nullptr; };
 
   // Step 15: the global shortcuts (register_hotkeys).
-  s.register_hotkeys = [](const EngineHandle&, const core::config::AppConfig&) {};
+  s.register_hotkeys = [&keys = parts.shortcuts](const EngineHandle& handle, const core::config::AppConfig& config) {
+    shortcuts::register_hotkeys(keys, handle, config);
+  };
 
   // Step 16: the tray poller.
   s.start_tray_poller = [](const EngineHandle&, const core::engine::EngineState&, TrayItemsRef) {};
@@ -62,21 +71,25 @@ SetupSeams program_seams(ProgramParts parts) {
   s.listen_deep_links = [&links = parts.deep_links](std::function<void(std::string_view)> listener) {
     links.listen(std::move(listener));
   };
-  s.handle_deep_link = [](const EngineHandle&, std::string_view payload) {
-    log::debug(kSetupTarget, "deep link not carried out: {}", payload);
+  s.handle_deep_link = [](const EngineHandle& handle, std::string_view payload) {
+    automation::handle_deep_link(handle, payload);
   };
 
   // Step 19 and second launches: command-line words (automation).
-  s.carry_out_words = [](const EngineHandle&, const LaunchWords& launch) {
-    if (!launch.words.empty()) log::debug(kSetupTarget, "{} launch word(s) not carried out", launch.words.size());
+  s.carry_out_words = [](const EngineHandle& handle, const LaunchWords& launch) {
+    automation::carry_out_words(handle, launch.words);
   };
 
   // Step 20.
   s.start_tick_thread = [](EngineHandle handle) { start_tick_thread(std::move(handle)); };
 
-  // Step 21: the MCP server (infra::mcp::reconcile).
-  s.make_mcp_state = []() -> McpStateRef { return nullptr; };
-  s.reconcile_mcp = [](const McpStateRef&) -> Result<void> { return {}; };
+  // Step 21: the MCP server, with the engine handle registered at step 17.
+  s.make_mcp_state = [] { return std::make_shared<infra::mcp::McpState>(); };
+  s.reconcile_mcp = [&shared = parts.shared](const McpStateRef& state) -> Result<void> {
+    auto handle = shared.get<EngineHandle>();
+    if (!handle) return fail("read config failed: engine stopped");
+    return infra::mcp::reconcile(ipc::mcp_context(*handle, TESSMAR_VERSION), *state);
+  };
 
   // Step 23.
   s.track = [&app](std::string_view name, std::optional<nlohmann::json> properties) {
@@ -85,9 +98,46 @@ SetupSeams program_seams(ProgramParts parts) {
   return s;
 }
 
+ipc::InjectedState injected_state(SharedState& shared) {
+  ipc::InjectedState injected;
+  injected.engine_handle = [&shared]() -> std::optional<EngineHandle> {
+    if (auto handle = shared.get<EngineHandle>()) return *handle;
+    return std::nullopt;
+  };
+  injected.mcp_state = [&shared]() -> std::shared_ptr<ipc::McpCommands> {
+    auto state = shared.get<infra::mcp::McpState>();
+    if (!state) return nullptr;
+    return std::make_shared<ipc::McpStateCommands>(std::move(state), TESSMAR_VERSION);
+  };
+  return injected;
+}
+
+ipc::CommandServices command_services() {
+  ipc::CommandServices services;
+  // "normalize_locale", "detect_system_language".
+  services.locale = nullptr;
+  // "write_frontend_error_command", "get_path_info", "export_logs_command".
+  services.diagnostics = nullptr;
+  // "get_analytics_enabled", "set_analytics_enabled".
+  services.analytics = nullptr;
+  return services;
+}
+
+ipc::ShellServices shell_services(SettingsPageParts& parts) {
+  ipc::ShellServices services;
+  (void)parts;
+  return services;
+}
+
 std::unique_ptr<SettingsPage> host_settings_page(SettingsPageParts parts) {
+  ipc::RouterOptions router;
+  router.injected = injected_state(parts.shared);
+  router.post_edit.services = shell_services(parts);
+  router.post_edit.loop = &parts.loop;
+  router.desktop = ipc::desktop_access(parts.desktop);
+  router.services = command_services();
   return std::make_unique<SettingsPage>(
-      SettingsPage::Parts{parts.window, parts.app, parts.log_output, parts.shared, parts.loop, parts.desktop});
+      SettingsPage::Parts{parts.window, parts.app, parts.log_output, parts.loop, std::move(router)});
 }
 
 }  // namespace tessmar

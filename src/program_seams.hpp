@@ -10,8 +10,10 @@
 #include "components/launch_at_login.hpp"
 #include "components/log_outputs.hpp"
 #include "infra/config_store/config_store.hpp"
+#include "ipc/managed_state.hpp"
 #include "platform/desktop.hpp"
 #include "platform/main_loop.hpp"
+#include "platform/shortcuts/global_shortcuts.hpp"
 #include "setup.hpp"
 #include "shared_state.hpp"
 #include "shell_app.hpp"
@@ -27,7 +29,9 @@ struct ProgramParts {
   infra::config_store::ConfigStore& store;
   components::LaunchAtLogin& launch_at_login;
   components::DeepLinks& deep_links;
+  platform::shortcuts::GlobalShortcuts& shortcuts;
   MainWindow* window;  // null: there is no window "main"
+  SharedState& shared;  // where the MCP reconcile finds the engine handle
 };
 
 SetupSeams program_seams(ProgramParts parts);
@@ -43,6 +47,10 @@ struct SettingsPageParts {
   platform::MainLoop& loop;              // where answers and events are handed to the main thread
   platform::Desktop& desktop;            // what the router needs of the desktop
 };
+
+// The router's lookups of the engine handle and the MCP state that set-up
+// registers in the shared state; both find nothing before set-up registered them.
+ipc::InjectedState injected_state(SharedState& shared);
 
 // Puts the settings page into window "main" (the web view host); the page
 // lives as long as the answer is kept.

@@ -118,6 +118,7 @@ TEST_F(ProgramRun, ASecondLaunchHandsItsWordsToTheFirstAndEndsWithZero) {
   ProgramHome second_home;  // its own folders: it must write nothing there
   EXPECT_EQ(launch({"dim", "30"}, second_home), 0);
   EXPECT_TRUE(wait_for_text(first_out(), "second launch with 2 word(s)")) << first_text();
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 30)) << first_text();
   EXPECT_FALSE(std::filesystem::exists(second_home.state() / "com.tessmar.app/tessmar.log"));
   EXPECT_FALSE(std::filesystem::exists(second_home.data() / "com.tessmar.app"));
   EXPECT_THAT(testing::TempDir::read(second_home.dir / "later.out"), Not(HasSubstr(std::string(kReady))));

@@ -21,28 +21,9 @@ constexpr std::string_view kTrackCommand = "plugin:kitemetrics|track_event";
 // The page's levels: 1 Trace ... 5 Error.
 int page_level(log::Level level) { return 5 - static_cast<int>(level); }
 
-ipc::RouterOptions router_options(const SettingsPage::Parts& parts) {
-  ipc::RouterOptions o;
-  o.injected = shared_state_lookups(parts.shared);
-  o.post_edit.loop = &parts.loop;
-  o.desktop = ipc::desktop_access(parts.desktop);
-  return o;
-}
-
 }  // namespace
 
-ipc::InjectedState shared_state_lookups(SharedState& shared) {
-  ipc::InjectedState s;
-  s.engine_handle = [&shared]() -> std::optional<platform::engine_channel::EngineHandle> {
-    auto handle = shared.get<platform::engine_channel::EngineHandle>();
-    if (!handle) return std::nullopt;
-    return *handle;
-  };
-  s.mcp_state = [&shared] { return shared.get<ipc::McpCommands>(); };
-  return s;
-}
-
-SettingsPage::SettingsPage(Parts parts) : parts_(parts), router_(parts.app, router_options(parts)) {
+SettingsPage::SettingsPage(Parts parts) : app_(parts.app), router_(parts.app, std::move(parts.router)) {
   webhost::WebHostOptions options;
   options.page = webhost::embedded_page();
   options.invoke = [this](std::string_view cmd, const core::json::Json& args, ipc::AnswerFn answer) {
@@ -77,7 +58,7 @@ void SettingsPage::invoke(std::string_view cmd, const core::json::Json& args, ip
     if (name == args.end() || !name->is_string()) return answer(std::unexpected(std::string("missing `name`")));
     std::optional<nlohmann::json> props;
     if (auto p = args.find("props"); p != args.end() && !p->is_null()) props = *p;
-    parts_.app.tracker().track(name->get<std::string>(), std::move(props));
+    app_.tracker().track(name->get<std::string>(), std::move(props));
     return answer(ipc::json_null());
   }
   router_.invoke(cmd, args, std::move(answer));

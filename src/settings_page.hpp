@@ -7,9 +7,7 @@
 
 #include "components/log_outputs.hpp"
 #include "ipc/router.hpp"
-#include "platform/desktop.hpp"
 #include "platform/main_loop.hpp"
-#include "shared_state.hpp"
 #include "shell_app.hpp"
 #include "webhost/web_host.hpp"
 
@@ -17,19 +15,14 @@ namespace tessmar {
 
 class MainWindow;
 
-// The router's lookups of the engine handle and the MCP state in the shell's
-// shared state (found once the set-up step registered them).
-ipc::InjectedState shared_state_lookups(SharedState& shared);
-
 class SettingsPage {
  public:
   struct Parts {
     MainWindow& window;
     ShellApp& app;
     components::WebViewLog& log_output;
-    SharedState& shared;
     platform::MainLoop& loop;
-    platform::Desktop& desktop;
+    ipc::RouterOptions router;  // the router's lookups and services
   };
 
   // Makes the router and the web view, subscribes to app events and log
@@ -46,7 +39,7 @@ class SettingsPage {
   // Hands app events and log records (any thread) to the host while it exists.
   struct Relay;
 
-  Parts parts_;
+  ShellApp& app_;
   ipc::Router router_;
   std::unique_ptr<webhost::WebHost> host_;
   std::shared_ptr<Relay> relay_;

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "infra/mcp/lifecycle.hpp"
 #include "platform/engine_channel/channel.hpp"
 #include "testing/log_capture.hpp"
 
@@ -16,11 +17,6 @@ struct SharedTrayItems {
   int id = 7;
 };
 }  // namespace tray
-namespace infra::mcp {
-struct McpState {
-  bool reconciled = false;
-};
-}  // namespace infra::mcp
 
 namespace {
 
@@ -103,7 +99,7 @@ struct FakeProgram {
     s.reconcile_mcp = [this](const McpStateRef& state) -> Result<void> {
       calls.push_back(std::string("reconcile_mcp") + (shared.has<infra::mcp::McpState>() ? " shared" : ""));
       if (mcp_error) return fail(*mcp_error);
-      state->reconciled = true;
+      reconciled_mcp_state = state;
       return {};
     };
     s.track = [this](std::string_view name, std::optional<nlohmann::json> props) {
@@ -124,6 +120,7 @@ struct FakeProgram {
   std::optional<std::string> autostart_error;
   std::optional<std::string> tray_error;
   std::optional<std::string> mcp_error;
+  McpStateRef reconciled_mcp_state;
   SharedState shared;
   std::function<void(std::string_view)> listener;
   std::vector<std::string> calls;
@@ -169,7 +166,7 @@ TEST(Setup, RegistersTheSharedStateItMade) {
   ASSERT_NE(p.shared.get<EngineHandle>(), nullptr);
   EXPECT_EQ(p.shared.get<EngineHandle>()->state().displays.size(), 1u);
   ASSERT_NE(p.shared.get<infra::mcp::McpState>(), nullptr);
-  EXPECT_TRUE(p.shared.get<infra::mcp::McpState>()->reconciled);
+  EXPECT_EQ(p.shared.get<infra::mcp::McpState>(), p.reconciled_mcp_state) << "the reconciled state is registered";
 }
 
 TEST(Setup, AppliesLaunchAtLoginFromTheSettings) {

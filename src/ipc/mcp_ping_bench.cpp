@@ -19,7 +19,7 @@
 #include "infra/mcp/lifecycle.hpp"
 #include "ipc/mcp_port.hpp"
 #include "log/log.hpp"
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/start/platform_start.hpp"
 #include "testing/recording_app.hpp"
@@ -101,7 +101,7 @@ void run_connection(std::uint16_t port, Clock::time_point deadline, LoadResult& 
 
 void BM_McpAuthenticatedPing(benchmark::State& state) {
   log::set_stdout_enabled(false);
-  platform::ManualLoop loop;
+  platform::sim::ManualLoop loop;
   platform::sim::SimDesktop desk(loop);
   desk.set_displays({platform::sim::SimDisplay{{0, 0, 1512, 982}, 1, 2.0, "Built-in"}});
   (void)desk.add_app(platform::sim::SimApp{100, "Editor"});

@@ -9,7 +9,7 @@
 
 #include "ipc/fake_engine_test_support.hpp"
 #include "ipc/router.hpp"
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "testing/recording_app.hpp"
 
 namespace tessmar::ipc::fakes {
@@ -62,7 +62,7 @@ struct RouterRig {
 
   FakeEngine engine;
   testing::RecordingApp app;
-  platform::ManualLoop loop;
+  platform::sim::ManualLoop loop;
   std::vector<std::string> effects;
   std::string tray_language = "en";
   std::vector<std::string> running;

@@ -10,6 +10,7 @@
 #include "core/config/app_config.hpp"
 #include "core/engine/dim_engine.hpp"
 #include "testing/engine_printers.hpp"
+#include "testing/fake_clock.hpp"
 #include "testing/recording_driver.hpp"
 
 namespace tessmar::testing {
@@ -54,7 +55,7 @@ struct EngineRig {
   explicit EngineRig(core::config::AppConfig settings = engine_settings(),
                      std::vector<core::displays::DisplayInfo> screens = {});
   // On the heap, so the engine's reference survives moving the rig.
-  std::unique_ptr<core::clock::FakeClock> clock = std::make_unique<core::clock::FakeClock>();
+  std::unique_ptr<testing::FakeClock> clock = std::make_unique<testing::FakeClock>();
   std::shared_ptr<DriverRecord> record;
   std::unique_ptr<core::engine::DimEngine> engine;
 

@@ -44,14 +44,14 @@ Result<tray::MenuHandle> FakeToolkit::make_menu(std::vector<tray::MenuEntry> ent
   return menu;
 }
 
-Result<void> FakeToolkit::make_tray_icon(tray::TrayIconSpec spec) {
-  if (auto r = call("tray " + spec.id); !r) return r;
-  tray_ = std::make_shared<Tray>(*this, std::move(spec));
+Result<void> FakeToolkit::make_tray_icon(tray::TrayIconDescription description) {
+  if (auto r = call("tray " + description.id); !r) return r;
+  tray_ = std::make_shared<Tray>(*this, std::move(description));
   return {};
 }
 
 std::shared_ptr<tray::TrayIcon> FakeToolkit::tray_icon_by_id(std::string_view id) {
-  if (tray_ && tray_->spec.id == id) return tray_;
+  if (tray_ && tray_->description.id == id) return tray_;
   return nullptr;
 }
 
@@ -73,8 +73,8 @@ Result<void> FakeToolkit::Item::set_checked(bool checked) {
 }
 
 Result<void> FakeToolkit::Tray::set_menu(tray::MenuHandle menu) {
-  if (auto r = tk_.call("set_menu " + spec.id); !r) return r;
-  spec.menu = std::move(menu);
+  if (auto r = tk_.call("set_menu " + description.id); !r) return r;
+  description.menu = std::move(menu);
   return {};
 }
 
@@ -135,7 +135,7 @@ bool FakeToolkit::click(std::string_view id) {
   auto item = find(id);
   if (!item || !item->enabled()) return false;
   if (item->is_check()) item->flip();
-  if (tray_->spec.on_menu_event) tray_->spec.on_menu_event(item->id());
+  if (tray_->description.on_menu_event) tray_->description.on_menu_event(item->id());
   return true;
 }
 

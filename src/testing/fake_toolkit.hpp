@@ -24,7 +24,7 @@ class FakeToolkit final : public tray::Toolkit {
   Result<tray::CheckHandle> make_check_item(std::string id, std::string text, bool enabled, bool checked) override;
   Result<tray::SubmenuHandle> make_submenu(std::string text, bool enabled, std::vector<tray::MenuEntry> entries) override;
   Result<tray::MenuHandle> make_menu(std::vector<tray::MenuEntry> entries) override;
-  Result<void> make_tray_icon(tray::TrayIconSpec spec) override;
+  Result<void> make_tray_icon(tray::TrayIconDescription description) override;
   std::shared_ptr<tray::TrayIcon> tray_icon_by_id(std::string_view id) override;
   std::optional<tray::RgbaImage> default_window_icon() override { return window_icon; }
 
@@ -89,15 +89,15 @@ class FakeToolkit final : public tray::Toolkit {
 
   class Tray final : public tray::TrayIcon {
    public:
-    explicit Tray(FakeToolkit& tk, tray::TrayIconSpec spec) : tk_(tk), spec(std::move(spec)) {}
+    explicit Tray(FakeToolkit& tk, tray::TrayIconDescription description) : tk_(tk), description(std::move(description)) {}
     Result<void> set_menu(tray::MenuHandle menu) override;
-    const Menu& menu() const { return static_cast<const Menu&>(*spec.menu); }
+    const Menu& menu() const { return static_cast<const Menu&>(*description.menu); }
 
    private:
     FakeToolkit& tk_;
 
    public:
-    tray::TrayIconSpec spec;
+    tray::TrayIconDescription description;
   };
 
  private:

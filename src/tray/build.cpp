@@ -14,7 +14,7 @@ Result<PlainItems> make_plain_items(TrayApp& app, std::string_view language, std
     std::string id;
     std::string text;
     bool enabled;
-  } specs[] = {
+  } entries[] = {
       {&PlainItems::status, "status", std::move(status_line), false},
       {&PlainItems::toggle, "toggle", tr(language, enabled ? "toggle_on" : "toggle_off"), true},
       {&PlainItems::intensity_up, "intensity_up", tr(language, "intensity_up"), true},
@@ -27,7 +27,7 @@ Result<PlainItems> make_plain_items(TrayApp& app, std::string_view language, std
       {&PlainItems::quit, "quit", tr(language, "quit"), true},
   };
   PlainItems items;
-  for (const auto& s : specs) {
+  for (const auto& s : entries) {
     auto item = tk.make_item(s.id, s.text, s.enabled);
     if (!item) return fail(item.error());
     items.*(s.field) = *item;
@@ -77,7 +77,7 @@ Result<TrayItemsHolder> build(std::shared_ptr<TrayApp> app, platform::engine_cha
   auto icon = app->toolkit.default_window_icon().value_or(fallback_tray_icon());
   // The handler holds the app weakly: the app owns the toolkit, which owns the icon and its handler.
   std::weak_ptr<TrayApp> weak = app;
-  TrayIconSpec spec{
+  TrayIconDescription description{
       .id = std::string(kTrayId),
       .icon = std::move(icon),
       .menu = *menu,
@@ -87,7 +87,7 @@ Result<TrayItemsHolder> build(std::shared_ptr<TrayApp> app, platform::engine_cha
             if (auto a = weak.lock()) handle_menu_event(*a, engine, id);
           },
   };
-  if (auto r = app->toolkit.make_tray_icon(std::move(spec)); !r) return fail(r.error());
+  if (auto r = app->toolkit.make_tray_icon(std::move(description)); !r) return fail(r.error());
   return std::make_shared<SharedTrayItems>(std::move(items));
 }
 

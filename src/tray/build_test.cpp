@@ -70,9 +70,9 @@ TEST(TrayBuild, TheWholeMenuInItsOrder) {
   EXPECT_EQ(rec.display_checks[1].first, "2");
   auto tray = rig.toolkit.tray();
   ASSERT_TRUE(tray);
-  EXPECT_EQ(tray->spec.id, "tessmar-tray");
-  EXPECT_TRUE(tray->spec.menu_on_left_click);
-  EXPECT_EQ(tray->spec.icon, fallback_tray_icon());  // the fake has no window icon
+  EXPECT_EQ(tray->description.id, "tessmar-tray");
+  EXPECT_TRUE(tray->description.menu_on_left_click);
+  EXPECT_EQ(tray->description.icon, fallback_tray_icon());  // the fake has no window icon
 }
 
 TEST(TrayBuild, StartIntensityAndMarks) {
@@ -133,7 +133,7 @@ TEST(TrayBuild, UsesTheApplicationsWindowIcon) {
   TrayRig rig;
   rig.toolkit.window_icon = RgbaImage{2, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
   ASSERT_TRUE(build_with(rig, {}));
-  EXPECT_EQ(rig.toolkit.tray()->spec.icon, *rig.toolkit.window_icon);
+  EXPECT_EQ(rig.toolkit.tray()->description.icon, *rig.toolkit.window_icon);
   EXPECT_EQ(fallback_tray_icon(), (RgbaImage{1, 1, {0, 0, 0, 0}}));
 }
 

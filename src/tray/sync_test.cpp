@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "tray/build.hpp"
 #include "tray/poller.hpp"
 #include "tray/tray_test_support.hpp"
@@ -44,7 +44,7 @@ struct Refresh : ::testing::Test {
   const TrayItems& rec() { return items->items; }
 
   testing::TrayRig rig;
-  platform::ManualLoop loop;
+  platform::sim::ManualLoop loop;
   TrayItemsHolder items;
   std::optional<TrayPoller> poller;
 };

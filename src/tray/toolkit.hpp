@@ -68,7 +68,7 @@ struct RgbaImage {
 // Called once per picked entry with the entry's id, on the main thread.
 using MenuEventHandler = std::function<void(std::string_view id)>;
 
-struct TrayIconSpec {
+struct TrayIconDescription {
   std::string id;
   RgbaImage icon;
   MenuHandle menu;
@@ -93,7 +93,7 @@ class Toolkit {
   virtual Result<MenuHandle> make_menu(std::vector<MenuEntry> entries) = 0;
 
   // Creates the tray icon and keeps it for the rest of the process.
-  virtual Result<void> make_tray_icon(TrayIconSpec spec) = 0;
+  virtual Result<void> make_tray_icon(TrayIconDescription description) = 0;
   // The tray icon of that id; null when there is none.
   virtual std::shared_ptr<TrayIcon> tray_icon_by_id(std::string_view id) = 0;
 

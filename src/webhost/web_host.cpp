@@ -79,11 +79,20 @@ std::string message_text(JSCValue* value) {
 }
 
 void finish_scheme_request(WebKitURISchemeRequest* request, const Response& r) {
-  GInputStream* stream = g_memory_input_stream_new_from_data(r.body.data(), static_cast<gssize>(r.body.size()), nullptr);
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(r.body.data(), static_cast<gssize>(r.body.size()), nullptr);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(r.body.size()));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), r.status == 200 ? "OK" : "Not Found");
-  if (!r.content_type.empty()) webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (!r.content_type.empty()) {
+    // WebKit takes the response's type as a bare MIME type (a script typed
+    // "text/javascript; charset=utf-8" would be refused under nosniff); the
+    // header keeps the charset.
+    const std::string_view type = r.content_type;
+    const std::string mime(type.substr(0, type.find(';')));
+    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+    soup_message_headers_append(headers, "Content-Type", r.content_type.c_str());
+  }
   for (const auto& [name, value] : r.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -202,8 +211,7 @@ WebHost::WebHost(GtkWidget* window, platform::MainLoop& loop, WebHostOptions opt
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
-  g_signal_connect(content, kMessageSignal,
-                   G_CALLBACK(&Glue::on_message), this);
+  g_signal_connect(content, kMessageSignal, G_CALLBACK(&Glue::on_message), this);
 
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
@@ -218,8 +226,9 @@ WebHost::WebHost(GtkWidget* window, platform::MainLoop& loop, WebHostOptions opt
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&Glue::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&Glue::on_load_changed), this);
   // Keep the page's context menu away (no "reload", no inspector).
-  g_signal_connect(view_, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                                          WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+  g_signal_connect(view_, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                  gpointer) -> gboolean { return TRUE; }),
                    nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));

@@ -2,9 +2,9 @@
 // The web view in window "main": the page served from its own URI scheme,
 // its messages handed to a command entry and answered exactly once on the
 // main thread, app events and native log records delivered to the page's
-// dispatcher (held until the page's document exists, then in order). Navigation away from the page is refused (links to http and
-// https open in the browser). Main thread only, except `send_event` and
-// `send_log`, which are safe from any thread.
+// dispatcher (held until the page's document exists, then in order). Navigation away from the page is refused (links to
+// http and https open in the browser). Main thread only, except `send_event` and `send_log`, which are safe from any
+// thread.
 
 #include <functional>
 #include <memory>
@@ -26,8 +26,8 @@ namespace tessmar::webhost {
 using InvokeFn = std::function<void(std::string_view cmd, const core::json::Json& args, ipc::AnswerFn answer)>;
 
 struct WebHostOptions {
-  PageFiles page;                 // what the scheme serves
-  InvokeFn invoke;                // the page's commands
+  PageFiles page;  // what the scheme serves
+  InvokeFn invoke;  // the page's commands
   std::function<void(std::string_view uri)> open_external;  // http(s) links the page may not navigate to
 };
 

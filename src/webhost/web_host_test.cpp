@@ -101,7 +101,7 @@ class WebHostTest : public ::testing::Test {
   }
 };
 
-TEST_F(WebHostTest, DISABLED_PageUsesTheRouterAndReceivesEvents) {
+TEST_F(WebHostTest, PageUsesTheRouterAndReceivesEvents) {
   core::engine::EngineState state;
   state.intensity = 55;
   ipc::fakes::RouterRig rig;
@@ -150,11 +150,15 @@ TEST_F(WebHostTest, DISABLED_PageUsesTheRouterAndReceivesEvents) {
     EXPECT_EQ(page_value(view, "window.events[3]"),
               Json::parse(R"(["host:log-record",{"level":3,"message":"hello from the host"}])"));
 
-    // Navigation away from the page is refused; the page stays.
+    // Navigation away from the page is refused and the page stays; a web
+    // link the user followed (script run by the host counts as the user's
+    // gesture) goes to the browser, any other kind of address nowhere.
+    page_value(view, "(location.href = 'file:///etc/passwd', 1)");
     page_value(view, "(location.href = 'https://example.invalid/', 1)");
+    ASSERT_TRUE(pump_until([&] { return !opened.empty(); }));
     page_value(view, "1");
     EXPECT_TRUE(is_page_uri(webkit_web_view_get_uri(view)));
-    EXPECT_TRUE(opened.empty());  // not a user's click
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.invalid/"});
 
     struct Shot {
       bool done = false;

@@ -18,7 +18,7 @@
 #include "commands/mcp/mcp_commands.hpp"
 #include "ipc/mcp_port.hpp"
 #include "log/log.hpp"
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/start/platform_start.hpp"
 #include "testing/recording_app.hpp"
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   log::set_stdout_enabled(false);  // standard output is the control channel
   const std::string token = argc > 1 ? argv[1] : "test-token";
 
-  platform::ManualLoop loop;
+  platform::sim::ManualLoop loop;
   platform::sim::SimDesktop desk(loop);
   desk.set_displays({platform::sim::SimDisplay{{0, 0, 1512, 982}, 1, 2.0, "Built-in"}});
   (void)desk.add_app(platform::sim::SimApp{100, "Editor"});

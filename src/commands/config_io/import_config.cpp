@@ -23,12 +23,10 @@ std::string schema_version_found(const Json& doc) {
 
 }  // namespace
 
-Result<ImportSummary> import_config_command(const EnginePort& engine, std::string_view path) {
-  auto bytes = infra::fs::read_file(std::filesystem::path(path), kMaxImportBytes);
-  if (!bytes) return fail("IMPORT_READ_FAILED|" + bytes.error().text);
-  if (!is_valid_utf8(*bytes)) return fail("IMPORT_READ_FAILED|stream did not contain valid UTF-8");
+Result<core::ops::ImportedConfig> read_import_document(std::string_view bytes) {
+  if (!is_valid_utf8(bytes)) return fail("IMPORT_READ_FAILED|stream did not contain valid UTF-8");
 
-  auto doc = core::json::parse(*bytes);
+  auto doc = core::json::parse(bytes);
   if (!doc) return fail("IMPORT_INVALID_JSON|" + doc.error());
 
   if (doc->is_object()) {
@@ -43,6 +41,14 @@ Result<ImportSummary> import_config_command(const EnginePort& engine, std::strin
 
   auto imported = core::json::read<core::ops::ImportedConfig>(*doc);
   if (!imported) return fail("IMPORT_INVALID|" + imported.error());
+  return imported;
+}
+
+Result<ImportSummary> import_config_command(const EnginePort& engine, std::string_view path) {
+  auto bytes = infra::fs::read_file(std::filesystem::path(path), kMaxImportBytes);
+  if (!bytes) return fail("IMPORT_READ_FAILED|" + bytes.error().text);
+  auto imported = read_import_document(*bytes);
+  if (!imported) return fail(std::move(imported.error()));
 
   const ImportSummary summary{imported->profiles.size(), imported->rules.size(), imported->displays.size(),
                               imported->hotkeys.size(), imported->triggers.size()};

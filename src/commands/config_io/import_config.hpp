@@ -25,4 +25,8 @@ inline constexpr std::size_t kMaxImportBytes = infra::fs::kMaxSettingsFileBytes;
 // the post-edit work runs, and the summary counts the lists as read.
 Result<ImportSummary> import_config_command(const EnginePort& engine, std::string_view path);
 
+// The checks after reading the file, on its bytes: UTF-8, JSON, app, schema
+// version, the seven sections.
+Result<core::ops::ImportedConfig> read_import_document(std::string_view bytes);
+
 }  // namespace tessmar::commands::config_io

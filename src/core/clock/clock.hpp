@@ -1,6 +1,7 @@
 #pragma once
 // Where the engine reads the time: an instant together with its local
-// wall-clock reading. Injected, so tests can set the time (also backwards).
+// wall-clock reading. Injected, so tests can set the time (also backwards; see
+// testing/fake_clock.hpp).
 
 #include <chrono>
 #include <cstdint>
@@ -34,25 +35,6 @@ class Clock {
 class SystemClock final : public Clock {
  public:
   LocalDateTime now() const override;
-};
-
-// A settable clock for tests. Its local time is the instant shifted by a fixed
-// offset from UTC (0 unless set).
-class FakeClock final : public Clock {
- public:
-  FakeClock();
-  LocalDateTime now() const override;
-
-  void set_instant(Instant instant) { instant_ = instant; }
-  // Sets the local wall-clock time (seconds default to 0).
-  void set_local(int year, int month, int day, int hour, int minute, int second = 0);
-  void advance(std::chrono::nanoseconds by) { instant_ += by; }
-  void set_utc_offset(std::chrono::minutes offset) { offset_ = offset; }
-  Instant instant() const { return instant_; }
-
- private:
-  Instant instant_;
-  std::chrono::minutes offset_{0};
 };
 
 }  // namespace tessmar::core::clock

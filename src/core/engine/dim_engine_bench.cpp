@@ -9,6 +9,7 @@
 #include "core/engine/bench_scene_bench.hpp"
 #include "core/engine/dim_engine.hpp"
 #include "log/log.hpp"
+#include "testing/fake_clock.hpp"
 
 namespace tessmar::core::engine::bench {
 namespace {
@@ -22,7 +23,7 @@ struct Rig {
     engine = std::make_unique<DimEngine>(std::move(cfg), std::move(d), clock);
     engine->on_displays_changed(two_displays());
   }
-  clock::FakeClock clock;
+  testing::FakeClock clock;
   NullDriver* driver = nullptr;
   std::unique_ptr<DimEngine> engine;
 };

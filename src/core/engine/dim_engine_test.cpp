@@ -7,6 +7,7 @@
 
 #include "core/json/json.hpp"
 #include "testing/engine_fixture.hpp"
+#include "testing/fake_clock.hpp"
 
 namespace tessmar::core::engine {
 namespace {
@@ -42,7 +43,7 @@ TEST(DimEngineConstruction, TakesIntensityAndFadeFromTheActiveProfile) {
     cfg.profiles[0].intensity = c.intensity;
     cfg.profiles[0].animation.duration_ms = c.duration_ms;
     cfg.active_profile_id = c.active_profile_id;
-    clock::FakeClock clock;
+    testing::FakeClock clock;
     auto [driver, record] = testing::recording_driver();
     DimEngine engine(cfg, std::move(driver), clock);
     EXPECT_EQ(record->calls, (std::vector<std::string>{c.want_duration, c.want_opacity}));

@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/sim/sim_desktop.hpp"
 
 namespace tessmar::platform::displays {
@@ -41,7 +41,7 @@ TEST(CurrentDisplays, FlipsAgainstTheFirstScreensHeight) {
 }
 
 TEST(CurrentDisplays, ReadsTheDesktopOnTheMainThreadOnly) {
-  ManualLoop loop;
+  sim::ManualLoop loop;
   sim::SimDesktop sim(loop);
   sim.set_displays({sim::SimDisplay{Rect{0, 0, 1512, 982}, 7, 2.0, "Built-in"},
                     sim::SimDisplay{Rect{0, -1080, 1920, 1080}, 8, 1.0, "Studio"}});

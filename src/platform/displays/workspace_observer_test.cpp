@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/displays/current_displays.hpp"
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "testing/log_capture.hpp"
 
@@ -50,7 +50,7 @@ struct Rig {
     return out;
   }
   testing::LogCapture logs;
-  ManualLoop loop;
+  sim::ManualLoop loop;
   sim::SimDesktop sim{loop};
   std::shared_ptr<SharedDisplays> displays;
   reveal::PressedFlag pressed = reveal::make_pressed_flag();
@@ -160,7 +160,7 @@ TEST(WorkspaceObserver, AFailedSendIsIgnored) {
 }
 
 TEST(WorkspaceObserver, RegistrationFailureIsReported) {
-  ManualLoop loop;
+  sim::ManualLoop loop;
   sim::SimDesktop sim(loop);
   sim.set_workspace_registration_fails(true);
   auto [s, r] = engine_channel::make_msg_channel();

@@ -18,7 +18,7 @@
 
 #include "core/engine/focus_event.hpp"
 #include "platform/focus/focus_sender.hpp"
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/sim/sim_desktop.hpp"
 
 namespace tessmar::platform::focus::test {
@@ -42,7 +42,7 @@ inline std::vector<DisplayInfo> two_displays() {
 
 // A desktop with a few applications; windows are added front to back.
 struct Scene {
-  ManualLoop loop;
+  sim::ManualLoop loop;
   sim::SimDesktop desktop{loop};
 
   void app(std::int32_t pid, std::string name) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "log/log.hpp"
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/overlay/ordering_throttle.hpp"
 #include "platform/overlay/overlay_member.hpp"
 #include "platform/sim/sim_desktop.hpp"
@@ -123,7 +123,7 @@ struct Scene {
     return m ? std::move(*m) : OverlayMember{};
   }
 
-  ManualLoop loop;
+  sim::ManualLoop loop;
   SimDesktop desk{loop};
   testing::LogCapture logs;
 };

@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "testing/log_capture.hpp"
 
@@ -49,7 +49,7 @@ struct Rig {
     return std::get<commands::UserCmd::TempReveal>(cmd.value).pressed;
   }
   testing::LogCapture logs;
-  ManualLoop loop;
+  sim::ManualLoop loop;
   sim::SimDesktop sim{loop};
   std::shared_ptr<SharedMode> mode = shared_mode("Fn");
   std::optional<engine_channel::MsgSender> sender;

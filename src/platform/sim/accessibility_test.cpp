@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/sim/sim_desktop.hpp"
 
 namespace tessmar::platform::sim {

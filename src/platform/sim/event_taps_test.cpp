@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/sim/sim_desktop.hpp"
 
 namespace tessmar::platform::sim {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/sim/png.hpp"
 #include "platform/sim/sim_desktop.hpp"
 

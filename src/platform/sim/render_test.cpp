@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/sim/palette.hpp"
 #include "platform/sim/sim_desktop.hpp"
 

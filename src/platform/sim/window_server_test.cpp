@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/sim/sim_desktop.hpp"
 
 namespace tessmar::platform::sim {

@@ -8,6 +8,7 @@
 
 #include "core/json/json.hpp"
 #include "testing/engine_fixture.hpp"
+#include "testing/fake_clock.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/recording_app.hpp"
 
@@ -66,7 +67,7 @@ struct Rig {
   core::engine::EngineState published() const { return state->copy(); }
 
   testing::LogCapture logs;
-  core::clock::FakeClock clock;
+  testing::FakeClock clock;
   std::shared_ptr<testing::DriverRecord> record;
   testing::RecordingApp app;
   std::vector<DisplayInfo> screens{testing::display("1", 0, 0, 1512, 982, true)};

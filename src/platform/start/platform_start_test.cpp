@@ -9,11 +9,12 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/start/engine_loop.hpp"
 #include "platform/thread_name.hpp"
 #include "testing/engine_fixture.hpp"
+#include "testing/fake_clock.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/recording_app.hpp"
 
@@ -140,8 +141,8 @@ class PlatformStart : public ::testing::Test {
   }
 
   testing::LogCapture logs;
-  core::clock::FakeClock clock;
-  ManualLoop loop;
+  testing::FakeClock clock;
+  sim::ManualLoop loop;
   sim::SimDesktop sim{loop};
   App app;
   std::shared_ptr<PlatformThreads> threads = std::make_shared<PlatformThreads>();

@@ -1,7 +1,7 @@
 #pragma once
 // The end-to-end scene: the real platform start on the simulated desktop with
 // two displays side by side and a few applications, the main-thread loop a
-// ManualLoop pumped by the test thread.
+// sim::ManualLoop pumped by the test thread.
 //
 // Display "1" (primary, 1512 x 982) holds Safari's window 101 and Mail's
 // window 201 (partly in front of 101); display "2" (1920 x 1080, to the
@@ -32,9 +32,10 @@
 #include "core/clock/clock.hpp"
 #include "core/config/app_config.hpp"
 #include "log/log.hpp"
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/start/platform_start.hpp"
+#include "testing/fake_clock.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/recording_app.hpp"
 
@@ -276,10 +277,10 @@ class Scene {
     return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "save"));
   }
 
-  ManualLoop loop;
+  sim::ManualLoop loop;
   SimDesktop desk{loop};
   testing::RecordingApp app;
-  core::clock::FakeClock clock;
+  testing::FakeClock clock;
   testing::LogCapture logs;
   std::shared_ptr<PlatformThreads> threads = std::make_shared<PlatformThreads>();
   std::optional<Started> started;

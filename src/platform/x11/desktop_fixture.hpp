@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "log/log.hpp"
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/x11/desktop.hpp"
 #include "platform/x11/xvfb_fixture.hpp"
 
@@ -100,7 +100,7 @@ class DesktopTest : public ::testing::Test {
 
   XServer* server_ = nullptr;
   std::unique_ptr<XServer> own_server_;
-  ManualLoop loop_;
+  sim::ManualLoop loop_;
   std::unique_ptr<Client> client_;
   std::unique_ptr<X11Desktop> desktop_;
   struct Watch {

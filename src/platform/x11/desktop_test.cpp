@@ -11,7 +11,7 @@ namespace {
 
 TEST(X11DesktopCreate, FailsCleanlyWithoutAServer) {
   log::set_stdout_enabled(false);
-  ManualLoop loop;
+  sim::ManualLoop loop;
   auto desktop = X11Desktop::create(loop, X11Options{":65001", {}});
   ASSERT_FALSE(desktop);
   EXPECT_EQ(desktop.error(), "cannot open X display :65001");
@@ -35,7 +35,7 @@ TEST(X11DesktopLostServer, ReportsTheLossOnceAndAnswersNothing) {
   if (testing::shared_server(&why) == nullptr) GTEST_SKIP() << "X11 backend test skipped: " << why;
   auto server = testing::XServer::start({.window_manager = false, .compositor = false});
   ASSERT_TRUE(server) << server.error();
-  ManualLoop loop;
+  sim::ManualLoop loop;
   int watched_fd = -1;
   std::function<bool()> on_ready;
   FdWatcher watcher = [&](int fd, std::function<bool()> ready) -> std::function<void()> {
@@ -72,7 +72,7 @@ TEST(X11DesktopLostServer, RequestsReportTheLoss) {
   if (testing::shared_server(&why) == nullptr) GTEST_SKIP() << "X11 backend test skipped: " << why;
   auto server = testing::XServer::start({.window_manager = false, .compositor = false});
   ASSERT_TRUE(server) << server.error();
-  ManualLoop loop;
+  sim::ManualLoop loop;
   auto desktop = X11Desktop::create(loop, X11Options{(*server)->display(), {}});
   ASSERT_TRUE(desktop);
   int lost = 0;

@@ -147,7 +147,7 @@ TEST(EventTaps, CreationNeedsACallback) {
   log::set_stdout_enabled(false);
   std::string why;
   if (testing::shared_server(&why) == nullptr) GTEST_SKIP() << "X11 backend test skipped: " << why;
-  ManualLoop loop;
+  sim::ManualLoop loop;
   auto desktop = X11Desktop::create(loop, X11Options{testing::shared_server(nullptr)->display(), {}});
   ASSERT_TRUE(desktop);
   EXPECT_FALSE((*desktop)->event_taps().create_flags_changed_tap(nullptr));

@@ -37,8 +37,8 @@ class X11Start : public ::testing::Test {
     if (server_ == nullptr) GTEST_SKIP() << "X11 backend test skipped: cannot run a private X server (" << why << ")";
     client_ = std::make_unique<testing::Client>(server_->display());
     ASSERT_NE(client_->display(), nullptr);
-    dim_ = client_->make_window(spec("Dimmed", 1002, 460, 200, kDimColour));
-    bright_ = client_->make_window(spec("Bright", 1001, 60, 60, kBrightColour));
+    dim_ = client_->make_window(window_description("Dimmed", 1002, 460, 200, kDimColour));
+    bright_ = client_->make_window(window_description("Bright", 1001, 60, 60, kBrightColour));
     client_->activate(bright_);
   }
 
@@ -54,7 +54,7 @@ class X11Start : public ::testing::Test {
     client_.reset();
   }
 
-  static testing::Client::WindowSpec spec(std::string klass, std::uint32_t pid, int x, int y, unsigned long colour) {
+  static testing::Client::WindowSpec window_description(std::string klass, std::uint32_t pid, int x, int y, unsigned long colour) {
     testing::Client::WindowSpec s;
     s.klass = std::move(klass);
     s.pid = pid;

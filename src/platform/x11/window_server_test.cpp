@@ -318,7 +318,7 @@ TEST(WindowServerWithoutManager, FollowsTheServerStackingOrder) {
                     reinterpret_cast<const unsigned char*>(stale.data()), static_cast<int>(stale.size()));
     XSync(d, False);
 
-    ManualLoop loop;
+    sim::ManualLoop loop;
     auto desktop = X11Desktop::create(loop, X11Options{(*server)->display(), {}});
     ASSERT_TRUE(desktop);
     auto front_to_back = [&] {

@@ -1,11 +1,11 @@
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 
 #include <algorithm>
 #include <utility>
 
 #include "platform/task_guard.hpp"
 
-namespace tessmar::platform {
+namespace tessmar::platform::sim {
 
 ManualLoop::ManualLoop() : main_thread_(std::this_thread::get_id()) {}
 
@@ -103,4 +103,4 @@ std::size_t ManualLoop::pending_timers() const {
   return timers_.size();
 }
 
-}  // namespace tessmar::platform
+}  // namespace tessmar::platform::sim

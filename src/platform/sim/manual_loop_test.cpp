@@ -1,4 +1,4 @@
-#include "platform/manual_loop.hpp"
+#include "platform/sim/manual_loop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "log/log.hpp"
 #include "testing/log_capture.hpp"
 
-namespace tessmar::platform {
+namespace tessmar::platform::sim {
 namespace {
 
 using std::chrono::milliseconds;
@@ -150,4 +150,4 @@ TEST(ManualLoop, AThrowingTaskIsLoggedAndTheNextOneRuns) {
 }
 
 }  // namespace
-}  // namespace tessmar::platform
+}  // namespace tessmar::platform::sim

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessmar::platform {
+namespace tessmar::platform::sim {
 
 class ManualLoop final : public MainLoop {
  public:
@@ -66,4 +66,4 @@ class ManualLoop final : public MainLoop {
   std::atomic<std::thread::id> main_thread_;
 };
 
-}  // namespace tessmar::platform
+}  // namespace tessmar::platform::sim

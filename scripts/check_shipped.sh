@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Fails when the program in the build folder given as $1 links test code or a
+# test library: GoogleTest, Google Benchmark, the simulated desktop, the
+# hand-driven main loop, the fake clock or the shared test support.
+set -euo pipefail
+program=${1:-build}/tessmar
+[ -x "$program" ] || { echo "check_shipped: $program not built" >&2; exit 1; }
+status=0
+if libs=$(ldd "$program" | grep -Ei 'gtest|gmock|benchmark'); then
+  echo "check_shipped: $program links test libraries:" >&2
+  echo "$libs" >&2
+  status=1
+fi
+if syms=$(nm -C "$program" | grep -E 'testing::|platform::sim::|FakeClock|ManualLoop|benchmark::' | head -20); then
+  echo "check_shipped: $program holds test code:" >&2
+  echo "$syms" >&2
+  status=1
+fi
+[ $status = 0 ] && echo "check_shipped: $program holds no test code"
+exit $status

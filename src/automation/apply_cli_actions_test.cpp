@@ -1,0 +1,108 @@
+#include "automation/apply_cli_actions.hpp"
+
+#include <gtest/gtest.h>
+
+#include "automation/deep_link_payload.hpp"
+#include "testing/log_capture.hpp"
+#include "testing/recording_engine.hpp"
+
+namespace tessmar::automation {
+namespace {
+
+using platform::commands::UserCmd;
+
+TEST(ApplyCliActions, SendsOneUserCommandPerActionInOrder) {
+  testing::RecordingEngine engine;
+  apply_cli_actions(engine.handle(), {CliAction::on(), CliAction::off(), CliAction::toggle(), CliAction::dim(150),
+                                      CliAction::use_profile("Deep Work")});
+  EXPECT_EQ(engine.take(), (std::vector<UserCmd>{UserCmd::set_enabled(true), UserCmd::set_enabled(false),
+                                                 UserCmd::toggle(), UserCmd::set_intensity(150),
+                                                 UserCmd::activate_profile_by_name("Deep Work")}));
+}
+
+TEST(ApplyCliActions, AnEndedEngineDropsTheCommands) {
+  testing::RecordingEngine engine;
+  engine.stop();
+  apply_cli_actions(engine.handle(), {CliAction::on()});
+  EXPECT_TRUE(engine.take().empty());
+}
+
+TEST(CarryOutWords, SendsWhatTheWordsSayAndNothingForNone) {
+  testing::RecordingEngine engine;
+  carry_out_words(engine.handle(), {"dim", "30"});
+  EXPECT_EQ(engine.take(), std::vector<UserCmd>{UserCmd::set_intensity(30)});
+  carry_out_words(engine.handle(), {});
+  carry_out_words(engine.handle(), {"tessmar://on", "--verbose"});
+  EXPECT_TRUE(engine.take().empty());
+}
+
+TEST(CarryOutWords, LogsTheWordsWithControlCharactersEscaped) {
+  testing::LogCapture logs;
+  testing::RecordingEngine engine;
+  carry_out_words(engine.handle(), {"profile", "use", "a\nb\x1b"});
+  EXPECT_TRUE(logs.contains(R"(["profile","use","a\nb\u001b"])"));
+  for (const auto& m : logs.messages()) EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+}
+
+struct PayloadCase {
+  std::string name;
+  std::string payload;
+  std::vector<UserCmd> expected;
+};
+
+class DeepLinkTable : public ::testing::TestWithParam<PayloadCase> {};
+
+TEST_P(DeepLinkTable, SendsTheActionsOfAWholeValidPayload) {
+  testing::RecordingEngine engine;
+  handle_deep_link(engine.handle(), GetParam().payload);
+  EXPECT_EQ(engine.take(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, DeepLinkTable,
+    ::testing::Values(
+        PayloadCase{"TwoUrlsInOrder",
+                    R"(["tessmar://dim/40","tessmar://profile/Deep%20Work"])",
+                    {UserCmd::set_intensity(40), UserCmd::activate_profile_by_name("Deep Work")}},
+        PayloadCase{"BareString", R"("tessmar://on")", {}},
+        PayloadCase{"NotJson", R"([tessmar://on])", {}},
+        PayloadCase{"NonStringEntry", R"(["tessmar://on", 5])", {}},
+        PayloadCase{"InvalidUrlAmongValid", R"(["tessmar://on","not a url","tessmar://off"])", {}},
+        PayloadCase{"RelativeReference", R"(["tessmar://on","/toggle"])", {}},
+        PayloadCase{"UpperCaseScheme", R"(["TESSMAR://on"])", {UserCmd::set_enabled(true)}},
+        PayloadCase{"MixedCaseScheme", R"(["Tessmar://toggle"])", {UserCmd::toggle()}},
+        PayloadCase{"UrlsThatMeanNothingAreSkipped",
+                    R"(["tessmar://nothing","https://example.org/on","tessmar://off"])",
+                    {UserCmd::set_enabled(false)}},
+        PayloadCase{"FragmentBelongsToTheQuery", R"(["tessmar://dim?value=55#top"])", {}},
+        PayloadCase{"EmptyArray", "[]", {}},
+        // Boost.URL refuses what the WHATWG parser would percent-encode or keep.
+        PayloadCase{"SpaceRefused", R"(["tessmar://on","tessmar://profile/Deep Work"])", {}},
+        PayloadCase{"LonePercentRefused", R"(["tessmar://on","tessmar://profile/50%"])", {}}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      std::erase(n, ' ');
+      return n;
+    });
+
+TEST(DeepLinkUrls, SerialisesWithTheSchemeInLowerCaseAndKeepsTheRest) {
+  auto urls = deep_link_urls(R"(["TESSMAR://On/x?A=1#F","tessmar://dim/%34%30","tessmar://"])");
+  ASSERT_TRUE(urls) << urls.error();
+  EXPECT_EQ(*urls, (std::vector<std::string>{"tessmar://On/x?A=1#F", "tessmar://dim/%34%30", "tessmar://"}));
+}
+
+TEST(DeepLinkUrls, SaysWhyAPayloadIsRefused) {
+  EXPECT_EQ(deep_link_urls("{}").error(), "the payload is not a JSON array");
+  EXPECT_EQ(deep_link_urls("[1]").error(), "entry 0 is not a string");
+  EXPECT_TRUE(deep_link_urls(R"(["ok:x","::"])").error().starts_with("entry 1 is not an absolute URL"));
+}
+
+TEST(HandleDeepLink, LogsARefusedPayloadInItsJsonForm) {
+  testing::LogCapture logs;
+  testing::RecordingEngine engine;
+  handle_deep_link(engine.handle(), "\x01nope");
+  EXPECT_TRUE(logs.contains(R"("\u0001nope")"));
+}
+
+}  // namespace
+}  // namespace tessmar::automation
