@@ -15,6 +15,8 @@ PACKAGES=(
   libgtk-3-dev dbus xdg-utils
   libwebkit2gtk-4.1-dev
   libsodium-dev
+  libcurl4-openssl-dev
+  libwebkit2gtk-4.1-dev
   nodejs chromium fonts-wqy-microhei
   clang-16 libclang-rt-16-dev clang-format-16
 )
