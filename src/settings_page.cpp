@@ -23,7 +23,8 @@ int page_level(log::Level level) { return 5 - static_cast<int>(level); }
 
 }  // namespace
 
-SettingsPage::SettingsPage(Parts parts) : app_(parts.app), router_(parts.app, std::move(parts.router)) {
+SettingsPage::SettingsPage(Parts parts)
+    : app_(parts.app), host_commands_(std::move(parts.host_commands)), router_(parts.app, std::move(parts.router)) {
   webhost::WebHostOptions options;
   options.page = webhost::embedded_page();
   options.invoke = [this](std::string_view cmd, const core::json::Json& args, ipc::AnswerFn answer) {
@@ -60,6 +61,9 @@ void SettingsPage::invoke(std::string_view cmd, const core::json::Json& args, ip
     if (auto p = args.find("props"); p != args.end() && !p->is_null()) props = *p;
     app_.tracker().track(name->get<std::string>(), std::move(props));
     return answer(ipc::json_null());
+  }
+  for (const auto& group : host_commands_) {
+    if (group.handles(cmd)) return group.run(cmd, args, std::move(answer));
   }
   router_.invoke(cmd, args, std::move(answer));
 }
