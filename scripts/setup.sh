@@ -13,9 +13,13 @@ PACKAGES=(
   xvfb openbox picom x11-utils
   ccache
   libgtk-3-dev dbus xdg-utils
+  libwebkit2gtk-4.1-dev
   libsodium-dev
+  libcurl4-openssl-dev
+  libwebkit2gtk-4.1-dev
   nodejs chromium fonts-wqy-microhei
   clang-16 libclang-rt-16-dev clang-format-16
+  libayatana-appindicator3-dev
 )
 
 missing=()

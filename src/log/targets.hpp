@@ -14,10 +14,16 @@ inline constexpr std::string_view kIpc = "tessmar_lib::ipc";
 inline constexpr std::string_view kAnalytics = "tessmar_lib::infra::analytics";
 inline constexpr std::string_view kMcp = "tessmar_lib::infra::mcp";
 inline constexpr std::string_view kIconCache = "tessmar_lib::infra::icon_cache";
+// The analytics plug-in: its configuration, event queue and upload, and client.
+inline constexpr std::string_view kKitemetricsConfig = "kitemetrics::config";
+inline constexpr std::string_view kKitemetricsDispatcher = "kitemetrics::dispatcher";
+inline constexpr std::string_view kKitemetricsClient = "kitemetrics::client";
 // The maintenance clean-ups.
 inline constexpr std::string_view kLogRetention = "tessmar_lib::infra::log_retention";
 inline constexpr std::string_view kTempCleanup = "tessmar_lib::infra::temp_cleanup";
 inline constexpr std::string_view kUpdaterClean = "tessmar_lib::infra::updater_clean";
+// Update checks and installation.
+inline constexpr std::string_view kUpdater = "tessmar_lib::infra::updater";
 // The platform start, the engine thread, displays and user commands.
 inline constexpr std::string_view kPlatform = "tessmar_lib::platform::linux";
 inline constexpr std::string_view kFocus = "tessmar_lib::platform::linux::focus";
