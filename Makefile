@@ -14,7 +14,9 @@ export CCACHE_MAXSIZE := 20G
 endif
 
 # Sanitizer and fuzz builds keep their own folders.
-SANITIZER_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DTESSMAR_WERROR=ON
+# Sanitizer instrumentation makes g++ 12 warn falsely (maybe-uninitialized), so
+# these builds do not treat warnings as errors.
+SANITIZER_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DTESSMAR_WERROR=OFF
 FUZZ_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
   -DTESSMAR_FUZZ=ON -DBUILD_TESTING=OFF -DTESSMAR_WERROR=ON
 # Sanitizer runs: the first error fails the test; GLib and Xlib noise is suppressed.
@@ -24,6 +26,8 @@ export LSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/sanitizers/lsan.supp:print
 export TSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1
 # ctest regular expression of the tests the sanitizer suites run (all by default).
 SANITIZE_TESTS ?= .
+# The targets the sanitizer suites build (all by default).
+SANITIZE_TARGETS ?= all
 FUZZ_SECONDS ?= 60
 
 FORMAT_FILES = git ls-files -- 'src/*.cpp' 'src/*.hpp' 'plugins/*.cpp' 'plugins/*.hpp' 'plugins/*.h' 'plugins/*.cc'
@@ -52,17 +56,17 @@ bench: build
 
 test-asan: setup
 	@cmake -S . -B build-asan -G Ninja $(SANITIZER_FLAGS) -DTESSMAR_SANITIZE=address,undefined $(LAUNCHER) > /dev/null
-	@cmake --build build-asan -j $(JOBS)
+	@cmake --build build-asan -j $(JOBS) --target $(SANITIZE_TARGETS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS) -R '$(SANITIZE_TESTS)'
 
 test-tsan: setup
 	@cmake -S . -B build-tsan -G Ninja $(SANITIZER_FLAGS) -DTESSMAR_SANITIZE=thread $(LAUNCHER) > /dev/null
-	@cmake --build build-tsan -j $(JOBS)
+	@cmake --build build-tsan -j $(JOBS) --target $(SANITIZE_TARGETS)
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(SANITIZE_TESTS)'
 
 fuzz: setup
 	@cmake -S . -B build-fuzz -G Ninja $(FUZZ_FLAGS) $(LAUNCHER) > /dev/null
-	@cmake --build build-fuzz -j $(JOBS)
+	@cmake --build build-fuzz -j $(JOBS) --target tessmar_fuzzers
 	@bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 fuzz-smoke:
