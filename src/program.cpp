@@ -136,7 +136,7 @@ void Program::on_loop_ready() {
                                                *updater_, *shortcuts_, *launch_at_login_, tray_refresh_,
                                                [this] { process_->restart(); }});
   seams_ = program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_,
-                                      window_.get(), shared_, tray_refresh_});
+                                      window_.get(), shared_, tray_refresh_, loop_});
   second_launch_.connect(deep_links_, seams_.carry_out_words);
   Result<void> done;
   try {

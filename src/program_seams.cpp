@@ -16,6 +16,7 @@
 #include "settings_page.hpp"
 #include "shortcuts/register_hotkeys.hpp"
 #include "tick_thread.hpp"
+#include "tray_steps.hpp"
 
 namespace tessmar {
 
@@ -58,8 +59,11 @@ SetupSeams program_seams(ProgramParts parts) {
   };
 
   // Step 13: the tray (tray::build); it fills parts.tray_refresh for the page's edits.
-  s.build_tray = [](const EngineHandle&, const core::config::AppConfig&,
-                    const std::vector<core::displays::DisplayInfo>&) -> Result<TrayItemsRef> { return nullptr; };
+  auto tray = std::make_shared<TraySteps>(app, parts.loop, parts.tray_refresh);
+  s.build_tray = [tray](const EngineHandle& handle, const core::config::AppConfig& config,
+                        const std::vector<core::displays::DisplayInfo>& displays) {
+    return tray->build(handle, config, displays);
+  };
 
   // Step 15: the global shortcuts (register_hotkeys).
   s.register_hotkeys = [&keys = parts.shortcuts](const EngineHandle& handle, const core::config::AppConfig& config) {
@@ -67,7 +71,8 @@ SetupSeams program_seams(ProgramParts parts) {
   };
 
   // Step 16: the tray poller.
-  s.start_tray_poller = [](const EngineHandle&, const core::engine::EngineState&, TrayItemsRef) {};
+  s.start_tray_poller = [tray](const EngineHandle& handle, const core::engine::EngineState& state,
+                               TrayItemsRef items) { tray->start_poller(handle, state, std::move(items)); };
 
   // Step 18: deep links (the handler: automation).
   s.listen_deep_links = [&links = parts.deep_links](std::function<void(std::string_view)> listener) {

@@ -47,6 +47,7 @@ struct ProgramParts {
   MainWindow* window;  // null: there is no window "main"
   SharedState& shared;  // where the MCP reconcile finds the engine handle
   TrayRefresh& tray_refresh;  // filled with the tray's refresh once it is built
+  platform::MainLoop& loop;   // where the tray's refreshes run
 };
 
 SetupSeams program_seams(ProgramParts parts);
