@@ -13,7 +13,7 @@ PACKAGES=(
   xvfb openbox picom x11-utils
   ccache
   libgtk-3-dev dbus xdg-utils
-  libsodium-dev
+  libsodium-dev libzip-dev
   nodejs chromium fonts-wqy-microhei
   clang-16 libclang-rt-16-dev clang-format-16
 )

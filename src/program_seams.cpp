@@ -3,6 +3,7 @@
 #include "automation/apply_cli_actions.hpp"
 #include "infra/log_retention/log_retention.hpp"
 #include "infra/mcp/lifecycle.hpp"
+#include "infra/panic/crash_hook.hpp"
 #include "infra/paths/paths.hpp"
 #include "infra/temp_cleanup/temp_cleanup.hpp"
 #include "infra/updater_clean/updater_clean.hpp"
@@ -22,7 +23,7 @@ SetupSeams program_seams(ProgramParts parts) {
 
   // Steps 1 to 7: the crash log and the clean-ups (maintenance).
   s.log_dir = [] { return infra::paths::log_dir(); };
-  s.install_panic_hook = [](const std::filesystem::path&) {};
+  s.install_panic_hook = [](const std::filesystem::path& dir) { infra::panic::setup_panic_hook(dir); };
   s.clean_updater_files = [] { infra::updater_clean::clean_updater_files(); };
   s.clean_system_temp_dir = [] { infra::temp_cleanup::cleanup_system_temp_dir(); };
   s.clean_app_data_temp_dir = [] { infra::temp_cleanup::cleanup_app_data_tmp_dir(); };
