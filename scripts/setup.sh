@@ -14,6 +14,8 @@ PACKAGES=(
   ccache
   libgtk-3-dev dbus xdg-utils
   libsodium-dev libzip-dev
+  libcurl4-openssl-dev
+  libwebkit2gtk-4.1-dev
   nodejs chromium fonts-wqy-microhei
   clang-16 libclang-rt-16-dev clang-format-16
 )

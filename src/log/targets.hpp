@@ -12,11 +12,17 @@ inline constexpr std::string_view kLib = "tessmar_lib";
 inline constexpr std::string_view kEngine = "tessmar_lib::core::engine";
 inline constexpr std::string_view kIpc = "tessmar_lib::ipc";
 inline constexpr std::string_view kAnalytics = "tessmar_lib::infra::analytics";
+// The analytics plug-in: its configuration, event queue and upload, and client.
+inline constexpr std::string_view kKitemetricsConfig = "kitemetrics::config";
+inline constexpr std::string_view kKitemetricsDispatcher = "kitemetrics::dispatcher";
+inline constexpr std::string_view kKitemetricsClient = "kitemetrics::client";
 // The maintenance clean-ups and the log export.
 inline constexpr std::string_view kLogRetention = "tessmar_lib::infra::log_retention";
 inline constexpr std::string_view kTempCleanup = "tessmar_lib::infra::temp_cleanup";
 inline constexpr std::string_view kUpdaterClean = "tessmar_lib::infra::updater_clean";
 inline constexpr std::string_view kLogExport = "tessmar_lib::infra::log_export";
+// Update checks and installation.
+inline constexpr std::string_view kUpdater = "tessmar_lib::infra::updater";
 // The platform start, the engine thread, displays and user commands.
 inline constexpr std::string_view kPlatform = "tessmar_lib::platform::linux";
 inline constexpr std::string_view kFocus = "tessmar_lib::platform::linux::focus";

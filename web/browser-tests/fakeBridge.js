@@ -8,7 +8,9 @@
 // name of the fixture it answers from (default: the fixture named as the command).
 //
 // Test hooks on window.__fake: calls (every message, parsed), emit(event,
-// payload), state(), config(), and answer(cmd, reply) to override an answer.
+// payload), state(), config(), answer(cmd, reply) to override an answer,
+// refuse(edit, error, after) to make a settings edit fail after `after`
+// successes, and setIcon(name, dataUrl) for the icons "get_app_icons" answers.
 function installFakeBridge(fixtures, scenario) {
   const clone = (v) => (v === undefined ? undefined : JSON.parse(JSON.stringify(v)));
   const fixtureReply = (cmd) => {
@@ -24,6 +26,10 @@ function installFakeBridge(fixtures, scenario) {
   let config = valueOf("get_config");
   const overrides = {};
   const calls = [];
+  // Icons of the fixture's running applications: one orange pixel each.
+  const PIXEL = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+  const icons = {};
+  for (const app of valueOf("list_running_apps") || []) icons[app.name] = PIXEL;
 
   const emit = (event, payload) => {
     setTimeout(() => {
@@ -92,11 +98,102 @@ function installFakeBridge(fixtures, scenario) {
     }
   };
 
+  // Rule, trigger and hotkey edits as the engine makes them, with its refusals.
+  // Answers {fail: text}, the outcome's extra fields, or null for another edit.
+  const presets = (config?.triggers || []).filter((t) => t.id.startsWith("preset-"));
+  const defaultHotkeys = clone(fixtures["apply_config_op"]?.answer?.value?.config?.hotkeys || []);
+  const actionName = (a) => (typeof a === "string" ? a : Object.keys(a)[0]);
+  const sameAccelerator = (a, b) => a.toLowerCase() === b.toLowerCase();
+  const applyListOp = (name, data) => {
+    const rules = config.rules || [];
+    const triggers = config.triggers || [];
+    const has = (list, id) => list.some((x) => x.id === id);
+    switch (name) {
+      case "create_rule": {
+        created += 1;
+        const rule = { id: `rule-${created}`, process_name: data.process_name.trim(), rule_type: data.rule_type, enabled: true };
+        config = { ...config, rules: [...rules, rule] };
+        return { rule };
+      }
+      case "update_rule":
+        if (!has(rules, data.rule.id)) return { fail: `unknown rule: ${data.rule.id}` };
+        config = { ...config, rules: rules.map((r) => (r.id === data.rule.id ? data.rule : r)) };
+        return {};
+      case "set_rule_enabled":
+        if (!has(rules, data.id)) return { fail: `unknown rule: ${data.id}` };
+        config = { ...config, rules: rules.map((r) => (r.id === data.id ? { ...r, enabled: data.enabled } : r)) };
+        return {};
+      case "delete_rules":
+        config = { ...config, rules: rules.filter((r) => !data.ids.includes(r.id)) };
+        return {};
+      case "create_trigger":
+        created += 1;
+        config = { ...config, triggers: [...triggers, { ...data.trigger, id: `trigger-${created}` }] };
+        return {};
+      case "update_trigger":
+        if (!has(triggers, data.trigger.id)) return { fail: `unknown trigger: ${data.trigger.id}` };
+        config = { ...config, triggers: triggers.map((t) => (t.id === data.trigger.id ? data.trigger : t)) };
+        return {};
+      case "delete_trigger":
+        if (!has(triggers, data.id)) return { fail: `unknown trigger: ${data.id}` };
+        config = { ...config, triggers: triggers.filter((t) => t.id !== data.id) };
+        return {};
+      case "seed_preset_triggers": {
+        const missing = presets.filter((p) => !has(triggers, p.id));
+        if (missing.length === 0) return { fail: "PRESETS_ALREADY_SEEDED" };
+        config = { ...config, triggers: [...triggers, ...clone(missing)] };
+        return {};
+      }
+      case "update_hotkey": {
+        const sent = data.binding;
+        const hotkeys = config.hotkeys || [];
+        if (sent.enabled && sent.accelerator.trim() !== "") {
+          const other = hotkeys.find(
+            (b) => b.enabled && actionName(b.action) !== actionName(sent.action) && sameAccelerator(b.accelerator, sent.accelerator),
+          );
+          if (other) return { fail: `accelerator conflicts with another binding: ${actionName(other.action)}` };
+        }
+        const at = hotkeys.findIndex((b) => actionName(b.action) === actionName(sent.action));
+        const next = hotkeys.slice();
+        if (at >= 0) next[at] = sent;
+        else next.push(sent);
+        config = { ...config, hotkeys: next };
+        return { hotkeys_changed: true };
+      }
+      case "reset_hotkeys":
+        config = { ...config, hotkeys: clone(defaultHotkeys) };
+        return { hotkeys_changed: true };
+      default:
+        return null;
+    }
+  };
+
+  // Refusals a test asks for: the edit `name` fails with `error` after `after` successes.
+  const refusals = {};
+
   // Settings edits the fake applies itself; others answer from a fixture.
   const applyOp = (op) => {
     if (!op || typeof op !== "object") return fail("invalid args `op` for command `apply_config_op`: invalid type");
     const [name] = Object.keys(op);
     const data = op[name];
+    const refusal = refusals[name];
+    if (refusal) {
+      if (refusal.after > 0) refusal.after -= 1;
+      else {
+        emit("engine-state-changed", state);
+        return fail(refusal.error);
+      }
+    }
+    const listed = applyListOp(name, data);
+    if (listed) {
+      if (listed.fail) {
+        emit("engine-state-changed", state);
+        return fail(listed.fail);
+      }
+      emit("config-changed", config);
+      emit("engine-state-changed", state);
+      return ok(outcome(listed));
+    }
     switch (name) {
       case "set_ui_theme":
         config = { ...config, ui_theme: { theme: data.theme } };
@@ -148,6 +245,10 @@ function installFakeBridge(fixtures, scenario) {
       return ok(null);
     },
     apply_config_op: ({ op }) => applyOp(op),
+    get_app_icons: ({ names }) => {
+      if (!Array.isArray(names)) return fail("invalid args `names` for command `get_app_icons`: invalid type");
+      return ok(Object.fromEntries(names.map((n) => [n, icons[n] ?? null])));
+    },
     "host:get_system_theme": () => ok("light"),
     "host:notification_granted": () => ok(true),
     "host:request_notification_permission": () => ok("granted"),
@@ -189,5 +290,11 @@ function installFakeBridge(fixtures, scenario) {
       overrides[cmd] = reply;
     },
     callsOf: (cmd) => calls.filter((c) => c.cmd === cmd),
+    refuse: (opName, error, after = 0) => {
+      refusals[opName] = { error, after };
+    },
+    setIcon: (name, dataUrl) => {
+      icons[name] = dataUrl;
+    },
   };
 }

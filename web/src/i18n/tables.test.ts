@@ -9,7 +9,7 @@ const placeholders = (text: string) => [...text.matchAll(/\{\{(\w+)\}\}/g)].map(
 describe("tables", () => {
   it("hold the English keys, no more, in every language", () => {
     const keys = Object.keys(en).sort();
-    expect(keys).toHaveLength(323);
+    expect(keys).toHaveLength(324);
     for (const lng of LANGUAGES) expect(Object.keys(TABLES[lng]).sort(), lng).toEqual(keys);
   });
 

@@ -310,7 +310,8 @@ const en = {
   "hotkeys.resetConfirm": "Restore factory hotkey bindings?",
   "hotkeys.hint": "Click Record, then press the keys. Esc cancels.",
   "hotkeys.mod.super.mac": "Super = Command (⌘) on macOS",
-  "hotkeys.mod.super.win": "Super = Windows key on Windows",
+  "hotkeys.mod.super.win": "Super = the Super (Windows) key",
+  "hotkeys.needsModifier": "A global shortcut needs Control, Alt, Shift or Super (only F1 to F24 work alone)",
 
   // about
   "about.title": "About",

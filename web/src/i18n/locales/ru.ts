@@ -5,7 +5,7 @@ const ru: Partial<TextTable> = {
   "app.tagline": "Затемнить всё, сохранить фокус",
   "general.analytics": "Делиться анонимными данными об использовании",
   "general.analytics.desc": "Помогите улучшить tessmar, отправляя анонимную статистику использования. Личные данные не собираются.",
-  "hotkeys.mod.super.win": "Super = клавиша Win в Windows",
+  "hotkeys.mod.super.win": "Super = клавиша Super (Win)",
 };
 
 export default ru;
