@@ -15,11 +15,14 @@
 #include "components/registry.hpp"
 #include "components/settings_store.hpp"
 #include "components/single_instance.hpp"
+#include "components/updater_component.hpp"
 #include "infra/config_store/config_store.hpp"
 #include "main_window.hpp"
 #include "platform/desktop.hpp"
 #include "platform/glib_loop.hpp"
+#include "program_seams.hpp"
 #include "second_launch.hpp"
+#include "settings_page.hpp"
 #include "setup.hpp"
 #include "shared_state.hpp"
 #include "shell_app.hpp"
@@ -64,6 +67,7 @@ class Program {
   components::SettingsStores* stores_ = nullptr;
   components::LaunchAtLogin* launch_at_login_ = nullptr;
   shortcuts::GlobalShortcutComponent* shortcuts_ = nullptr;
+  components::UpdaterComponent* updater_ = nullptr;
   components::AnalyticsComponent* analytics_ = nullptr;
 
   std::unique_ptr<platform::Desktop> desktop_;
@@ -71,6 +75,8 @@ class Program {
   std::unique_ptr<AppExit> exit_;
   std::unique_ptr<ShellApp> app_;
   std::unique_ptr<MainWindow> window_;
+  TrayRefresh tray_refresh_;
+  std::unique_ptr<SettingsPage> page_;  // after the window: goes before it
   SetupSeams seams_;
 };
 
