@@ -7,6 +7,7 @@
 #include "infra/paths/paths.hpp"
 #include "infra/temp_cleanup/temp_cleanup.hpp"
 #include "infra/updater_clean/updater_clean.hpp"
+#include "ipc/diagnostics_service.hpp"
 #include "ipc/mcp_port.hpp"
 #include "log/log.hpp"
 #include "main_window.hpp"
@@ -122,7 +123,7 @@ ipc::CommandServices command_services() {
   // "normalize_locale", "detect_system_language".
   services.locale = nullptr;
   // "write_frontend_error_command", "get_path_info", "export_logs_command".
-  services.diagnostics = nullptr;
+  services.diagnostics = ipc::make_diagnostics_service();
   // "get_analytics_enabled", "set_analytics_enabled".
   services.analytics = nullptr;
   return services;
