@@ -1,6 +1,8 @@
 #include "program_seams.hpp"
 
 #include "automation/apply_cli_actions.hpp"
+#include "components/opener.hpp"
+#include "host_commands.hpp"
 #include "infra/log_retention/log_retention.hpp"
 #include "infra/mcp/lifecycle.hpp"
 #include "infra/panic/crash_hook.hpp"
@@ -177,8 +179,13 @@ std::unique_ptr<SettingsPage> host_settings_page(SettingsPageParts parts) {
   router.post_edit.loop = &parts.loop;
   router.desktop = ipc::desktop_access(parts.desktop);
   router.services = command_services();
+  HostCommandParts host;
+  host.window = parts.window.widget();
+  host.open_uri = [](std::string_view uri) { return components::DesktopOpener().open(uri); };
+  host.restart = parts.restart;
   std::vector<HostCommands> host_commands;
   host_commands.push_back(updater_commands(parts.updater));
+  host_commands.push_back(tessmar::host_commands(std::move(host)));
   return std::make_unique<SettingsPage>(SettingsPage::Parts{parts.window, parts.app, parts.log_output, parts.loop,
                                                             std::move(router), std::move(host_commands)});
 }
