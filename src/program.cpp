@@ -8,6 +8,7 @@
 
 #include <fmt/ranges.h>
 
+#include "analytics.hpp"
 #include "components/desktop_entry.hpp"
 #include "components/url_handler.hpp"
 #include "log/log.hpp"
@@ -67,8 +68,15 @@ void Program::register_components(components::Claim claim) {
   components_.add(std::make_unique<components::PlaceholderComponent>("updater"));
   components_.add(std::make_unique<components::PlaceholderComponent>("dialog"));
   components_.add(std::make_unique<components::PlaceholderComponent>("notification"));
-  // The analytics plug-in supplies its tracker and its exit flush here.
-  analytics_ = &components_.add(std::make_unique<components::AnalyticsComponent>(nullptr, nullptr));
+  // The analytics plug-in, last: its client and periodic upload exist before
+  // the first event; its exit hook sends the queue (at most 3 s).
+  analytics_plugin_ = std::make_unique<kitemetrics::Plugin>(analytics_plugin_from_build());
+  if (auto ready = analytics_plugin_->setup(TESSMAR_VERSION); !ready)
+    end_process_now(report_setup_failure(ready.error()));
+  analytics_ = &components_.add(
+      std::make_unique<components::AnalyticsComponent>(analytics_tracker(*analytics_plugin_,
+                                                                         [this] { return store_.get(); }),
+                                                       [this] { analytics_plugin_->on_exit(); }));
   log::debug(kTarget, "components: {}", fmt::join(components_.names(), ", "));
 
   // The first launch's URLs wait for the set-up step's listener.

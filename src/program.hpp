@@ -16,6 +16,7 @@
 #include "components/settings_store.hpp"
 #include "components/single_instance.hpp"
 #include "infra/config_store/config_store.hpp"
+#include "kitemetrics/plugin.hpp"
 #include "main_window.hpp"
 #include "platform/desktop.hpp"
 #include "platform/glib_loop.hpp"
@@ -65,6 +66,7 @@ class Program {
   components::LaunchAtLogin* launch_at_login_ = nullptr;
   shortcuts::GlobalShortcutComponent* shortcuts_ = nullptr;
   components::AnalyticsComponent* analytics_ = nullptr;
+  std::unique_ptr<kitemetrics::Plugin> analytics_plugin_;
 
   std::unique_ptr<platform::Desktop> desktop_;
   std::unique_ptr<infra::config_store::ConfigStore> store_;
