@@ -10,6 +10,7 @@
 
 #include "analytics.hpp"
 #include "components/desktop_entry.hpp"
+#include "components/updater_component.hpp"
 #include "components/url_handler.hpp"
 #include "log/log.hpp"
 #include "program_seams.hpp"
@@ -65,7 +66,13 @@ void Program::register_components(components::Claim claim) {
   // Its key grabs open with the desktop (run).
   shortcuts_ = &components_.add(std::make_unique<shortcuts::GlobalShortcutComponent>());
   launch_at_login_ = &components_.add(components::AutostartEntry::for_program());
-  components_.add(std::make_unique<components::PlaceholderComponent>("updater"));
+  // Its events reach the page through the application handle, which exists
+  // before the page can send a command.
+  updater_ = &components_.add(
+      std::make_unique<components::UpdaterComponent>(components::UpdaterComponent::for_program(TESSMAR_VERSION),
+                                                     [this](std::string_view event, std::string_view payload) {
+                                                       if (app_) app_->emit(event, payload);
+                                                     }));
   components_.add(std::make_unique<components::PlaceholderComponent>("dialog"));
   components_.add(std::make_unique<components::PlaceholderComponent>("notification"));
   // The analytics plug-in, last: its client and periodic upload exist before
@@ -133,7 +140,7 @@ void Program::open_key_grabs() {
 void Program::on_loop_ready() {
   window_ = std::make_unique<MainWindow>();
   app_->attach_main_window(window_.get());
-  host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_});
+  host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_, *updater_});
   seams_ = program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_, window_.get(), shared_});
   second_launch_.connect(deep_links_, seams_.carry_out_words);
   Result<void> done;

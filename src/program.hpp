@@ -15,6 +15,7 @@
 #include "components/registry.hpp"
 #include "components/settings_store.hpp"
 #include "components/single_instance.hpp"
+#include "components/updater_component.hpp"
 #include "infra/config_store/config_store.hpp"
 #include "kitemetrics/plugin.hpp"
 #include "main_window.hpp"
@@ -65,6 +66,7 @@ class Program {
   components::SettingsStores* stores_ = nullptr;
   components::LaunchAtLogin* launch_at_login_ = nullptr;
   shortcuts::GlobalShortcutComponent* shortcuts_ = nullptr;
+  components::UpdaterComponent* updater_ = nullptr;
   components::AnalyticsComponent* analytics_ = nullptr;
   std::unique_ptr<kitemetrics::Plugin> analytics_plugin_;
 

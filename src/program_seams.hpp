@@ -7,6 +7,7 @@
 #include "components/deep_links.hpp"
 #include "components/launch_at_login.hpp"
 #include "components/log_outputs.hpp"
+#include "components/updater_component.hpp"
 #include "infra/config_store/config_store.hpp"
 #include "ipc/managed_state.hpp"
 #include "platform/desktop.hpp"
@@ -40,6 +41,7 @@ struct SettingsPageParts {
   ShellApp& app;                         // app events (add_event_listener), exit, the store
   components::WebViewLog& log_output;    // attach the page to receive log records
   SharedState& shared;                   // the engine handle, once set-up registered it
+  components::UpdaterComponent& updater;  // the updater's bridge commands
 };
 
 // The router's lookups of the engine handle and the MCP state that set-up

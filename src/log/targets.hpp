@@ -20,6 +20,8 @@ inline constexpr std::string_view kKitemetricsClient = "kitemetrics::client";
 inline constexpr std::string_view kLogRetention = "tessmar_lib::infra::log_retention";
 inline constexpr std::string_view kTempCleanup = "tessmar_lib::infra::temp_cleanup";
 inline constexpr std::string_view kUpdaterClean = "tessmar_lib::infra::updater_clean";
+// Update checks and installation.
+inline constexpr std::string_view kUpdater = "tessmar_lib::infra::updater";
 // The platform start, the engine thread, displays and user commands.
 inline constexpr std::string_view kPlatform = "tessmar_lib::platform::linux";
 inline constexpr std::string_view kFocus = "tessmar_lib::platform::linux::focus";

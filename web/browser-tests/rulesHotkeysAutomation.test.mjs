@@ -51,6 +51,13 @@ test("rules: adding from the picker shows the application's icon; the picker sta
     await picker.locator('[data-testid="picker-manual"]').fill("  ghost-app ");
     await picker.locator('[data-testid="picker-manual"]').press("Enter");
     await page.locator('.tm-row[data-name="ghost-app"] [data-testid="app-avatar"]:text-is("G")').waitFor();
+    const avatar = await page.locator('.tm-row[data-name="ghost-app"] [data-testid="app-avatar"]').evaluate((e) => {
+      const style = getComputedStyle(e);
+      return [style.width, style.height, style.fontSize];
+    });
+    assert.deepEqual(avatar, ["16px", "16px", "10px"]);
+    const pickerIcon = await picker.locator('[data-app="Firefox"] img').evaluate((e) => [e.width, e.height, e.draggable]);
+    assert.deepEqual(pickerIcon, [20, 20, false]);
     assert.equal(await picker.locator('[data-testid="picker-manual"]').inputValue(), "");
     assert.equal(await picker.isVisible(), true);
     const sent = await opsSent(page);
@@ -67,6 +74,11 @@ test("rules: adding from the picker shows the application's icon; the picker sta
     await page.click('[data-testid="rules-add"]');
     await page.locator('[data-testid="rule-picker"] [data-app="Terminal"]').waitFor();
     assert.equal((await callsOf(page, "list_running_apps")).length, 2);
+    // The typed name field has the focus: a name can be typed at once.
+    await until(page, () => document.activeElement?.dataset.testid === "picker-manual");
+    await page.keyboard.type("xterm");
+    await page.keyboard.press("Enter");
+    await page.locator('.tm-row[data-name="xterm"]').waitFor();
     assert.deepEqual(errors, []);
   } finally {
     await close();

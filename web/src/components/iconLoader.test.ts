@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { avatarFontSize } from "./AppIcon";
 import { IconLoader, NO_ICON } from "./iconLoader";
 
 type Answer = Record<string, string | null>;
@@ -110,4 +111,14 @@ describe("icon loader", () => {
     expect(requests).toEqual([["Gone"]]);
     expect(loader.get("Gone")).toBe(png("Gone"));
   });
+});
+
+describe("letter avatars", () => {
+  it.each([
+    [16, 10],
+    [20, 12],
+    [32, 20],
+    [14, 9],
+    [8, 9],
+  ])("of %i pixels use a %i-pixel letter", (size, font) => expect(avatarFontSize(size)).toBe(font));
 });

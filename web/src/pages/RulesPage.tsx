@@ -1,6 +1,7 @@
 import { App as KitApp, Button, Checkbox, Dropdown, Input, List, Modal, Popconfirm, Select, Skeleton, Space, Switch } from "antd";
 import { ListChecks, Plus, Search, ShieldCheck, Trash2 } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
+import type { InputRef } from "antd";
 import { useTranslation } from "react-i18next";
 import { getBuiltinExempts, listRunningApps } from "../api/commands";
 import { ops, updateRule } from "../api/configOps";
@@ -35,6 +36,7 @@ function RulePicker({ open, onClose }: { open: boolean; onClose: () => void }) {
   const [ruleType, setRuleType] = useState<RuleType>("DimExempt");
   const [manual, setManual] = useState("");
   const [busy, setBusy] = useState(false);
+  const manualField = useRef<InputRef>(null);
 
   useEffect(() => {
     if (!open) return;
@@ -67,7 +69,15 @@ function RulePicker({ open, onClose }: { open: boolean; onClose: () => void }) {
   };
 
   return (
-    <Modal open={open} title={t("rules.picker.title")} width={440} footer={null} onCancel={onClose} destroyOnHidden>
+    <Modal
+      open={open}
+      title={t("rules.picker.title")}
+      width={440}
+      footer={null}
+      onCancel={onClose}
+      destroyOnHidden
+      afterOpenChange={(shown) => shown && manualField.current?.focus()}
+    >
       <div data-testid="rule-picker">
         <div className="tm-inline" style={{ marginBottom: 12 }}>
           <span>{t("rules.picker.type")}</span>
@@ -100,6 +110,7 @@ function RulePicker({ open, onClose }: { open: boolean; onClose: () => void }) {
         )}
         <Space.Compact style={{ width: "100%", marginTop: 12 }}>
           <Input
+            ref={manualField}
             value={manual}
             placeholder={t("rules.manual.placeholder")}
             autoCapitalize="off"
