@@ -1,5 +1,7 @@
 #include "analytics.hpp"
 
+#include <fmt/format.h>
+
 #include "infra/analytics/flag.hpp"
 
 #ifndef TESSMAR_ANALYTICS_APP_KEY
@@ -29,6 +31,22 @@ std::shared_ptr<infra::analytics::Tracker> analytics_tracker(kitemetrics::Plugin
         if (!client) return {};
         return client->track_event(name, std::move(props));
       });
+}
+
+HostCommands analytics_commands(kitemetrics::Plugin& plugin) {
+  static constexpr std::string_view kPrefix = "plugin:kitemetrics|";
+  static constexpr std::string_view kTrack = "plugin:kitemetrics|track_event";
+  HostCommands commands;
+  commands.handles = [](std::string_view cmd) { return cmd.starts_with(kPrefix); };
+  commands.run = [&plugin](std::string_view cmd, const core::json::Json& args, ipc::AnswerFn answer) {
+    // Only the page's events are the settings window's; feedback is the feedback window's.
+    if (cmd != kTrack) return answer(std::unexpected(fmt::format("command {} not found", cmd.substr(kPrefix.size()))));
+    auto done = plugin.handle_command("track_event", args);
+    if (!done) return answer(std::unexpected(std::string("command track_event not found")));
+    if (!*done) return answer(std::unexpected(std::move(done->error())));
+    answer(ipc::json_value(core::json::OrderedJson(**done)));
+  };
+  return commands;
 }
 
 Result<bool> StoreAnalyticsFlag::analytics_enabled(platform::AppHandle&) { return flag_of(store_); }

@@ -11,6 +11,7 @@
 #include "infra/config_store/config_store.hpp"
 #include "ipc/command_services.hpp"
 #include "kitemetrics/plugin.hpp"
+#include "settings_page.hpp"
 
 namespace tessmar {
 
@@ -24,6 +25,11 @@ using FlagStore = std::function<infra::config_store::ConfigStore*()>;
 
 // The program's tracker over a set-up plug-in.
 std::shared_ptr<infra::analytics::Tracker> analytics_tracker(kitemetrics::Plugin& plugin, FlagStore store);
+
+// The settings page's commands of the plug-in ("plugin:kitemetrics|track_event"),
+// answered at once: they only queue. The page's own events do not read the
+// opt-out flag (the page keeps its own copy of it).
+HostCommands analytics_commands(kitemetrics::Plugin& plugin);
 
 // "get_analytics_enabled" and "set_analytics_enabled".
 class StoreAnalyticsFlag final : public ipc::AnalyticsFlag {
