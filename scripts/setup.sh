@@ -14,7 +14,7 @@ PACKAGES=(
   ccache
   libgtk-3-dev dbus xdg-utils
   libwebkit2gtk-4.1-dev
-  libsodium-dev
+  libsodium-dev libzip-dev
   libcurl4-openssl-dev
   libwebkit2gtk-4.1-dev
   nodejs chromium fonts-wqy-microhei

@@ -245,6 +245,15 @@ TEST_F(ProgramRun, SigtermQuitsWithZero) {
   EXPECT_THAT(first_text(), HasSubstr("tessmar exiting with code 0"));
 }
 
+TEST_F(ProgramRun, AFatalSignalLeavesACrashRecordAndEndsTheProgramWithIt) {
+  start_first();
+  first_.signal(SIGSEGV);
+  EXPECT_EQ(first_.wait(), 128 + SIGSEGV);
+  const auto log = testing::TempDir::read(home_.data() / "com.tessmar.app/logs/panic.log");
+  EXPECT_THAT(log, HasSubstr("\n=== PANIC at "));
+  EXPECT_THAT(log, HasSubstr(" ===\nLocation: unknown\nMessage: SIGSEGV (invalid memory reference)\nBacktrace:\n 0# "));
+}
+
 TEST_F(ProgramRun, WithoutADisplayOneLineOnStandardErrorAndNothingStored) {
   ProgramHome home;
   auto e = home.env("", "");
