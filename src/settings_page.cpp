@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "components/opener.hpp"
+#include "host_commands.hpp"
 #include "log/log.hpp"
 #include "main_window.hpp"
 #include "setup.hpp"
@@ -52,6 +53,7 @@ SettingsPage::~SettingsPage() {
 }
 
 void SettingsPage::invoke(std::string_view cmd, const core::json::Json& args, ipc::AnswerFn answer) {
+  if (auto checked = check_page_file_path(cmd, args); !checked) return answer(std::unexpected(checked.error()));
   for (const auto& group : host_commands_) {
     if (group.handles(cmd)) return group.run(cmd, args, std::move(answer));
   }
