@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb openbox picom x11-utils
   ccache
   libgtk-3-dev dbus xdg-utils
+  libwebkit2gtk-4.1-dev
   libsodium-dev
   libcurl4-openssl-dev
   libwebkit2gtk-4.1-dev

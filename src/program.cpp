@@ -132,8 +132,11 @@ void Program::open_key_grabs() {
 void Program::on_loop_ready() {
   window_ = std::make_unique<MainWindow>();
   app_->attach_main_window(window_.get());
-  host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_, *updater_});
-  seams_ = program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_, window_.get(), shared_});
+  page_ = host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_, loop_, *desktop_,
+                                               *updater_, *shortcuts_, *launch_at_login_, tray_refresh_,
+                                               [this] { process_->restart(); }});
+  seams_ = program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_,
+                                      window_.get(), shared_, tray_refresh_});
   second_launch_.connect(deep_links_, seams_.carry_out_words);
   Result<void> done;
   try {

@@ -20,7 +20,9 @@
 #include "main_window.hpp"
 #include "platform/desktop.hpp"
 #include "platform/glib_loop.hpp"
+#include "program_seams.hpp"
 #include "second_launch.hpp"
+#include "settings_page.hpp"
 #include "setup.hpp"
 #include "shared_state.hpp"
 #include "shell_app.hpp"
@@ -73,6 +75,8 @@ class Program {
   std::unique_ptr<AppExit> exit_;
   std::unique_ptr<ShellApp> app_;
   std::unique_ptr<MainWindow> window_;
+  TrayRefresh tray_refresh_;
+  std::unique_ptr<SettingsPage> page_;  // after the window: goes before it
   SetupSeams seams_;
 };
 

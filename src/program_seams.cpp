@@ -1,6 +1,8 @@
 #include "program_seams.hpp"
 
 #include "automation/apply_cli_actions.hpp"
+#include "components/opener.hpp"
+#include "host_commands.hpp"
 #include "infra/log_retention/log_retention.hpp"
 #include "infra/mcp/lifecycle.hpp"
 #include "infra/paths/paths.hpp"
@@ -11,6 +13,7 @@
 #include "main_window.hpp"
 #include "platform/overlay/desktop_overlay_driver.hpp"
 #include "platform/start/platform_start.hpp"
+#include "settings_page.hpp"
 #include "shortcuts/register_hotkeys.hpp"
 #include "tick_thread.hpp"
 
@@ -54,7 +57,7 @@ SetupSeams program_seams(ProgramParts parts) {
     window->install_close_handler([&app] { app.set_activation_policy(platform::ActivationPolicy::Accessory); });
   };
 
-  // Step 13: the tray (tray::build).
+  // Step 13: the tray (tray::build); it fills parts.tray_refresh for the page's edits.
   s.build_tray = [](const EngineHandle&, const core::config::AppConfig&,
                     const std::vector<core::displays::DisplayInfo>&) -> Result<TrayItemsRef> { return nullptr; };
 
@@ -111,6 +114,78 @@ ipc::InjectedState injected_state(SharedState& shared) {
   return injected;
 }
 
-void host_settings_page(SettingsPageParts) {}
+namespace {
+
+// The router's services; each member is filled by the part of the program
+// that provides it (left empty, its commands answer that they are not available).
+ipc::CommandServices command_services() {
+  ipc::CommandServices services;
+  // "normalize_locale", "detect_system_language".
+  services.locale = nullptr;
+  // "write_frontend_error_command", "get_path_info", "export_logs_command".
+  services.diagnostics = nullptr;
+  // "get_analytics_enabled", "set_analytics_enabled".
+  services.analytics = nullptr;
+  return services;
+}
+
+// What a settings edit from the page is followed by (main thread).
+ipc::ShellServices shell_services(const SettingsPageParts& parts) {
+  ipc::ShellServices services;
+  // The global shortcuts: all of them again for the saved settings.
+  services.unregister_all_shortcuts = [&keys = parts.shortcuts]() -> Result<void> {
+    keys.unregister_all();
+    return {};
+  };
+  services.register_shortcuts = [&keys = parts.shortcuts, &shared = parts.shared](const core::config::AppConfig& c) {
+    if (auto handle = shared.get<EngineHandle>()) shortcuts::register_hotkeys(keys, *handle, c);
+  };
+  // Launch at login.
+  services.apply_autostart = [&autostart = parts.launch_at_login](bool on) { return autostart.apply(on); };
+  // The tray: its menu's language, a rebuild, the display check marks.
+  services.tray_language = [&tray = parts.tray] { return tray.language ? tray.language() : std::nullopt; };
+  services.rebuild_tray = [&tray = parts.tray](const std::string& language) -> Result<void> {
+    return tray.rebuild ? tray.rebuild(language) : Result<void>{};
+  };
+  services.set_display_checks = [&tray = parts.tray](const core::config::AppConfig& c) {
+    if (tray.set_display_checks) tray.set_display_checks(c);
+  };
+  return services;
+}
+
+// The updater's bridge commands, answered on the updater's thread.
+HostCommands updater_commands(components::UpdaterComponent& updater) {
+  HostCommands commands;
+  commands.handles = [](std::string_view cmd) { return components::UpdaterComponent::handles(cmd); };
+  commands.run = [&updater](std::string_view cmd, const core::json::Json&, ipc::AnswerFn answer) {
+    updater.invoke(cmd, [answer = std::move(answer)](Result<std::string> done) mutable {
+      if (done)
+        answer(ipc::JsonValue{std::move(*done)});
+      else
+        answer(std::unexpected(std::move(done.error())));
+    });
+  };
+  return commands;
+}
+
+}  // namespace
+
+std::unique_ptr<SettingsPage> host_settings_page(SettingsPageParts parts) {
+  ipc::RouterOptions router;
+  router.injected = injected_state(parts.shared);
+  router.post_edit.services = shell_services(parts);
+  router.post_edit.loop = &parts.loop;
+  router.desktop = ipc::desktop_access(parts.desktop);
+  router.services = command_services();
+  HostCommandParts host;
+  host.window = parts.window.widget();
+  host.open_uri = [](std::string_view uri) { return components::DesktopOpener().open(uri); };
+  host.restart = parts.restart;
+  std::vector<HostCommands> host_commands;
+  host_commands.push_back(updater_commands(parts.updater));
+  host_commands.push_back(tessmar::host_commands(std::move(host)));
+  return std::make_unique<SettingsPage>(SettingsPage::Parts{parts.window, parts.app, parts.log_output, parts.loop,
+                                                            std::move(router), std::move(host_commands)});
+}
 
 }  // namespace tessmar

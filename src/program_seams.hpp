@@ -4,6 +4,11 @@
 // a default that does nothing (or logs and drops what it gets); each of them
 // replaces its default here.
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "components/deep_links.hpp"
 #include "components/launch_at_login.hpp"
 #include "components/log_outputs.hpp"
@@ -11,6 +16,7 @@
 #include "infra/config_store/config_store.hpp"
 #include "ipc/managed_state.hpp"
 #include "platform/desktop.hpp"
+#include "platform/main_loop.hpp"
 #include "platform/shortcuts/global_shortcuts.hpp"
 #include "setup.hpp"
 #include "shared_state.hpp"
@@ -19,6 +25,17 @@
 namespace tessmar {
 
 class MainWindow;
+class SettingsPage;
+
+// What the tray offers after a settings edit; each member may stay empty
+// (nothing to do). The tray fills it once it is built; the page's router
+// reads it at each edit.
+struct TrayRefresh {
+  // The language the menu was last built in; none: unknown (no rebuild).
+  std::function<std::optional<std::string>()> language;
+  std::function<Result<void>(const std::string& language)> rebuild;
+  std::function<void(const core::config::AppConfig&)> set_display_checks;
+};
 
 struct ProgramParts {
   platform::Desktop& desktop;
@@ -29,6 +46,7 @@ struct ProgramParts {
   platform::shortcuts::GlobalShortcuts& shortcuts;
   MainWindow* window;  // null: there is no window "main"
   SharedState& shared;  // where the MCP reconcile finds the engine handle
+  TrayRefresh& tray_refresh;  // filled with the tray's refresh once it is built
 };
 
 SetupSeams program_seams(ProgramParts parts);
@@ -41,14 +59,21 @@ struct SettingsPageParts {
   ShellApp& app;                         // app events (add_event_listener), exit, the store
   components::WebViewLog& log_output;    // attach the page to receive log records
   SharedState& shared;                   // the engine handle, once set-up registered it
+  platform::MainLoop& loop;              // where answers and events are handed to the main thread
+  platform::Desktop& desktop;            // what the router needs of the desktop
   components::UpdaterComponent& updater;  // the updater's bridge commands
+  platform::shortcuts::GlobalShortcuts& shortcuts;  // registered again after an edit
+  components::LaunchAtLogin& launch_at_login;       // applied again after an edit
+  TrayRefresh& tray;                                // refreshed after an edit
+  std::function<void()> restart;                    // ends and starts the program again
 };
 
 // The router's lookups of the engine handle and the MCP state that set-up
 // registers in the shared state; both find nothing before set-up registered them.
 ipc::InjectedState injected_state(SharedState& shared);
 
-// Puts the settings page into window "main" (the web view host).
-void host_settings_page(SettingsPageParts parts);
+// Puts the settings page into window "main" (the web view host); the page
+// lives as long as the answer is kept.
+std::unique_ptr<SettingsPage> host_settings_page(SettingsPageParts parts);
 
 }  // namespace tessmar

@@ -134,7 +134,8 @@ TEST_F(ProgramRun, WordsThatLookLikeOptionsArriveUnchanged) {
   EXPECT_EQ(launch({"dim", "--value", "75", "--value=75", "--help", "-x", "--", "profile", "use", "Deep Work"}, home_),
             0);
   EXPECT_TRUE(wait_for_text(
-      first_out(), R"(second launch with 10 word(s) ["dim","--value","75","--value=75","--help","-x","--","profile","use","Deep Work"])"))
+      first_out(),
+      R"(second launch with 10 word(s) ["dim","--value","75","--value=75","--help","-x","--","profile","use","Deep Work"])"))
       << first_text();
 }
 

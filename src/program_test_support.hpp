@@ -120,8 +120,8 @@ class SessionBus {
     int fds[2];
     if (::pipe(fds) != 0) return fail("pipe failed");
     std::map<std::string, std::string> env{{"PATH", "/usr/bin:/bin"}};
-    auto started = bus->daemon_.start({daemon, "--session", "--nofork", "--nopidfile", "--print-address=" +
-                                                                                          std::to_string(fds[1])},
+    auto started = bus->daemon_.start({daemon, "--session", "--nofork", "--nopidfile",
+                                       "--print-address=" + std::to_string(fds[1])},
                                       env, {}, fds[1]);
     ::close(fds[1]);
     if (!started) {

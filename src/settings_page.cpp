@@ -1,0 +1,71 @@
+#include "settings_page.hpp"
+
+#include <mutex>
+
+#include "components/opener.hpp"
+#include "log/log.hpp"
+#include "main_window.hpp"
+#include "setup.hpp"
+
+namespace tessmar {
+
+struct SettingsPage::Relay {
+  std::mutex mutex;
+  webhost::WebHost* host = nullptr;
+};
+
+namespace {
+
+constexpr std::string_view kTrackCommand = "plugin:kitemetrics|track_event";
+
+// The page's levels: 1 Trace ... 5 Error.
+int page_level(log::Level level) { return 5 - static_cast<int>(level); }
+
+}  // namespace
+
+SettingsPage::SettingsPage(Parts parts)
+    : app_(parts.app), host_commands_(std::move(parts.host_commands)), router_(parts.app, std::move(parts.router)) {
+  webhost::WebHostOptions options;
+  options.page = webhost::embedded_page();
+  options.invoke = [this](std::string_view cmd, const core::json::Json& args, ipc::AnswerFn answer) {
+    invoke(cmd, args, std::move(answer));
+  };
+  options.open_external = [](std::string_view uri) {
+    if (auto opened = components::DesktopOpener().open(uri); !opened)
+      log::warn(kSetupTarget, "cannot open {}: {}", uri, opened.error());
+  };
+  host_ = std::make_unique<webhost::WebHost>(parts.window.widget(), parts.loop, std::move(options));
+  relay_ = std::make_shared<Relay>();
+  relay_->host = host_.get();
+  parts.app.add_event_listener([relay = relay_](std::string_view event, std::string_view payload) {
+    std::lock_guard lock(relay->mutex);
+    if (relay->host != nullptr) relay->host->send_event(event, payload);
+  });
+  parts.log_output.attach([relay = relay_](const log::Record& r) {
+    std::lock_guard lock(relay->mutex);
+    if (relay->host != nullptr) relay->host->send_log(page_level(r.level), r.message);
+  });
+  host_->load();
+}
+
+SettingsPage::~SettingsPage() {
+  std::lock_guard lock(relay_->mutex);
+  relay_->host = nullptr;
+}
+
+void SettingsPage::invoke(std::string_view cmd, const core::json::Json& args, ipc::AnswerFn answer) {
+  if (cmd == kTrackCommand) {
+    auto name = args.find("name");
+    if (name == args.end() || !name->is_string()) return answer(std::unexpected(std::string("missing `name`")));
+    std::optional<nlohmann::json> props;
+    if (auto p = args.find("props"); p != args.end() && !p->is_null()) props = *p;
+    app_.tracker().track(name->get<std::string>(), std::move(props));
+    return answer(ipc::json_null());
+  }
+  for (const auto& group : host_commands_) {
+    if (group.handles(cmd)) return group.run(cmd, args, std::move(answer));
+  }
+  router_.invoke(cmd, args, std::move(answer));
+}
+
+}  // namespace tessmar
