@@ -5,9 +5,11 @@
 #include "host_commands.hpp"
 #include "infra/log_retention/log_retention.hpp"
 #include "infra/mcp/lifecycle.hpp"
+#include "infra/panic/crash_hook.hpp"
 #include "infra/paths/paths.hpp"
 #include "infra/temp_cleanup/temp_cleanup.hpp"
 #include "infra/updater_clean/updater_clean.hpp"
+#include "ipc/diagnostics_service.hpp"
 #include "ipc/mcp_port.hpp"
 #include "log/log.hpp"
 #include "main_window.hpp"
@@ -25,7 +27,7 @@ SetupSeams program_seams(ProgramParts parts) {
 
   // Steps 1 to 7: the crash log and the clean-ups (maintenance).
   s.log_dir = [] { return infra::paths::log_dir(); };
-  s.install_panic_hook = [](const std::filesystem::path&) {};
+  s.install_panic_hook = [](const std::filesystem::path& dir) { infra::panic::setup_panic_hook(dir); };
   s.clean_updater_files = [] { infra::updater_clean::clean_updater_files(); };
   s.clean_system_temp_dir = [] { infra::temp_cleanup::cleanup_system_temp_dir(); };
   s.clean_app_data_temp_dir = [] { infra::temp_cleanup::cleanup_app_data_tmp_dir(); };
@@ -123,7 +125,7 @@ ipc::CommandServices command_services() {
   // "normalize_locale", "detect_system_language".
   services.locale = nullptr;
   // "write_frontend_error_command", "get_path_info", "export_logs_command".
-  services.diagnostics = nullptr;
+  services.diagnostics = ipc::make_diagnostics_service();
   // "get_analytics_enabled", "set_analytics_enabled".
   services.analytics = nullptr;
   return services;
