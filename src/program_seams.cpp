@@ -183,6 +183,7 @@ std::unique_ptr<SettingsPage> host_settings_page(SettingsPageParts parts) {
   host.window = parts.window.widget();
   host.open_uri = [](std::string_view uri) { return components::DesktopOpener().open(uri); };
   host.restart = parts.restart;
+  host.emit = [&app = parts.app](std::string_view event, std::string_view payload) { app.emit(event, payload); };
   std::vector<HostCommands> host_commands;
   host_commands.push_back(updater_commands(parts.updater));
   host_commands.push_back(tessmar::host_commands(std::move(host)));

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "components/opener.hpp"
+#include "host_commands.hpp"
 #include "log/log.hpp"
 #include "main_window.hpp"
 #include "setup.hpp"
@@ -62,6 +63,7 @@ void SettingsPage::invoke(std::string_view cmd, const core::json::Json& args, ip
     app_.tracker().track(name->get<std::string>(), std::move(props));
     return answer(ipc::json_null());
   }
+  if (auto checked = check_page_file_path(cmd, args); !checked) return answer(std::unexpected(checked.error()));
   for (const auto& group : host_commands_) {
     if (group.handles(cmd)) return group.run(cmd, args, std::move(answer));
   }
