@@ -19,6 +19,7 @@ PACKAGES=(
   libwebkit2gtk-4.1-dev
   nodejs chromium fonts-wqy-microhei
   clang-16 libclang-rt-16-dev clang-format-16
+  xdotool
 )
 
 missing=()
