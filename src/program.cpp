@@ -133,7 +133,8 @@ void Program::on_loop_ready() {
   window_ = std::make_unique<MainWindow>();
   app_->attach_main_window(window_.get());
   page_ = host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_, loop_, *desktop_,
-                                               *updater_, *shortcuts_, *launch_at_login_, tray_refresh_});
+                                               *updater_, *shortcuts_, *launch_at_login_, tray_refresh_,
+                                               [this] { process_->restart(); }});
   seams_ = program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_,
                                       window_.get(), shared_, tray_refresh_});
   second_launch_.connect(deep_links_, seams_.carry_out_words);

@@ -1,11 +1,15 @@
 #include "program_seams.hpp"
 
 #include "automation/apply_cli_actions.hpp"
+#include "components/opener.hpp"
+#include "host_commands.hpp"
 #include "infra/log_retention/log_retention.hpp"
 #include "infra/mcp/lifecycle.hpp"
+#include "infra/panic/crash_hook.hpp"
 #include "infra/paths/paths.hpp"
 #include "infra/temp_cleanup/temp_cleanup.hpp"
 #include "infra/updater_clean/updater_clean.hpp"
+#include "ipc/diagnostics_service.hpp"
 #include "ipc/mcp_port.hpp"
 #include "log/log.hpp"
 #include "main_window.hpp"
@@ -23,7 +27,7 @@ SetupSeams program_seams(ProgramParts parts) {
 
   // Steps 1 to 7: the crash log and the clean-ups (maintenance).
   s.log_dir = [] { return infra::paths::log_dir(); };
-  s.install_panic_hook = [](const std::filesystem::path&) {};
+  s.install_panic_hook = [](const std::filesystem::path& dir) { infra::panic::setup_panic_hook(dir); };
   s.clean_updater_files = [] { infra::updater_clean::clean_updater_files(); };
   s.clean_system_temp_dir = [] { infra::temp_cleanup::cleanup_system_temp_dir(); };
   s.clean_app_data_temp_dir = [] { infra::temp_cleanup::cleanup_app_data_tmp_dir(); };
@@ -121,7 +125,7 @@ ipc::CommandServices command_services() {
   // "normalize_locale", "detect_system_language".
   services.locale = nullptr;
   // "write_frontend_error_command", "get_path_info", "export_logs_command".
-  services.diagnostics = nullptr;
+  services.diagnostics = ipc::make_diagnostics_service();
   // "get_analytics_enabled", "set_analytics_enabled".
   services.analytics = nullptr;
   return services;
@@ -175,8 +179,13 @@ std::unique_ptr<SettingsPage> host_settings_page(SettingsPageParts parts) {
   router.post_edit.loop = &parts.loop;
   router.desktop = ipc::desktop_access(parts.desktop);
   router.services = command_services();
+  HostCommandParts host;
+  host.window = parts.window.widget();
+  host.open_uri = [](std::string_view uri) { return components::DesktopOpener().open(uri); };
+  host.restart = parts.restart;
   std::vector<HostCommands> host_commands;
   host_commands.push_back(updater_commands(parts.updater));
+  host_commands.push_back(tessmar::host_commands(std::move(host)));
   return std::make_unique<SettingsPage>(SettingsPage::Parts{parts.window, parts.app, parts.log_output, parts.loop,
                                                             std::move(router), std::move(host_commands)});
 }

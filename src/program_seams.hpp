@@ -65,6 +65,7 @@ struct SettingsPageParts {
   platform::shortcuts::GlobalShortcuts& shortcuts;  // registered again after an edit
   components::LaunchAtLogin& launch_at_login;       // applied again after an edit
   TrayRefresh& tray;                                // refreshed after an edit
+  std::function<void()> restart;                    // ends and starts the program again
 };
 
 // The router's lookups of the engine handle and the MCP state that set-up

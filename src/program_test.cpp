@@ -8,6 +8,9 @@
 #include <sys/un.h>
 
 #include <cstring>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/x11/overlay_window.hpp"
 #include "platform/x11/xvfb_fixture.hpp"
@@ -145,6 +148,33 @@ TEST_F(ProgramRun, AUrlWordReachesTheFirstAsADeepLinkEvent) {
   EXPECT_TRUE(wait_for_text(first_out(), R"(deep-link://new-url ["tessmar://dim/40"])")) << first_text();
 }
 
+TEST_F(ProgramRun, AProfileUrlOfASecondLaunchSwitchesTheFirstsProfile) {
+  // A store with a second profile, "Deep Work" at 70 percent, written from
+  // the one a first run saved.
+  const auto store_file = home_.data() / "com.tessmar.app/store.json";
+  start_first();
+  ASSERT_EQ(launch({"dim", "40"}, home_), 0);  // an edit saves the settings
+  for (int i = 0; i < 200 && !std::filesystem::exists(store_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  first_.signal(SIGTERM);
+  ASSERT_EQ(first_.wait(), 0);
+  auto store = nlohmann::json::parse(testing::TempDir::read(store_file), nullptr, false);
+  ASSERT_TRUE(store.is_object() && store["config"]["profiles"].is_array()) << store.dump();
+  auto deep = store["config"]["profiles"][0];
+  deep["id"] = "deep-work";
+  deep["name"] = "Deep Work";
+  deep["intensity"] = 70;
+  store["config"]["profiles"].push_back(deep);
+  {
+    std::ofstream out(store_file, std::ios::trunc);
+    out << store.dump();
+  }
+
+  start_first();
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+  EXPECT_EQ(launch({"tessmar://profile/Deep%20Work"}, home_), 0);
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 70)) << first_text();
+}
+
 TEST_F(ProgramRun, TheFirstLaunchsUrlIsADeepLinkEventOnceSetUpListens) {
   start_first({"tessmar://on"});
   EXPECT_TRUE(wait_for_text(first_out(), R"(deep-link://new-url ["tessmar://on"])")) << first_text();
@@ -213,6 +243,15 @@ TEST_F(ProgramRun, SigtermQuitsWithZero) {
   first_.signal(SIGTERM);
   EXPECT_EQ(first_.wait(), 0);
   EXPECT_THAT(first_text(), HasSubstr("tessmar exiting with code 0"));
+}
+
+TEST_F(ProgramRun, AFatalSignalLeavesACrashRecordAndEndsTheProgramWithIt) {
+  start_first();
+  first_.signal(SIGSEGV);
+  EXPECT_EQ(first_.wait(), 128 + SIGSEGV);
+  const auto log = testing::TempDir::read(home_.data() / "com.tessmar.app/logs/panic.log");
+  EXPECT_THAT(log, HasSubstr("\n=== PANIC at "));
+  EXPECT_THAT(log, HasSubstr(" ===\nLocation: unknown\nMessage: SIGSEGV (invalid memory reference)\nBacktrace:\n 0# "));
 }
 
 TEST_F(ProgramRun, WithoutADisplayOneLineOnStandardErrorAndNothingStored) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "ipc/router_test_support.hpp"
@@ -178,6 +179,67 @@ TEST_F(WebHostTest, PageUsesTheRouterAndReceivesEvents) {
         &shot);
     ASSERT_TRUE(pump_until([&] { return shot.done; }));
     EXPECT_EQ(shot.status, CAIRO_STATUS_SUCCESS);
+  }
+  gtk_widget_destroy(window);
+}
+
+// The built settings page in a shown window: the user moves the intensity
+// slider with the keyboard (real key events through the X server) and the
+// page's edit reaches the router's engine.
+TEST_F(WebHostTest, TheBuiltPageSetsTheIntensityFromTheKeyboard) {
+  auto xdotool = platform::x11::testing::find_program("xdotool");
+  if (!xdotool) GTEST_SKIP() << "xdotool is not installed";
+  ipc::fakes::RouterRig rig;
+  core::engine::EngineState state;
+  state.intensity = 40;
+  state.active_profile_id = rig.engine.config.active_profile_id;
+  rig.engine.publish(state);
+  platform::GLibLoop loop;
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 680, 580);
+  WebHostOptions options;
+  options.page = embedded_page();
+  options.invoke = [&rig](std::string_view cmd, const Json& args, ipc::AnswerFn answer) {
+    rig.router->invoke(cmd, args, std::move(answer));
+  };
+  {
+    WebHost host(window, loop, std::move(options));
+    host.load();
+    gtk_widget_show_all(window);
+    gtk_window_present(GTK_WINDOW(window));
+    WebKitWebView* view = host.view();
+    ASSERT_TRUE(pump_until(
+        [&] { return page_value(view, "!!document.querySelector('button[data-page=appearance]')") == true; }));
+    page_value(view, "(document.querySelector('button[data-page=appearance]').click(), 1)");
+    const std::string handle = "document.querySelector('[data-testid=intensity-slider] [role=slider]')";
+    ASSERT_TRUE(pump_until([&] { return page_value(view, "!!" + handle) == true; }));
+    ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(GTK_WINDOW(window)) != FALSE; }));
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+    page_value(view, "(" + handle + ".focus(), 1)");
+    ASSERT_EQ(page_value(view, "document.activeElement === " + handle), true);
+
+    gchar* argv[] = {const_cast<gchar*>(xdotool->c_str()), const_cast<gchar*>("key"), const_cast<gchar*>("Right"),
+                     nullptr};
+    gint status = -1;
+    ASSERT_TRUE(
+        g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr, &status, nullptr));
+    ASSERT_TRUE(pump_until([&] {
+      return page_value(view, "document.querySelector('[data-testid=intensity-value]').textContent") == "41%";
+    })) << page_value(view, "document.querySelector('[data-testid=intensity-value]').textContent");
+    // The live value and then the stored one.
+    ASSERT_TRUE(pump_until([&] { return !rig.engine.ops().empty(); }));
+    rig.engine.drain();
+    const auto cmds = rig.engine.cmds();
+    EXPECT_TRUE(std::ranges::any_of(cmds, [](const platform::commands::UserCmd& c) {
+      const auto* set = std::get_if<platform::commands::UserCmd::SetIntensity>(&c.value);
+      return set != nullptr && set->value == 41;
+    }));
+    const auto ops = rig.engine.ops();
+    ASSERT_EQ(ops.size(), 1U);
+    const auto* update = std::get_if<core::ops::ConfigOp::UpdateProfile>(&ops[0].value);
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->profile.intensity, 41);
   }
   gtk_widget_destroy(window);
 }

@@ -1,0 +1,42 @@
+#pragma once
+// The menu toolkit on GTK menus and an Ayatana application indicator: the
+// tray icon is a StatusNotifierItem whose menu is exported over D-Bus
+// (dbusmenu), as desktop panels expect. Items are models; every menu made
+// from them gets widgets of its own, and a change to an item reaches all of
+// them. GTK must be initialised; every call runs on the main thread.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "tray/toolkit.hpp"
+
+namespace tessmar::tray::gtk {
+
+class GtkToolkit final : public Toolkit {
+ public:
+  // `icon_dir`: where the tray icon's image is written for the panel to read.
+  explicit GtkToolkit(std::filesystem::path icon_dir);
+  ~GtkToolkit() override;
+  GtkToolkit(const GtkToolkit&) = delete;
+  GtkToolkit& operator=(const GtkToolkit&) = delete;
+
+  Result<ItemHandle> make_item(std::string id, std::string text, bool enabled) override;
+  Result<CheckHandle> make_check_item(std::string id, std::string text, bool enabled, bool checked) override;
+  Result<SubmenuHandle> make_submenu(std::string text, bool enabled, std::vector<MenuEntry> entries) override;
+  Result<MenuHandle> make_menu(std::vector<MenuEntry> entries) override;
+  Result<void> make_tray_icon(TrayIconDescription spec) override;
+  std::shared_ptr<TrayIcon> tray_icon_by_id(std::string_view id) override;
+  std::optional<RgbaImage> default_window_icon() override;
+
+ private:
+  std::filesystem::path icon_dir_;
+  std::map<std::string, std::shared_ptr<TrayIcon>, std::less<>> trays_;
+};
+
+// The folder for the tray icon's image: the user's runtime folder (else the
+// cache folder) joined with "com.tessmar.app".
+std::filesystem::path default_icon_dir();
+
+}  // namespace tessmar::tray::gtk

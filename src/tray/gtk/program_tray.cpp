@@ -1,0 +1,38 @@
+#include "tray/gtk/program_tray.hpp"
+
+#include "log/log.hpp"
+#include "tray/build.hpp"
+#include "tray/gtk/app_icon.hpp"
+#include "tray/gtk/open_url.hpp"
+#include "tray/poller.hpp"
+#include "tray/sync.hpp"
+
+namespace tessmar::tray::gtk {
+
+ProgramTray::ProgramTray(platform::AppHandle& app, platform::MainLoop& loop, std::string version,
+                         std::filesystem::path icon_dir)
+    : app_(app), loop_(loop), version_(std::move(version)), toolkit_(std::move(icon_dir)) {
+  if (!set_default_window_icon()) log::warn("tessmar_lib", "the application icon cannot be read");
+}
+
+Result<TrayItemsHolder> ProgramTray::build(const platform::engine_channel::EngineHandle& engine,
+                                           const core::config::AppConfig& settings,
+                                           const std::vector<core::displays::DisplayInfo>& displays) {
+  auto app = std::shared_ptr<TrayApp>(new TrayApp{
+      .toolkit = toolkit_,
+      .app = app_,
+      .settings = [engine] { return engine.config(); },
+      .engine_state = [engine] { return engine.state(); },
+      .open_url = [](std::string_view url) { return open_web_url(url); },
+      .version = version_,
+  });
+  return tray::build(std::move(app), engine, settings, displays);
+}
+
+void ProgramTray::start_poller(const platform::engine_channel::EngineHandle& engine,
+                               const core::engine::EngineState& state, TrayItemsHolder items) {
+  sync(items, state);
+  start_tray_poller(TrayPoller([engine] { return engine.state(); }, TraySignature::of(state), items, loop_));
+}
+
+}  // namespace tessmar::tray::gtk
