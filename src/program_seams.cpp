@@ -1,3 +1,4 @@
+#include "analytics.hpp"
 #include "program_seams.hpp"
 
 #include "automation/apply_cli_actions.hpp"
@@ -120,14 +121,14 @@ namespace {
 
 // The router's services; each member is filled by the part of the program
 // that provides it (left empty, its commands answer that they are not available).
-ipc::CommandServices command_services() {
+ipc::CommandServices command_services(const SettingsPageParts& parts) {
   ipc::CommandServices services;
   // "normalize_locale", "detect_system_language".
   services.locale = nullptr;
   // "write_frontend_error_command", "get_path_info", "export_logs_command".
   services.diagnostics = ipc::make_diagnostics_service();
   // "get_analytics_enabled", "set_analytics_enabled".
-  services.analytics = nullptr;
+  services.analytics = std::make_shared<StoreAnalyticsFlag>([&store = parts.store] { return &store; });
   return services;
 }
 
@@ -178,12 +179,14 @@ std::unique_ptr<SettingsPage> host_settings_page(SettingsPageParts parts) {
   router.post_edit.services = shell_services(parts);
   router.post_edit.loop = &parts.loop;
   router.desktop = ipc::desktop_access(parts.desktop);
-  router.services = command_services();
+  router.services = command_services(parts);
   HostCommandParts host;
   host.window = parts.window.widget();
   host.open_uri = [](std::string_view uri) { return components::DesktopOpener().open(uri); };
   host.restart = parts.restart;
+  host.emit = [&app = parts.app](std::string_view event, std::string_view payload) { app.emit(event, payload); };
   std::vector<HostCommands> host_commands;
+  host_commands.push_back(analytics_commands(parts.analytics));
   host_commands.push_back(updater_commands(parts.updater));
   host_commands.push_back(tessmar::host_commands(std::move(host)));
   return std::make_unique<SettingsPage>(SettingsPage::Parts{parts.window, parts.app, parts.log_output, parts.loop,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "kitemetrics/plugin.hpp"
 #include "components/deep_links.hpp"
 #include "components/launch_at_login.hpp"
 #include "components/log_outputs.hpp"
@@ -66,6 +67,8 @@ struct SettingsPageParts {
   components::LaunchAtLogin& launch_at_login;       // applied again after an edit
   TrayRefresh& tray;                                // refreshed after an edit
   std::function<void()> restart;                    // ends and starts the program again
+  kitemetrics::Plugin& analytics;                   // the page's "plugin:kitemetrics|..." commands
+  infra::config_store::ConfigStore& store;          // the analytics opt-out flag's store
 };
 
 // The router's lookups of the engine handle and the MCP state that set-up

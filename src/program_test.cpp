@@ -154,7 +154,8 @@ TEST_F(ProgramRun, AProfileUrlOfASecondLaunchSwitchesTheFirstsProfile) {
   const auto store_file = home_.data() / "com.tessmar.app/store.json";
   start_first();
   ASSERT_EQ(launch({"dim", "40"}, home_), 0);  // an edit saves the settings
-  for (int i = 0; i < 200 && !std::filesystem::exists(store_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < 200 && !std::filesystem::exists(store_file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   first_.signal(SIGTERM);
   ASSERT_EQ(first_.wait(), 0);
   auto store = nlohmann::json::parse(testing::TempDir::read(store_file), nullptr, false);
