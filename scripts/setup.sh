@@ -20,6 +20,7 @@ PACKAGES=(
   nodejs chromium fonts-wqy-microhei
   clang-16 libclang-rt-16-dev clang-format-16
   libayatana-appindicator3-dev
+  xdotool
 )
 
 missing=()
