@@ -14,12 +14,13 @@ PACKAGES=(
   ccache
   libgtk-3-dev dbus xdg-utils
   libwebkit2gtk-4.1-dev
-  libsodium-dev
+  libsodium-dev libzip-dev
   libcurl4-openssl-dev
   libwebkit2gtk-4.1-dev
   nodejs chromium fonts-wqy-microhei
   clang-16 libclang-rt-16-dev clang-format-16
   libayatana-appindicator3-dev
+  xdotool
 )
 
 missing=()

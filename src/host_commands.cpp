@@ -8,7 +8,10 @@
 #include <utility>
 
 #include "components/glib_handles.hpp"
+#include "components/single_instance.hpp"
+#include "infra/paths/paths.hpp"
 #include "log/log.hpp"
+#include "log/targets.hpp"
 
 namespace tessmar {
 
@@ -22,13 +25,18 @@ constexpr int kBusTimeoutMs = 5000;
 struct Context {
   HostCommandParts parts;
   GDBusConnection* bus = nullptr;  // held for the program's life
+  guint theme_watch = 0;
 
   ~Context() {
+    if (theme_watch != 0) g_dbus_connection_signal_unsubscribe(bus, theme_watch);
     if (bus != nullptr) g_object_unref(bus);
   }
 
   Result<GDBusConnection*> connection() {
     if (bus != nullptr) return bus;
+    // Never one started for us (GLib would launch a bus for an unknown address).
+    if (parts.bus_address.empty() && !components::session_bus_known(infra::paths::process_env()))
+      return fail("no session bus");
     components::GErrorHolder error;
     bus = parts.bus_address.empty()
               ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out())
@@ -127,6 +135,38 @@ std::optional<unsigned> color_scheme_value(GVariant* reply) {
   if (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) out = g_variant_get_uint32(value);
   if (value != nullptr) g_variant_unref(value);
   return out;
+}
+
+// The portal's change signal: (namespace, key, value).
+void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params,
+                        gpointer data) {
+  auto* c = static_cast<Context*>(data);
+  const gchar* group = nullptr;
+  const gchar* key = nullptr;
+  GVariant* value = nullptr;
+  g_variant_get(params, "(&s&sv)", &group, &key, &value);
+  if (g_str_equal(group, "org.freedesktop.appearance") && g_str_equal(key, "color-scheme")) {
+    GVariant* wrapped = g_variant_new("(v)", value);  // the form Read answers
+    g_variant_ref_sink(wrapped);
+    if (auto scheme = color_scheme_value(wrapped); scheme && c->parts.emit) {
+      const std::string payload = ipc::json_string(theme_of_color_scheme(*scheme)).text;
+      c->parts.emit("host:system-theme-changed", payload);
+    }
+    g_variant_unref(wrapped);
+  }
+  g_variant_unref(value);
+}
+
+void watch_system_theme(const Ctx& c) {
+  auto bus = c->connection();
+  if (!bus) {
+    log::warn(log::targets::kLib, "the desktop's colour scheme is not watched: {}", bus.error());
+    return;
+  }
+  c->theme_watch =
+      g_dbus_connection_signal_subscribe(*bus, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings",
+                                         "SettingChanged", "/org/freedesktop/portal/desktop", nullptr,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, &on_setting_changed, c.get(), nullptr);
 }
 
 void get_system_theme(const Ctx& c, const Json&, ipc::AnswerFn& answer) {
@@ -343,9 +383,18 @@ Result<void> check_web_address(std::string_view url) {
   return {};
 }
 
+Result<void> check_page_file_path(std::string_view cmd, const Json& args) {
+  if (cmd != "export_config_command" && cmd != "import_config_command") return {};
+  auto path = args.find("path");
+  if (path == args.end() || !path->is_string()) return {};  // the router's own argument error
+  if (!g_path_is_absolute(path->get_ref<const std::string&>().c_str())) return fail("`path` must be an absolute path");
+  return {};
+}
+
 HostCommands host_commands(HostCommandParts parts) {
   auto ctx = std::make_shared<Context>();
   ctx->parts = std::move(parts);
+  if (ctx->parts.emit) watch_system_theme(ctx);
   HostCommands commands;
   commands.handles = [](std::string_view cmd) { return find(cmd) != nullptr; };
   commands.run = [ctx](std::string_view cmd, const Json& args, ipc::AnswerFn answer) {

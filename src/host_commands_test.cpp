@@ -45,6 +45,27 @@ TEST(HostCommands, OpensOnlyWebAddressesWithAHost) {
   }
 }
 
+TEST(HostCommands, ThePageNamesOnlyAbsoluteFilesForExportAndImport) {
+  struct Case {
+    const char* cmd;
+    const char* args;
+    bool ok;
+  };
+  for (const auto& c : std::vector<Case>{{"export_config_command", R"({"path":"/home/u/tessmar.json"})", true},
+                                         {"import_config_command", R"({"path":"/tmp/a b.json"})", true},
+                                         {"export_config_command", R"({"path":"tessmar.json"})", false},
+                                         {"import_config_command", R"({"path":"../../etc/x"})", false},
+                                         {"import_config_command", R"({"path":""})", false},
+                                         {"import_config_command", "{}", true},
+                                         {"get_state", R"({"path":"relative"})", true}}) {
+    auto checked = check_page_file_path(c.cmd, Json::parse(c.args));
+    EXPECT_EQ(checked.has_value(), c.ok) << c.cmd << " " << c.args;
+    if (!c.ok) {
+      EXPECT_EQ(checked.error(), "`path` must be an absolute path");
+    }
+  }
+}
+
 TEST(HostCommands, ColorSchemeOneIsDark) {
   EXPECT_EQ(theme_of_color_scheme(0), "light");
   EXPECT_EQ(theme_of_color_scheme(1), "dark");
@@ -182,6 +203,9 @@ class DesktopServicesTest : public ::testing::Test {
   HostCommands commands(std::vector<std::string>* opened = nullptr) {
     HostCommandParts parts;
     parts.bus_address = address_;
+    parts.emit = [this](std::string_view event, std::string_view payload) {
+      events_.emplace_back(std::string(event) + " " + std::string(payload));
+    };
     parts.open_uri = [opened](std::string_view uri) -> Result<void> {
       if (opened != nullptr) opened->emplace_back(uri);
       return {};
@@ -198,6 +222,7 @@ class DesktopServicesTest : public ::testing::Test {
   GDBusConnection* server_ = nullptr;
   GDBusNodeInfo* node_ = nullptr;
   std::vector<Call> calls_;
+  std::vector<std::string> events_;
   unsigned color_scheme_ = 1;
 };
 
@@ -229,6 +254,20 @@ TEST_F(DesktopServicesTest, SystemThemeIsTheDesktopsColorScheme) {
   EXPECT_EQ(*run(host, "host:get_system_theme", Json::object()), ipc::Answer(ipc::json_string("light")));
   ASSERT_EQ(calls_.size(), 2U);
   EXPECT_EQ(calls_[0].params, "('org.freedesktop.appearance', 'color-scheme')");
+
+  // A change of the setting reaches the page as an event; other settings do not.
+  auto changed = [this](const char* group, const char* key, unsigned value) {
+    ASSERT_TRUE(g_dbus_connection_emit_signal(server_, nullptr, "/org/freedesktop/portal/desktop",
+                                              "org.freedesktop.portal.Settings", "SettingChanged",
+                                              g_variant_new("(ssv)", group, key, g_variant_new_uint32(value)),
+                                              nullptr));
+  };
+  changed("org.gnome.desktop.interface", "color-scheme", 1);
+  changed("org.freedesktop.appearance", "color-scheme", 1);
+  changed("org.freedesktop.appearance", "color-scheme", 0);
+  for (int i = 0; i < 100000 && events_.size() < 2; ++i) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_EQ(events_,
+            (std::vector<std::string>{R"(host:system-theme-changed "dark")", R"(host:system-theme-changed "light")"}));
 }
 
 TEST_F(DesktopServicesTest, RevealAsksTheFileManagerElseOpensTheFolder) {

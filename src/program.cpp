@@ -9,6 +9,7 @@
 
 #include <fmt/ranges.h>
 
+#include "analytics.hpp"
 #include "components/desktop_entry.hpp"
 #include "components/updater_component.hpp"
 #include "components/url_handler.hpp"
@@ -75,8 +76,15 @@ void Program::register_components(components::Claim claim) {
                                                      }));
   components_.add(std::make_unique<components::PlaceholderComponent>("dialog"));
   components_.add(std::make_unique<components::PlaceholderComponent>("notification"));
-  // The analytics plug-in supplies its tracker and its exit flush here.
-  analytics_ = &components_.add(std::make_unique<components::AnalyticsComponent>(nullptr, nullptr));
+  // The analytics plug-in, last: its client and periodic upload exist before
+  // the first event; its exit hook sends the queue (at most 3 s).
+  analytics_plugin_ = std::make_unique<kitemetrics::Plugin>(analytics_plugin_from_build());
+  if (auto ready = analytics_plugin_->setup(TESSMAR_VERSION); !ready)
+    end_process_now(report_setup_failure(ready.error()));
+  analytics_ = &components_.add(
+      std::make_unique<components::AnalyticsComponent>(analytics_tracker(*analytics_plugin_,
+                                                                         [this] { return store_.get(); }),
+                                                       [this] { analytics_plugin_->on_exit(); }));
   log::debug(kTarget, "components: {}", fmt::join(components_.names(), ", "));
 
   // The first launch's URLs wait for the set-up step's listener.
@@ -135,9 +143,9 @@ void Program::on_loop_ready() {
   app_->attach_main_window(window_.get());
   page_ = host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_, loop_, *desktop_,
                                                *updater_, *shortcuts_, *launch_at_login_, tray_refresh_,
-                                               [this] { process_->restart(); }});
+                                               [this] { process_->restart(); }, *analytics_plugin_, *store_});
   seams_ = program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_,
-                                      window_.get(), shared_, tray_refresh_});
+                                      window_.get(), shared_, tray_refresh_, loop_});
   second_launch_.connect(deep_links_, seams_.carry_out_words);
   Result<void> done;
   try {

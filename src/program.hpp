@@ -17,6 +17,7 @@
 #include "components/single_instance.hpp"
 #include "components/updater_component.hpp"
 #include "infra/config_store/config_store.hpp"
+#include "kitemetrics/plugin.hpp"
 #include "main_window.hpp"
 #include "platform/desktop.hpp"
 #include "platform/glib_loop.hpp"
@@ -69,6 +70,7 @@ class Program {
   shortcuts::GlobalShortcutComponent* shortcuts_ = nullptr;
   components::UpdaterComponent* updater_ = nullptr;
   components::AnalyticsComponent* analytics_ = nullptr;
+  std::unique_ptr<kitemetrics::Plugin> analytics_plugin_;
 
   std::unique_ptr<platform::Desktop> desktop_;
   std::unique_ptr<infra::config_store::ConfigStore> store_;

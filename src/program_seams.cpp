@@ -1,3 +1,4 @@
+#include "analytics.hpp"
 #include "program_seams.hpp"
 
 #include "automation/apply_cli_actions.hpp"
@@ -5,9 +6,11 @@
 #include "host_commands.hpp"
 #include "infra/log_retention/log_retention.hpp"
 #include "infra/mcp/lifecycle.hpp"
+#include "infra/panic/crash_hook.hpp"
 #include "infra/paths/paths.hpp"
 #include "infra/temp_cleanup/temp_cleanup.hpp"
 #include "infra/updater_clean/updater_clean.hpp"
+#include "ipc/diagnostics_service.hpp"
 #include "ipc/mcp_port.hpp"
 #include "log/log.hpp"
 #include "main_window.hpp"
@@ -16,6 +19,7 @@
 #include "settings_page.hpp"
 #include "shortcuts/register_hotkeys.hpp"
 #include "tick_thread.hpp"
+#include "tray_steps.hpp"
 
 namespace tessmar {
 
@@ -25,7 +29,7 @@ SetupSeams program_seams(ProgramParts parts) {
 
   // Steps 1 to 7: the crash log and the clean-ups (maintenance).
   s.log_dir = [] { return infra::paths::log_dir(); };
-  s.install_panic_hook = [](const std::filesystem::path&) {};
+  s.install_panic_hook = [](const std::filesystem::path& dir) { infra::panic::setup_panic_hook(dir); };
   s.clean_updater_files = [] { infra::updater_clean::clean_updater_files(); };
   s.clean_system_temp_dir = [] { infra::temp_cleanup::cleanup_system_temp_dir(); };
   s.clean_app_data_temp_dir = [] { infra::temp_cleanup::cleanup_app_data_tmp_dir(); };
@@ -58,8 +62,11 @@ SetupSeams program_seams(ProgramParts parts) {
   };
 
   // Step 13: the tray (tray::build); it fills parts.tray_refresh for the page's edits.
-  s.build_tray = [](const EngineHandle&, const core::config::AppConfig&,
-                    const std::vector<core::displays::DisplayInfo>&) -> Result<TrayItemsRef> { return nullptr; };
+  auto tray = std::make_shared<TraySteps>(app, parts.loop, parts.tray_refresh);
+  s.build_tray = [tray](const EngineHandle& handle, const core::config::AppConfig& config,
+                        const std::vector<core::displays::DisplayInfo>& displays) {
+    return tray->build(handle, config, displays);
+  };
 
   // Step 15: the global shortcuts (register_hotkeys).
   s.register_hotkeys = [&keys = parts.shortcuts](const EngineHandle& handle, const core::config::AppConfig& config) {
@@ -67,7 +74,8 @@ SetupSeams program_seams(ProgramParts parts) {
   };
 
   // Step 16: the tray poller.
-  s.start_tray_poller = [](const EngineHandle&, const core::engine::EngineState&, TrayItemsRef) {};
+  s.start_tray_poller = [tray](const EngineHandle& handle, const core::engine::EngineState& state,
+                               TrayItemsRef items) { tray->start_poller(handle, state, std::move(items)); };
 
   // Step 18: deep links (the handler: automation).
   s.listen_deep_links = [&links = parts.deep_links](std::function<void(std::string_view)> listener) {
@@ -118,14 +126,14 @@ namespace {
 
 // The router's services; each member is filled by the part of the program
 // that provides it (left empty, its commands answer that they are not available).
-ipc::CommandServices command_services() {
+ipc::CommandServices command_services(const SettingsPageParts& parts) {
   ipc::CommandServices services;
   // "normalize_locale", "detect_system_language".
   services.locale = nullptr;
   // "write_frontend_error_command", "get_path_info", "export_logs_command".
-  services.diagnostics = nullptr;
+  services.diagnostics = ipc::make_diagnostics_service();
   // "get_analytics_enabled", "set_analytics_enabled".
-  services.analytics = nullptr;
+  services.analytics = std::make_shared<StoreAnalyticsFlag>([&store = parts.store] { return &store; });
   return services;
 }
 
@@ -176,12 +184,14 @@ std::unique_ptr<SettingsPage> host_settings_page(SettingsPageParts parts) {
   router.post_edit.services = shell_services(parts);
   router.post_edit.loop = &parts.loop;
   router.desktop = ipc::desktop_access(parts.desktop);
-  router.services = command_services();
+  router.services = command_services(parts);
   HostCommandParts host;
   host.window = parts.window.widget();
   host.open_uri = [](std::string_view uri) { return components::DesktopOpener().open(uri); };
   host.restart = parts.restart;
+  host.emit = [&app = parts.app](std::string_view event, std::string_view payload) { app.emit(event, payload); };
   std::vector<HostCommands> host_commands;
+  host_commands.push_back(analytics_commands(parts.analytics));
   host_commands.push_back(updater_commands(parts.updater));
   host_commands.push_back(tessmar::host_commands(std::move(host)));
   return std::make_unique<SettingsPage>(SettingsPage::Parts{parts.window, parts.app, parts.log_output, parts.loop,

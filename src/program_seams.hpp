@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "kitemetrics/plugin.hpp"
 #include "components/deep_links.hpp"
 #include "components/launch_at_login.hpp"
 #include "components/log_outputs.hpp"
@@ -47,6 +48,7 @@ struct ProgramParts {
   MainWindow* window;  // null: there is no window "main"
   SharedState& shared;  // where the MCP reconcile finds the engine handle
   TrayRefresh& tray_refresh;  // filled with the tray's refresh once it is built
+  platform::MainLoop& loop;   // where the tray's refreshes run
 };
 
 SetupSeams program_seams(ProgramParts parts);
@@ -66,6 +68,8 @@ struct SettingsPageParts {
   components::LaunchAtLogin& launch_at_login;       // applied again after an edit
   TrayRefresh& tray;                                // refreshed after an edit
   std::function<void()> restart;                    // ends and starts the program again
+  kitemetrics::Plugin& analytics;                   // the page's "plugin:kitemetrics|..." commands
+  infra::config_store::ConfigStore& store;          // the analytics opt-out flag's store
 };
 
 // The router's lookups of the engine handle and the MCP state that set-up

@@ -154,7 +154,8 @@ TEST_F(ProgramRun, AProfileUrlOfASecondLaunchSwitchesTheFirstsProfile) {
   const auto store_file = home_.data() / "com.tessmar.app/store.json";
   start_first();
   ASSERT_EQ(launch({"dim", "40"}, home_), 0);  // an edit saves the settings
-  for (int i = 0; i < 200 && !std::filesystem::exists(store_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < 200 && !std::filesystem::exists(store_file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   first_.signal(SIGTERM);
   ASSERT_EQ(first_.wait(), 0);
   auto store = nlohmann::json::parse(testing::TempDir::read(store_file), nullptr, false);
@@ -243,6 +244,15 @@ TEST_F(ProgramRun, SigtermQuitsWithZero) {
   first_.signal(SIGTERM);
   EXPECT_EQ(first_.wait(), 0);
   EXPECT_THAT(first_text(), HasSubstr("tessmar exiting with code 0"));
+}
+
+TEST_F(ProgramRun, AFatalSignalLeavesACrashRecordAndEndsTheProgramWithIt) {
+  start_first();
+  first_.signal(SIGSEGV);
+  EXPECT_EQ(first_.wait(), 128 + SIGSEGV);
+  const auto log = testing::TempDir::read(home_.data() / "com.tessmar.app/logs/panic.log");
+  EXPECT_THAT(log, HasSubstr("\n=== PANIC at "));
+  EXPECT_THAT(log, HasSubstr(" ===\nLocation: unknown\nMessage: SIGSEGV (invalid memory reference)\nBacktrace:\n 0# "));
 }
 
 TEST_F(ProgramRun, WithoutADisplayOneLineOnStandardErrorAndNothingStored) {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "components/opener.hpp"
+#include "host_commands.hpp"
 #include "log/log.hpp"
 #include "main_window.hpp"
 #include "setup.hpp"
@@ -15,8 +16,6 @@ struct SettingsPage::Relay {
 };
 
 namespace {
-
-constexpr std::string_view kTrackCommand = "plugin:kitemetrics|track_event";
 
 // The page's levels: 1 Trace ... 5 Error.
 int page_level(log::Level level) { return 5 - static_cast<int>(level); }
@@ -54,14 +53,7 @@ SettingsPage::~SettingsPage() {
 }
 
 void SettingsPage::invoke(std::string_view cmd, const core::json::Json& args, ipc::AnswerFn answer) {
-  if (cmd == kTrackCommand) {
-    auto name = args.find("name");
-    if (name == args.end() || !name->is_string()) return answer(std::unexpected(std::string("missing `name`")));
-    std::optional<nlohmann::json> props;
-    if (auto p = args.find("props"); p != args.end() && !p->is_null()) props = *p;
-    app_.tracker().track(name->get<std::string>(), std::move(props));
-    return answer(ipc::json_null());
-  }
+  if (auto checked = check_page_file_path(cmd, args); !checked) return answer(std::unexpected(checked.error()));
   for (const auto& group : host_commands_) {
     if (group.handles(cmd)) return group.run(cmd, args, std::move(answer));
   }

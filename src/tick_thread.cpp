@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "infra/panic/crash_hook.hpp"
 #include "log/log.hpp"
 #include "log/targets.hpp"
 #include "platform/thread_name.hpp"
@@ -16,6 +17,7 @@ void start_tick_thread(platform::engine_channel::EngineHandle handle, std::chron
       try {
         handle.send(platform::commands::UserCmd::tick());
       } catch (...) {
+        infra::panic::record_caught_exception();
         log::error(log::targets::kLib, "tick send failed");
       }
     }

@@ -65,6 +65,12 @@ Result<void> KitemetricsClient::track_event(std::string_view name, std::optional
   return {};
 }
 
+Result<feedback::FeedbackResponse> KitemetricsClient::submit_feedback(const feedback::FeedbackPayload& payload) const {
+  if (!enabled_) return fail("Kitemetrics client is disabled");
+  if (auto valid = feedback::validate_payload(payload); !valid) return fail(std::move(valid.error()));
+  return dispatcher_->submit_feedback(payload, system_properties_, app_version_);
+}
+
 void KitemetricsClient::start_polling(std::chrono::milliseconds interval) {
   std::lock_guard lock(threads_mutex_);
   polling_.emplace([dispatcher = dispatcher_, interval](std::stop_token stop) {

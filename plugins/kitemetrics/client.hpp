@@ -47,6 +47,10 @@ class KitemetricsClient {
   // properties that are given but are not a JSON object fail it.
   Result<void> track_event(std::string_view name, std::optional<nlohmann::json> props);
 
+  // Checks and sends feedback; refused with "Kitemetrics client is disabled"
+  // without an App Key. The opt-out of usage events does not apply.
+  Result<feedback::FeedbackResponse> submit_feedback(const feedback::FeedbackPayload& payload) const;
+
   // Starts the periodic flush: the first one interval after the call.
   void start_polling(std::chrono::milliseconds interval);
   // One flush, waited for at most `limit`; past it the flush is abandoned

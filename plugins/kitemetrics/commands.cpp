@@ -27,4 +27,14 @@ Result<nlohmann::json> track_event(KitemetricsClient& client, const nlohmann::js
   return nlohmann::json(nullptr);
 }
 
+Result<nlohmann::json> submit_feedback(const KitemetricsClient& client, const nlohmann::json& args) {
+  constexpr std::string_view kCommand = "submit_feedback";
+  if (!args.is_object() || !args.contains("payload")) return fail(missing("payload", kCommand));
+  auto payload = feedback::read_payload(args["payload"]);
+  if (!payload) return fail(fmt::format("invalid args `payload` for command `{}`: {}", kCommand, payload.error()));
+  auto sent = client.submit_feedback(*payload);
+  if (!sent) return fail(std::move(sent.error()));
+  return sent->to_json();
+}
+
 }  // namespace tessmar::kitemetrics::commands

@@ -90,6 +90,17 @@ void EventDispatcher::report_dropped() {
   }
 }
 
+Result<feedback::FeedbackResponse> EventDispatcher::submit_feedback(const feedback::FeedbackPayload& payload,
+                                                                    const SystemProperties& properties,
+                                                                    std::string_view app_version) const {
+  auto form = feedback::build_form(payload, feedback::build_feedback_context(payload.context, properties, app_version));
+  if (!form) return fail(std::move(form.error()));
+  return feedback::read_reply(http_.send({.method = infra::http::Method::Post,
+                                          .url = feedback_url_,
+                                          .form = std::move(*form),
+                                          .max_body = feedback::kMaxReplyBytes}));
+}
+
 void EventDispatcher::flush(std::stop_token stop) {
   log::trace(kTarget, "flushing tracking events");
   report_dropped();

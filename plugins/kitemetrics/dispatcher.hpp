@@ -21,6 +21,7 @@
 
 #include "infra/http/client.hpp"
 #include "kitemetrics/config.hpp"
+#include "kitemetrics/feedback.hpp"
 #include "kitemetrics/system_properties.hpp"
 #include "result.hpp"
 
@@ -49,6 +50,12 @@ class EventDispatcher {
   // One flush. A stop request abandons it where it stands: the batch in
   // flight and the batches kept so far are discarded, the queue keeps the rest.
   void flush(std::stop_token stop = {});
+
+  // One multipart POST of checked feedback to the feedback endpoint; nothing
+  // is retried or queued.
+  Result<feedback::FeedbackResponse> submit_feedback(const feedback::FeedbackPayload& payload,
+                                                     const SystemProperties& properties,
+                                                     std::string_view app_version) const;
 
   const infra::http::Client& http() const { return http_; }
   const std::string& feedback_url() const { return feedback_url_; }

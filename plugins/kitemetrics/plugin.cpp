@@ -19,6 +19,10 @@ std::optional<Result<nlohmann::json>> Plugin::handle_command(std::string_view co
     if (!client_) return fail("state not managed for field `client` on command `track_event`");
     return commands::track_event(*client_, args);
   }
+  if (command == "submit_feedback") {
+    if (!client_) return fail("state not managed for field `client` on command `submit_feedback`");
+    return commands::submit_feedback(*client_, args);
+  }
   return std::nullopt;
 }
 

@@ -37,7 +37,9 @@ class Plugin {
   // URL or an App Key that is no valid header value.
   Result<void> setup(std::string app_version, ClientDeps deps = {});
 
-  // Answers the plug-in's commands by name; nothing for a name it does not have.
+  // Answers the plug-in's commands by name ("track_event", "submit_feedback";
+  // the latter waits for the network: run it off the main thread); nothing
+  // for a name it does not have.
   std::optional<Result<nlohmann::json>> handle_command(std::string_view command, const nlohmann::json& args);
 
   // The exit flush: one flush, at most the exit limit.

@@ -16,6 +16,8 @@ class NoGuard final : public SingleInstance {
   std::string_view guard() const override { return "none"; }
 };
 
+}  // namespace
+
 bool session_bus_known(const infra::paths::Env& env) {
   auto address = env("DBUS_SESSION_BUS_ADDRESS");
   if (address && !address->empty()) return true;
@@ -24,8 +26,6 @@ bool session_bus_known(const infra::paths::Env& env) {
   std::error_code ec;
   return runtime && std::filesystem::is_socket(*runtime / "bus", ec);
 }
-
-}  // namespace
 
 Launch current_launch(int argc, char** argv) {
   Launch launch;

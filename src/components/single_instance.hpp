@@ -67,6 +67,10 @@ struct Claim {
 Claim claim_single_instance(const Launch& self, SecondLaunchHandler on_second_launch,
                             const SingleInstanceOptions& options = {});
 
+// Whether a session bus can be reached without starting one (its address is
+// set, or the runtime folder holds its socket).
+bool session_bus_known(const infra::paths::Env& env);
+
 // The launch of this process: its arguments and the current folder.
 Launch current_launch(int argc, char** argv);
 

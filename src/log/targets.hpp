@@ -18,10 +18,11 @@ inline constexpr std::string_view kIconCache = "tessmar_lib::infra::icon_cache";
 inline constexpr std::string_view kKitemetricsConfig = "kitemetrics::config";
 inline constexpr std::string_view kKitemetricsDispatcher = "kitemetrics::dispatcher";
 inline constexpr std::string_view kKitemetricsClient = "kitemetrics::client";
-// The maintenance clean-ups.
+// The maintenance clean-ups and the log export.
 inline constexpr std::string_view kLogRetention = "tessmar_lib::infra::log_retention";
 inline constexpr std::string_view kTempCleanup = "tessmar_lib::infra::temp_cleanup";
 inline constexpr std::string_view kUpdaterClean = "tessmar_lib::infra::updater_clean";
+inline constexpr std::string_view kLogExport = "tessmar_lib::infra::log_export";
 // Update checks and installation.
 inline constexpr std::string_view kUpdater = "tessmar_lib::infra::updater";
 // The platform start, the engine thread, displays and user commands.

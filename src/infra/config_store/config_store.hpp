@@ -56,6 +56,11 @@ class ConfigStore {
   // True once load_config found a store it must not overwrite.
   bool saves_held() const;
 
+  // The store's path (or why it is unknown) and the registry that holds it
+  // open, for the other keys of the store.
+  const Result<std::filesystem::path>& store_file() const { return store_file_; }
+  store::Registry& registry() const { return registry_; }
+
  private:
   void hold_saves(std::string reason);
 

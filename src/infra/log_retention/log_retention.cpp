@@ -8,6 +8,7 @@
 
 #include "infra/fs/mtime.hpp"
 #include "infra/fs/quoted_path.hpp"
+#include "infra/panic/crash_hook.hpp"
 #include "infra/paths/paths.hpp"
 #include "log/log.hpp"
 #include "log/targets.hpp"
@@ -33,7 +34,8 @@ std::size_t cleanup_dir(const std::filesystem::path& dir, std::chrono::system_cl
     log::info(log::targets::kLogRetention, "[LogRetention] Removed stale log: {}", fs::quoted_form(path));
   }
   if (removed > 0) {
-    log::info(log::targets::kLogRetention, "[LogRetention] Removed {} stale log(s) from {}", removed, fs::quoted_form(dir));
+    log::info(log::targets::kLogRetention, "[LogRetention] Removed {} stale log(s) from {}", removed,
+              fs::quoted_form(dir));
   }
   return removed;
 }
@@ -45,6 +47,7 @@ void spawn_periodic_cleanup() {
       try {
         cleanup_dir(paths::log_dir());
       } catch (...) {
+        panic::record_caught_exception();
         // A pass that throws (out of memory) is skipped; the next one runs as usual.
       }
     }

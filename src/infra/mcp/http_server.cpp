@@ -4,6 +4,7 @@
 
 #include "infra/mcp/connection.hpp"
 #include "infra/mcp/server_impl.hpp"
+#include "infra/panic/crash_hook.hpp"
 
 namespace tessmar::infra::mcp {
 
@@ -71,6 +72,7 @@ void HttpServer::start(std::function<void()> on_stopped) {
         impl->io.run();
         break;
       } catch (...) {
+        infra::panic::record_caught_exception();
         // A handler threw (out of memory): keep serving.
       }
     }

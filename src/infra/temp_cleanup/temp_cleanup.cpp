@@ -12,6 +12,7 @@
 
 #include "infra/fs/mtime.hpp"
 #include "infra/fs/quoted_path.hpp"
+#include "infra/panic/crash_hook.hpp"
 #include "log/log.hpp"
 #include "log/targets.hpp"
 
@@ -28,9 +29,7 @@ bool has_prefix(std::string_view name, std::span<const std::string_view> prefixe
   return false;
 }
 
-bool valid_utf8(std::string_view name) {
-  return fs::display_text(std::filesystem::path(std::string(name))) == name;
-}
+bool valid_utf8(std::string_view name) { return fs::display_text(std::filesystem::path(std::string(name))) == name; }
 
 // The folder, opened when it is a real directory (not a link) that we own; -1 otherwise.
 int open_owned_dir(const std::filesystem::path& dir) {
@@ -83,7 +82,8 @@ std::size_t cleanup_dir(const std::filesystem::path& dir, std::span<const std::s
   }
   ::closedir(listing);
   if (removed > 0) {
-    log::info(log::targets::kTempCleanup, "[TempCleanup] Removed {} stale file(s) from {}", removed, fs::quoted_form(dir));
+    log::info(log::targets::kTempCleanup, "[TempCleanup] Removed {} stale file(s) from {}", removed,
+              fs::quoted_form(dir));
   }
   return removed;
 }
@@ -107,6 +107,7 @@ void spawn_periodic_cleanup() {
         cleanup_system_temp_dir();
         cleanup_app_data_tmp_dir();
       } catch (...) {
+        panic::record_caught_exception();
         // A pass that throws (out of memory) is skipped; the next one runs as usual.
       }
     }

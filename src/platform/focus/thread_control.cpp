@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "infra/panic/crash_hook.hpp"
 #include "log/log.hpp"
 #include "platform/focus/log_target.hpp"
 #include "platform/thread_name.hpp"
@@ -57,8 +58,10 @@ std::shared_ptr<ThreadControl> spawn_detached(const char* name, std::string_view
         auto own = std::move(body);
         own(*control);
       } catch (const std::exception& e) {
+        infra::panic::record_caught_exception();
         log::error(kLogTarget, "{} stopped: {}", what, e.what());
       } catch (...) {
+        infra::panic::record_caught_exception();
         log::error(kLogTarget, "{} stopped: unknown error", what);
       }
       control->mark_ended();

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "infra/panic/crash_hook.hpp"
 #include "log/log.hpp"
 #include "platform/reveal/combination.hpp"
 #include "platform/thread_name.hpp"
@@ -75,8 +76,10 @@ Result<TapStart> start(Desktop& desktop, engine_channel::MsgSender sender, std::
       try {
         run_tap_thread(desktop, ctx);
       } catch (const std::exception& e) {
+        infra::panic::record_caught_exception();
         log::error(kLogTarget, "reveal tap thread failed: {}", e.what());
       } catch (...) {
+        infra::panic::record_caught_exception();
         log::error(kLogTarget, "reveal tap thread failed");
       }
       ended.set_value();

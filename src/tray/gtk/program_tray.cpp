@@ -1,6 +1,7 @@
 #include "tray/gtk/program_tray.hpp"
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 #include "tray/build.hpp"
 #include "tray/gtk/app_icon.hpp"
 #include "tray/gtk/open_url.hpp"
@@ -12,7 +13,7 @@ namespace tessmar::tray::gtk {
 ProgramTray::ProgramTray(platform::AppHandle& app, platform::MainLoop& loop, std::string version,
                          std::filesystem::path icon_dir)
     : app_(app), loop_(loop), version_(std::move(version)), toolkit_(std::move(icon_dir)) {
-  if (!set_default_window_icon()) log::warn("tessmar_lib", "the application icon cannot be read");
+  if (!set_default_window_icon()) log::warn(log::targets::kLib, "the application icon cannot be read");
 }
 
 Result<TrayItemsHolder> ProgramTray::build(const platform::engine_channel::EngineHandle& engine,
