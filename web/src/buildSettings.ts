@@ -1,7 +1,7 @@
 // Settings of the build (Vite's import.meta.env), with working defaults.
 
-/** The page's version; equals the program's. */
-export const APP_VERSION = "1.0.1";
+/** The page's version: the program's, which the build passes in. */
+export const APP_VERSION: string = (import.meta.env?.VITE_TESSMAR_VERSION as string | undefined) || "development build";
 
 /** The product web site's download section, opened when an update fails. */
 export const DOWNLOAD_URL: string =
