@@ -108,13 +108,13 @@ class SettingsWindowRun : public ::testing::Test {
 };
 
 TEST_F(SettingsWindowRun, AnExemptRuleAddedOnTheRulesPageReachesTheEngine) {
-  Client::WindowSpec spec;
-  spec.klass = kEditor;
-  spec.x = 700;
-  spec.y = 80;
-  spec.width = 400;
-  spec.height = 300;
-  const Window editor = client_->make_window(spec);
+  Client::WindowSpec editor_window;
+  editor_window.klass = kEditor;
+  editor_window.x = 700;
+  editor_window.y = 80;
+  editor_window.width = 400;
+  editor_window.height = 300;
+  const Window editor = client_->make_window(editor_window);
   ASSERT_TRUE(program_.start({kBinary}, home_.env(server_->display(), ""), out()));
   ASSERT_TRUE(wait_for_text(out(), kReady)) << out_text();
 

@@ -318,20 +318,20 @@ Result<MenuHandle> GtkToolkit::make_menu(std::vector<MenuEntry> entries) {
   return std::make_shared<GtkMenuImpl>(std::move(entries));
 }
 
-Result<void> GtkToolkit::make_tray_icon(TrayIconDescription spec) {
-  if (trays_.contains(spec.id)) return fail("tray icon " + spec.id + " exists already");
+Result<void> GtkToolkit::make_tray_icon(TrayIconDescription description) {
+  if (trays_.contains(description.id)) return fail("tray icon " + description.id + " exists already");
   std::error_code ec;
   std::filesystem::create_directories(icon_dir_, ec);
   if (ec) return fail("tray icon: cannot create " + icon_dir_.string() + ": " + ec.message());
   open_session_bus();
-  const std::string icon_name = spec.id + "-icon";
-  if (auto r = write_png(spec.icon, icon_dir_ / (icon_name + ".png")); !r) return r;
+  const std::string icon_name = description.id + "-icon";
+  if (auto r = write_png(description.icon, icon_dir_ / (icon_name + ".png")); !r) return r;
 
-  auto icon = std::make_shared<TrayIconImpl>(spec.id, icon_name, icon_dir_, std::move(spec.on_menu_event));
+  auto icon = std::make_shared<TrayIconImpl>(description.id, icon_name, icon_dir_, std::move(description.on_menu_event));
   if (!icon->has_indicator()) return fail("tray icon: the indicator cannot be created");
-  if (auto r = icon->set_menu(spec.menu); !r) return r;
+  if (auto r = icon->set_menu(description.menu); !r) return r;
   icon->show();
-  trays_.emplace(spec.id, std::move(icon));
+  trays_.emplace(description.id, std::move(icon));
   return {};
 }
 

@@ -26,7 +26,7 @@ class GtkToolkit final : public Toolkit {
   Result<CheckHandle> make_check_item(std::string id, std::string text, bool enabled, bool checked) override;
   Result<SubmenuHandle> make_submenu(std::string text, bool enabled, std::vector<MenuEntry> entries) override;
   Result<MenuHandle> make_menu(std::vector<MenuEntry> entries) override;
-  Result<void> make_tray_icon(TrayIconDescription spec) override;
+  Result<void> make_tray_icon(TrayIconDescription description) override;
   std::shared_ptr<TrayIcon> tray_icon_by_id(std::string_view id) override;
   std::optional<RgbaImage> default_window_icon() override;
 
