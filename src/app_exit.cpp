@@ -21,11 +21,8 @@ void AppExit::add_exit_hook(std::string_view name, std::function<void()> hook) {
 
 void AppExit::on_run_event(RunEvent event) {
   switch (event) {
-    case RunEvent::ExitRequested:
-      tracker_.track("app_exited", std::nullopt);
-      break;
-    case RunEvent::Exit:
-      break;
+    case RunEvent::ExitRequested: tracker_.track("app_exited", std::nullopt); break;
+    case RunEvent::Exit: break;
   }
 }
 

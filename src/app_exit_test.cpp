@@ -16,7 +16,8 @@ using ::testing::ElementsAre;
 struct ExitRig {
   ExitRig() {
     log::set_stdout_enabled(false);
-    exit.add_exit_hook("first", [this] { steps.push_back("hook first, events=" + std::to_string(tracker.events().size())); });
+    exit.add_exit_hook("first",
+                       [this] { steps.push_back("hook first, events=" + std::to_string(tracker.events().size())); });
     exit.add_exit_hook("throws", [] { throw std::runtime_error("flush failed"); });
     exit.add_exit_hook("last", [this] { steps.push_back("hook last"); });
   }

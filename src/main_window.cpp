@@ -1,5 +1,5 @@
-#include "log/targets.hpp"
 #include "main_window.hpp"
+#include "log/targets.hpp"
 
 #include <gtk/gtk.h>
 

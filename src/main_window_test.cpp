@@ -2,8 +2,8 @@
 // and switches to the accessory policy, showing works again and again.
 #include "main_window.hpp"
 
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include "platform/x11/xvfb_fixture.hpp"
 

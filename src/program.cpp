@@ -1,5 +1,5 @@
-#include "log/targets.hpp"
 #include "program.hpp"
+#include "log/targets.hpp"
 
 #include <glib-unix.h>
 

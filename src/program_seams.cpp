@@ -1,5 +1,5 @@
-#include "analytics.hpp"
 #include "program_seams.hpp"
+#include "analytics.hpp"
 
 #include "automation/apply_cli_actions.hpp"
 #include "components/opener.hpp"
@@ -74,8 +74,9 @@ SetupSeams program_seams(ProgramParts parts) {
   };
 
   // Step 16: the tray poller.
-  s.start_tray_poller = [tray](const EngineHandle& handle, const core::engine::EngineState& state,
-                               TrayItemsRef items) { tray->start_poller(handle, state, std::move(items)); };
+  s.start_tray_poller = [tray](const EngineHandle& handle, const core::engine::EngineState& state, TrayItemsRef items) {
+    tray->start_poller(handle, state, std::move(items));
+  };
 
   // Step 18: deep links (the handler: automation).
   s.listen_deep_links = [&links = parts.deep_links](std::function<void(std::string_view)> listener) {

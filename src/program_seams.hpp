@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "kitemetrics/plugin.hpp"
 #include "components/deep_links.hpp"
 #include "components/launch_at_login.hpp"
 #include "components/log_outputs.hpp"
 #include "components/updater_component.hpp"
 #include "infra/config_store/config_store.hpp"
 #include "ipc/managed_state.hpp"
+#include "kitemetrics/plugin.hpp"
 #include "platform/desktop.hpp"
 #include "platform/main_loop.hpp"
 #include "platform/shortcuts/global_shortcuts.hpp"

@@ -87,10 +87,9 @@ void share_engine_handle(SetupRun& run) { run.shared.manage(std::make_shared<Eng
 // Step 18.
 void listen_deep_links(SetupRun& run) {
   if (!run.seams.listen_deep_links) return;
-  run.seams.listen_deep_links(
-      [handle = *run.handle, on_url = run.seams.handle_deep_link](std::string_view payload) {
-        if (on_url) on_url(handle, payload);
-      });
+  run.seams.listen_deep_links([handle = *run.handle, on_url = run.seams.handle_deep_link](std::string_view payload) {
+    if (on_url) on_url(handle, payload);
+  });
 }
 
 // Step 19.

@@ -229,13 +229,12 @@ TEST_P(SetupGoesOn, AfterLoggingTheFailure) {
   EXPECT_TRUE(p.shared.has<infra::mcp::McpState>());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, SetupGoesOn,
-    ::testing::Values(LoggedFailure{"autostart", &FakeProgram::autostart_error, log::Level::Warn,
-                                    "autostart apply failed: disk full"},
-                      LoggedFailure{"mcp", &FakeProgram::mcp_error, log::Level::Error,
-                                    "failed to reconcile mcp server on startup: disk full"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, SetupGoesOn,
+                         ::testing::Values(LoggedFailure{"autostart", &FakeProgram::autostart_error, log::Level::Warn,
+                                                         "autostart apply failed: disk full"},
+                                           LoggedFailure{"mcp", &FakeProgram::mcp_error, log::Level::Error,
+                                                         "failed to reconcile mcp server on startup: disk full"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Setup, WithoutWordsTheWordsSeamGetsAnEmptyList) {
   FakeProgram p;

@@ -13,7 +13,6 @@ namespace tessmar {
 inline constexpr std::chrono::seconds kTickPeriod{30};
 
 // Starts the detached thread; the first Tick is sent one period after the call.
-void start_tick_thread(platform::engine_channel::EngineHandle handle,
-                       std::chrono::milliseconds period = kTickPeriod);
+void start_tick_thread(platform::engine_channel::EngineHandle handle, std::chrono::milliseconds period = kTickPeriod);
 
 }  // namespace tessmar

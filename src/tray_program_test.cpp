@@ -71,15 +71,29 @@ TEST(TrayProgram, APanelReadsTheMenuDrivesTheEngineAndQuits) {
   // The display's own line depends on the X server's name for its screen.
   const std::vector<std::string> top(shown.begin(), shown.begin() + 17);
   EXPECT_THAT(top, ElementsAreArray({
-                       "Dimming \u00B7 40% (disabled)", "---", "Disable dimming", "> Intensity", "  [ ] 0%",
-                       "  [ ] 20%", "  [x] 40%", "  [ ] 60%", "  [ ] 80%", "  [ ] 100%", "  ---", "  Intensity +",
-                       "  Intensity \u2212", "---", "> Profiles", "  [x] Standard", "> Displays",
+                       "Dimming \u00B7 40% (disabled)",
+                       "---",
+                       "Disable dimming",
+                       "> Intensity",
+                       "  [ ] 0%",
+                       "  [ ] 20%",
+                       "  [x] 40%",
+                       "  [ ] 60%",
+                       "  [ ] 80%",
+                       "  [ ] 100%",
+                       "  ---",
+                       "  Intensity +",
+                       "  Intensity \u2212",
+                       "---",
+                       "> Profiles",
+                       "  [x] Standard",
+                       "> Displays",
                    }));
   EXPECT_TRUE(shown[17].starts_with("  [x] ")) << shown[17];
   const std::vector<std::string> bottom(shown.end() - 9, shown.end());
-  EXPECT_THAT(bottom, ElementsAreArray({"---", "Settings\u2026", "Check for Updates", "---", "Export Logs",
-                                        "Official Website", "---", "tessmar v" TESSMAR_VERSION " (disabled)",
-                                        "Quit tessmar"}));
+  EXPECT_THAT(bottom,
+              ElementsAreArray({"---", "Settings\u2026", "Check for Updates", "---", "Export Logs", "Official Website",
+                                "---", "tessmar v" TESSMAR_VERSION " (disabled)", "Quit tessmar"}));
 
   // "toggle": dimming goes off, and the menu says so.
   ASSERT_TRUE(click(root, "Disable dimming"));

@@ -15,9 +15,9 @@ TEST(ApplyCliActions, SendsOneUserCommandPerActionInOrder) {
   testing::RecordingEngine engine;
   apply_cli_actions(engine.handle(), {CliAction::on(), CliAction::off(), CliAction::toggle(), CliAction::dim(150),
                                       CliAction::use_profile("Deep Work")});
-  EXPECT_EQ(engine.take(), (std::vector<UserCmd>{UserCmd::set_enabled(true), UserCmd::set_enabled(false),
-                                                 UserCmd::toggle(), UserCmd::set_intensity(150),
-                                                 UserCmd::activate_profile_by_name("Deep Work")}));
+  EXPECT_EQ(engine.take(),
+            (std::vector<UserCmd>{UserCmd::set_enabled(true), UserCmd::set_enabled(false), UserCmd::toggle(),
+                                  UserCmd::set_intensity(150), UserCmd::activate_profile_by_name("Deep Work")}));
 }
 
 TEST(ApplyCliActions, AnEndedEngineDropsTheCommands) {
@@ -60,25 +60,24 @@ TEST_P(DeepLinkTable, SendsTheActionsOfAWholeValidPayload) {
 
 INSTANTIATE_TEST_SUITE_P(
     Payloads, DeepLinkTable,
-    ::testing::Values(
-        PayloadCase{"TwoUrlsInOrder",
-                    R"(["tessmar://dim/40","tessmar://profile/Deep%20Work"])",
-                    {UserCmd::set_intensity(40), UserCmd::activate_profile_by_name("Deep Work")}},
-        PayloadCase{"BareString", R"("tessmar://on")", {}},
-        PayloadCase{"NotJson", R"([tessmar://on])", {}},
-        PayloadCase{"NonStringEntry", R"(["tessmar://on", 5])", {}},
-        PayloadCase{"InvalidUrlAmongValid", R"(["tessmar://on","not a url","tessmar://off"])", {}},
-        PayloadCase{"RelativeReference", R"(["tessmar://on","/toggle"])", {}},
-        PayloadCase{"UpperCaseScheme", R"(["TESSMAR://on"])", {UserCmd::set_enabled(true)}},
-        PayloadCase{"MixedCaseScheme", R"(["Tessmar://toggle"])", {UserCmd::toggle()}},
-        PayloadCase{"UrlsThatMeanNothingAreSkipped",
-                    R"(["tessmar://nothing","https://example.org/on","tessmar://off"])",
-                    {UserCmd::set_enabled(false)}},
-        PayloadCase{"FragmentBelongsToTheQuery", R"(["tessmar://dim?value=55#top"])", {}},
-        PayloadCase{"EmptyArray", "[]", {}},
+    ::testing::Values(PayloadCase{"TwoUrlsInOrder",
+                                  R"(["tessmar://dim/40","tessmar://profile/Deep%20Work"])",
+                                  {UserCmd::set_intensity(40), UserCmd::activate_profile_by_name("Deep Work")}},
+                      PayloadCase{"BareString", R"("tessmar://on")", {}},
+                      PayloadCase{"NotJson", R"([tessmar://on])", {}},
+                      PayloadCase{"NonStringEntry", R"(["tessmar://on", 5])", {}},
+                      PayloadCase{"InvalidUrlAmongValid", R"(["tessmar://on","not a url","tessmar://off"])", {}},
+                      PayloadCase{"RelativeReference", R"(["tessmar://on","/toggle"])", {}},
+                      PayloadCase{"UpperCaseScheme", R"(["TESSMAR://on"])", {UserCmd::set_enabled(true)}},
+                      PayloadCase{"MixedCaseScheme", R"(["Tessmar://toggle"])", {UserCmd::toggle()}},
+                      PayloadCase{"UrlsThatMeanNothingAreSkipped",
+                                  R"(["tessmar://nothing","https://example.org/on","tessmar://off"])",
+                                  {UserCmd::set_enabled(false)}},
+                      PayloadCase{"FragmentBelongsToTheQuery", R"(["tessmar://dim?value=55#top"])", {}},
+                      PayloadCase{"EmptyArray", "[]", {}},
         // Boost.URL refuses what the WHATWG parser would percent-encode or keep.
-        PayloadCase{"SpaceRefused", R"(["tessmar://on","tessmar://profile/Deep Work"])", {}},
-        PayloadCase{"LonePercentRefused", R"(["tessmar://on","tessmar://profile/50%"])", {}}),
+                      PayloadCase{"SpaceRefused", R"(["tessmar://on","tessmar://profile/Deep Work"])", {}},
+                      PayloadCase{"LonePercentRefused", R"(["tessmar://on","tessmar://profile/50%"])", {}}),
     [](const auto& info) {
       std::string n = info.param.name;
       std::erase(n, ' ');

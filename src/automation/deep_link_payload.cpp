@@ -1,8 +1,8 @@
 #include "automation/deep_link_payload.hpp"
 
+#include <fmt/format.h>
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace tessmar::automation {

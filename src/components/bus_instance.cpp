@@ -57,8 +57,7 @@ class BusInstance final : public SingleInstance {
 GuardClaim claim_on_session_bus(const Launch& self, SecondLaunchHandler on_second_launch,
                                 const SingleInstanceOptions& options) {
   if (!g_application_id_is_valid(options.application_id.c_str())) return fail("invalid application id");
-  GObjectPtr<GApplication> app(
-      g_application_new(options.application_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  GObjectPtr<GApplication> app(g_application_new(options.application_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
   GErrorHolder error;
   if (!g_application_register(app.get(), nullptr, error.out())) return fail(error.message("registration failed"));
   Claim claim;

@@ -46,7 +46,8 @@ std::string LogOutputs::install(const infra::paths::Env& env) {
     std::error_code ec;
     std::filesystem::create_directories(*dir, ec);
     file_ = *dir / kLogFileName;
-    if (!log::add_rotating_file(file_.string(), kLogFileBytes, 1)) problem = "cannot open the log file " + file_.string();
+    if (!log::add_rotating_file(file_.string(), kLogFileBytes, 1))
+      problem = "cannot open the log file " + file_.string();
   }
   web_view_token_ = log::add_output([this](const log::Record& r) { web_view_.write(r); });
   return problem;

@@ -12,7 +12,9 @@ namespace {
 
 using ::testing::ElementsAre;
 
-log::Record record(std::string message) { return log::Record{log::Level::Info, "tessmar_lib", message, "[..] " + message}; }
+log::Record record(std::string message) {
+  return log::Record{log::Level::Info, "tessmar_lib", message, "[..] " + message};
+}
 
 TEST(WebViewLog, KeepsTheLatestRecordsUntilThePageExists) {
   WebViewLog out(3);
@@ -48,8 +50,10 @@ TEST(LogOutputs, TheFileLiesInTheStateFolderWithTheLineFormat) {
   EXPECT_EQ(outputs.file(), dir / "com.tessmar.app/tessmar.log");
   log::info("tessmar_lib", "line for the file");
   const auto text = testing::TempDir::read(outputs.file());
-  EXPECT_THAT(text, ::testing::ContainsRegex(
-                        R"(\[[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{6}\]\[INFO\]\[tessmar_lib\] line for the file)"));
+  EXPECT_THAT(
+      text,
+      ::testing::ContainsRegex(
+          R"(\[[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{6}\]\[INFO\]\[tessmar_lib\] line for the file)"));
   EXPECT_EQ(outputs.web_view().kept(), 1u);
 }
 

@@ -26,7 +26,8 @@ void ProcessControl::on_exit() {
   }
   // A shell waits for this process to end (and its single-instance claim
   // with it), then starts the program, so that the new one is the primary.
-  std::string wait = "while kill -0 " + std::to_string(::getpid()) + " 2>/dev/null; do sleep 0.1; done; exec \"$0\" \"$@\"";
+  std::string wait =
+      "while kill -0 " + std::to_string(::getpid()) + " 2>/dev/null; do sleep 0.1; done; exec \"$0\" \"$@\"";
   std::string shell = "/bin/sh", dash_c = "-c", program = exe->string();
   std::vector<char*> argv{shell.data(), dash_c.data(), wait.data(), program.data()};
   for (std::size_t i = 1; i < args_.size(); ++i) argv.push_back(args_[i].data());

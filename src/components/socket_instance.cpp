@@ -67,7 +67,8 @@ Result<std::filesystem::path> private_folder(const std::filesystem::path& runtim
   if (::lstat(dir.c_str(), &st) != 0) return fail(os_error("cannot read " + dir.string()));
   if (!S_ISDIR(st.st_mode)) return fail(dir.string() + " is not a folder");
   if (st.st_uid != ::getuid()) return fail(dir.string() + " belongs to another user");
-  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return fail(os_error("cannot protect " + dir.string()));
+  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
+    return fail(os_error("cannot protect " + dir.string()));
   return dir;
 }
 
@@ -90,7 +91,9 @@ struct Connection {
 class SocketInstance final : public SingleInstance {
  public:
   SocketInstance(Fd lock, Fd listener, std::filesystem::path socket_path, SecondLaunchHandler handler)
-      : lock_(std::move(lock)), listener_(std::move(listener)), socket_path_(std::move(socket_path)),
+      : lock_(std::move(lock)),
+        listener_(std::move(listener)),
+        socket_path_(std::move(socket_path)),
         handler_(std::move(handler)) {
     watch_ = g_unix_fd_add(listener_.get(), G_IO_IN, on_accept, this);
   }
@@ -251,8 +254,8 @@ GuardClaim claim_runtime_socket(const std::filesystem::path& runtime_dir, const 
   ::chmod(socket_path.c_str(), 0600);
   if (::listen(listener.get(), 8) != 0) return fail(os_error("cannot listen on " + socket_path.string()));
   Claim claim;
-  claim.component = std::make_unique<SocketInstance>(std::move(lock), std::move(listener), socket_path,
-                                                     std::move(on_second_launch));
+  claim.component =
+      std::make_unique<SocketInstance>(std::move(lock), std::move(listener), socket_path, std::move(on_second_launch));
   return claim;
 }
 

@@ -4,7 +4,8 @@ namespace tessmar::ipc {
 
 std::string wire_text(const Answer& answer) {
   if (answer) return answer->text;
-  return core::json::OrderedJson(answer.error()).dump(-1, ' ', false, core::json::OrderedJson::error_handler_t::replace);
+  return core::json::OrderedJson(answer.error())
+      .dump(-1, ' ', false, core::json::OrderedJson::error_handler_t::replace);
 }
 
 }  // namespace tessmar::ipc

@@ -4,6 +4,8 @@
 
 namespace tessmar::ipc {
 
-std::string not_available(std::string_view command) { return fmt::format("{} is not available in this build", command); }
+std::string not_available(std::string_view command) {
+  return fmt::format("{} is not available in this build", command);
+}
 
 }  // namespace tessmar::ipc

@@ -6,8 +6,8 @@ commands::config_io::EnginePort config_io_port(platform::engine_channel::EngineH
   commands::config_io::EnginePort port;
   port.config = [handle] { return handle.config(); };
   port.apply_import = [handle, post_edit = std::move(post_edit)](core::ops::ImportedConfig imported) -> Result<void> {
-    auto outcome =
-        handle.apply_op(core::ops::ConfigOp{core::ops::ConfigOp::ImportConfig{std::move(imported)}}, post_edit.late_hook());
+    auto outcome = handle.apply_op(core::ops::ConfigOp{core::ops::ConfigOp::ImportConfig{std::move(imported)}},
+                                   post_edit.late_hook());
     if (!outcome) return fail(std::move(outcome.error()));
     post_edit.run(*outcome);
     return {};

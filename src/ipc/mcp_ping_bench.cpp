@@ -11,8 +11,8 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <fstream>
 #include <thread>
 
@@ -74,7 +74,12 @@ void run_connection(std::uint16_t port, Clock::time_point deadline, LoadResult& 
     beast::tcp_stream stream(io);
     stream.connect(net::ip::tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), port));
     beast::flat_buffer buffer;
-    http::write(stream, post(port, R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})", ""));
+    http::write(
+        stream,
+        post(
+            port,
+            R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})",
+            ""));
     http::response<http::string_body> init;
     http::read(stream, buffer, init);
     const std::string session(init["Mcp-Session-Id"]);
@@ -82,7 +87,10 @@ void run_connection(std::uint16_t port, Clock::time_point deadline, LoadResult& 
       ++out.errors;
       return;
     }
-    const auto req = post(port, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"ping","arguments":{"text":"load"}}})", session);
+    const auto req =
+        post(port,
+             R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"ping","arguments":{"text":"load"}}})",
+             session);
     while (Clock::now() < deadline) {
       const auto t0 = Clock::now();
       http::write(stream, req);

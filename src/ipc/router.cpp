@@ -1,8 +1,8 @@
 #include "ipc/router.hpp"
 
+#include <fmt/format.h>
 #include <array>
 #include <exception>
-#include <fmt/format.h>
 
 #include "commands/config_io/import_summary.hpp"
 #include "core/config/app_config.hpp"
@@ -363,24 +363,24 @@ void Router::list_running_apps(const core::json::Json&, AnswerFn answer) {
 }
 
 void Router::get_app_icons(const core::json::Json& args, AnswerFn answer) {
-  options_.pool->post([args, icons = options_.desktop.icons, base_dir = options_.app_data_dir,
-                       answer = std::move(answer)]() mutable {
-    auto names = PageArgs("get_app_icons", args).texts("names");
-    if (!names) {
-      answer(fail(std::move(names.error())));
-      return;
-    }
-    JsonValue value{"{}"};  // also when the platform work fails
-    try {
-      std::optional<std::filesystem::path> base;
-      if (auto dir = base_dir()) base = std::move(*dir);
-      NoIcons none;
-      value = ipc::get_app_icons(icons ? *icons : static_cast<IconRenderer&>(none), base, *names);
-    } catch (const std::exception& e) {
-      log::error(kLogTarget, "get_app_icons failed: {}", e.what());
-    }
-    answer(std::move(value));
-  });
+  options_.pool->post(
+      [args, icons = options_.desktop.icons, base_dir = options_.app_data_dir, answer = std::move(answer)]() mutable {
+        auto names = PageArgs("get_app_icons", args).texts("names");
+        if (!names) {
+          answer(fail(std::move(names.error())));
+          return;
+        }
+        JsonValue value{"{}"};  // also when the platform work fails
+        try {
+          std::optional<std::filesystem::path> base;
+          if (auto dir = base_dir()) base = std::move(*dir);
+          NoIcons none;
+          value = ipc::get_app_icons(icons ? *icons : static_cast<IconRenderer&>(none), base, *names);
+        } catch (const std::exception& e) {
+          log::error(kLogTarget, "get_app_icons failed: {}", e.what());
+        }
+        answer(std::move(value));
+      });
 }
 
 }  // namespace tessmar::ipc

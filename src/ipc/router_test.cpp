@@ -97,11 +97,10 @@ TEST(Router, PostingCommandsSendTheArgumentAsReceivedAndIgnoreOtherKeys) {
   EXPECT_EQ(rig.wire("skip_force_break"), "null");
   EXPECT_EQ(rig.wire("system_appearance_changed", Json{{"dark", true}}), "null");
   rig.engine.drain();
-  EXPECT_EQ(rig.engine.cmds(), (std::vector<UserCmd>{UserCmd::set_intensity(255), UserCmd::set_intensity(0),
-                                                     UserCmd::set_enabled(false),
-                                                     UserCmd::activate_profile("no-such-profile"),
-                                                     UserCmd::show_main(), UserCmd::end_force_break(),
-                                                     UserCmd::system_appearance(true)}));
+  EXPECT_EQ(rig.engine.cmds(),
+            (std::vector<UserCmd>{UserCmd::set_intensity(255), UserCmd::set_intensity(0), UserCmd::set_enabled(false),
+                                  UserCmd::activate_profile("no-such-profile"), UserCmd::show_main(),
+                                  UserCmd::end_force_break(), UserCmd::system_appearance(true)}));
 }
 
 TEST(Router, ReadsOfStateAndSettings) {
@@ -135,8 +134,9 @@ TEST(Router, AfterTheEngineEndedPostsAnswerNullWaitsAnswerStoppedAndTheStateIsTh
 TEST(Router, SmallAnswers) {
   RouterRig rig;
   EXPECT_EQ(rig.wire("get_os", Json{{"x", 1}}), "\"linux\"");
-  EXPECT_EQ(rig.wire("get_builtin_exempts"),
-            R"(["Dock","WindowServer","ControlCenter","Control Center","NotificationCenter","Notification Center","SystemUIServer"])");
+  EXPECT_EQ(
+      rig.wire("get_builtin_exempts"),
+      R"(["Dock","WindowServer","ControlCenter","Control Center","NotificationCenter","Notification Center","SystemUIServer"])");
   EXPECT_EQ(rig.wire("get_accessibility_status"), "true");
   EXPECT_EQ(rig.wire("request_accessibility"), "false");
 }

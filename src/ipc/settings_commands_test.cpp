@@ -42,7 +42,10 @@ TEST(SettingsEdit, FollowUpWorkFollowsTheFlagsInOrder) {
       {"shortcut edit", true, false, "en", {"unregister shortcuts", "register shortcuts", "display checks"}},
       {"general, same language", false, true, "en", {"autostart on", "display checks"}},
       {"general, en to fr", false, true, "fr", {"autostart on", "tray fr", "display checks"}},
-      {"import", true, true, "de",
+      {"import",
+       true,
+       true,
+       "de",
        {"unregister shortcuts", "register shortcuts", "autostart on", "tray de", "display checks"}},
   };
   for (const auto& c : cases) {
@@ -123,8 +126,7 @@ TEST(SettingsFiles, ExportThenImportAnswersNullThenTheCounts) {
   EXPECT_EQ(rig.wire("export_config_command", Json{{"path", path}}), "null");
   EXPECT_EQ(rig.wire("import_config_command", Json{{"path", path}}),
             R"({"profiles":1,"rules":0,"displays":0,"hotkeys":2,"triggers":5})");
-  EXPECT_EQ(rig.effects,
-            (Strings{"unregister shortcuts", "register shortcuts", "autostart on", "display checks"}));
+  EXPECT_EQ(rig.effects, (Strings{"unregister shortcuts", "register shortcuts", "autostart on", "display checks"}));
   ASSERT_EQ(rig.engine.ops().size(), 1u);
   EXPECT_TRUE(std::holds_alternative<ConfigOp::ImportConfig>(rig.engine.ops()[0].value));
 }

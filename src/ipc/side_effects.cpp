@@ -18,11 +18,13 @@ void apply_op_side_effects(const ShellServices& s, const core::ops::OpOutcome& o
   }
   if (outcome.general_changed) {
     if (s.apply_autostart) {
-      if (auto r = s.apply_autostart(cfg.general.autostart); !r) log::warn(kTarget, "autostart apply failed: {}", r.error());
+      if (auto r = s.apply_autostart(cfg.general.autostart); !r)
+        log::warn(kTarget, "autostart apply failed: {}", r.error());
     }
     if (s.tray_language && s.rebuild_tray) {
       if (auto built = s.tray_language(); built && *built != cfg.general.language) {
-        if (auto r = s.rebuild_tray(cfg.general.language); !r) log::warn(kTarget, "tray menu rebuild failed: {}", r.error());
+        if (auto r = s.rebuild_tray(cfg.general.language); !r)
+          log::warn(kTarget, "tray menu rebuild failed: {}", r.error());
       }
     }
   }

@@ -8,12 +8,12 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <cstdint>
 
 namespace tessmar::log {
 

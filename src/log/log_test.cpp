@@ -18,7 +18,8 @@ TEST(Log, LineHasTimeLevelTargetAndMessage) {
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].target, "tessmar_lib::core::engine");
   EXPECT_EQ(recs[0].message, "config parse failed: missing field `general`");
-  std::regex line(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{6}\]\[WARN\]\[tessmar_lib::core::engine\] config parse failed: missing field `general`$)");
+  std::regex line(
+      R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{6}\]\[WARN\]\[tessmar_lib::core::engine\] config parse failed: missing field `general`$)");
   EXPECT_TRUE(std::regex_match(recs[0].line, line)) << recs[0].line;
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "log/log.hpp"
-#include "platform/task_guard.hpp"
 #include "log/targets.hpp"
+#include "platform/task_guard.hpp"
 
 namespace tessmar::platform {
 

@@ -1,5 +1,5 @@
-#include "log/targets.hpp"
 #include "shortcuts/register_hotkeys.hpp"
+#include "log/targets.hpp"
 
 #include "core/text/unicode_space.hpp"
 #include "log/log.hpp"

@@ -84,7 +84,8 @@ TEST(RegisterHotkeys, ADuplicateAcceleratorGetsTheWarningAndTheRestStillRegister
                          binding(HotkeyAction::IntensityUp{}, "Ctrl+Alt+t"),
                          binding(HotkeyAction::IntensityDown{}, "Control+Alt+D")}));
   EXPECT_EQ(rig.logs.messages(log::Level::Warn),
-            std::vector<std::string>{"hotkey 'Ctrl+Alt+t' not registered: the shortcut 'Ctrl+Alt+t' is already registered"});
+            std::vector<std::string>{
+                "hotkey 'Ctrl+Alt+t' not registered: the shortcut 'Ctrl+Alt+t' is already registered"});
   EXPECT_EQ(rig.keys.registered, (std::vector<std::string>{"Command+,", "Control+Alt+T", "Control+Alt+D"}));
   ASSERT_TRUE(rig.keys.press("Control+Alt+T"));
   EXPECT_EQ(rig.engine.take(), std::vector<UserCmd>{UserCmd::toggle()});
@@ -94,10 +95,11 @@ TEST(RegisterHotkeys, ATakenOpenSettingsShortcutAndAMalformedBindingAreWarnedAbo
   Rig rig;
   rig.keys.taken.insert("Super+,");
   rig.run(with_bindings({binding(HotkeyAction::Toggle{}, "Control+Alt+Nope")}));
-  EXPECT_EQ(rig.logs.messages(log::Level::Warn),
-            (std::vector<std::string>{
-                "open-settings shortcut not registered: the shortcut 'Command+,' is taken by another program",
-                "hotkey 'Control+Alt+Nope' not registered: the shortcut 'Control+Alt+Nope' has an unknown key 'Nope'"}));
+  EXPECT_EQ(
+      rig.logs.messages(log::Level::Warn),
+      (std::vector<std::string>{
+          "open-settings shortcut not registered: the shortcut 'Command+,' is taken by another program",
+          "hotkey 'Control+Alt+Nope' not registered: the shortcut 'Control+Alt+Nope' has an unknown key 'Nope'"}));
 }
 
 TEST(RegisterHotkeys, IntensityDownSendsTheStepEvenNearZero) {

@@ -69,7 +69,8 @@ TEST_F(X11Hotkeys, ControlAltTTogglesAndHoldingTheRevealKeyRevealsOnce) {
   xdotool("key ctrl+alt+t");
   EXPECT_EQ(commands(1), std::vector<UserCmd>{UserCmd::toggle()});
   xdotool("keydown ctrl+shift+v keydown v keydown v keyup v keyup ctrl+shift");
-  EXPECT_EQ(commands(3), (std::vector<UserCmd>{UserCmd::toggle(), UserCmd::temp_reveal(true), UserCmd::temp_reveal(false)}));
+  EXPECT_EQ(commands(3),
+            (std::vector<UserCmd>{UserCmd::toggle(), UserCmd::temp_reveal(true), UserCmd::temp_reveal(false)}));
   xdotool("key super+comma");
   EXPECT_EQ(commands(4).back(), UserCmd::show_main());
 }
@@ -78,8 +79,8 @@ TEST_F(X11Hotkeys, AKeyAnotherProgramHoldsIsWarnedAbout) {
   testing::LogCapture logs;
   Display* other = XOpenDisplay(server_->display().c_str());
   ASSERT_NE(other, nullptr);
-  XGrabKey(other, XKeysymToKeycode(other, XK_t), ControlMask | Mod1Mask, DefaultRootWindow(other), False,
-           GrabModeAsync, GrabModeAsync);
+  XGrabKey(other, XKeysymToKeycode(other, XK_t), ControlMask | Mod1Mask, DefaultRootWindow(other), False, GrabModeAsync,
+           GrabModeAsync);
   XSync(other, False);
   register_hotkeys(*grabs_, engine_.handle(), config_);
   XCloseDisplay(other);

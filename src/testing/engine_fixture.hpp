@@ -21,8 +21,7 @@ core::config::AppConfig engine_settings();
 
 core::displays::DisplayInfo display(std::string id, double x, double y, double w, double h, bool primary = false);
 
-core::engine::WindowSummary summary(std::string owner, std::uint32_t wid, std::int32_t pid,
-                                    core::displays::Rect frame);
+core::engine::WindowSummary summary(std::string owner, std::uint32_t wid, std::int32_t pid, core::displays::Rect frame);
 
 // A focused window with nothing around it: z_order holds only the window.
 core::engine::WindowInfo focused_window(std::string owner, std::uint32_t wid, std::int32_t pid,

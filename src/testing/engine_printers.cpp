@@ -4,8 +4,8 @@
 
 namespace tessmar::core::displays {
 void PrintTo(const Rect& r, std::ostream* os) {
-  *os << "(" << json::short_number(r.x) << ", " << json::short_number(r.y) << ", " << json::short_number(r.width)
-      << "x" << json::short_number(r.height) << ")";
+  *os << "(" << json::short_number(r.x) << ", " << json::short_number(r.y) << ", " << json::short_number(r.width) << "x"
+      << json::short_number(r.height) << ")";
 }
 }  // namespace tessmar::core::displays
 
@@ -24,8 +24,11 @@ void PrintTo(const HighlightTarget& t, std::ostream* os) {
 }
 
 void PrintTo(const TickEvent& e, std::ostream* os) {
-  if (std::holds_alternative<TickEvent::RestBreakRemind>(e.value)) *os << "RestBreakRemind";
-  else if (auto* s = std::get_if<TickEvent::ForceBreakStart>(&e.value)) *os << "ForceBreakStart(" << s->minutes << ")";
-  else *os << "ForceBreakEnd";
+  if (std::holds_alternative<TickEvent::RestBreakRemind>(e.value))
+    *os << "RestBreakRemind";
+  else if (auto* s = std::get_if<TickEvent::ForceBreakStart>(&e.value))
+    *os << "ForceBreakStart(" << s->minutes << ")";
+  else
+    *os << "ForceBreakEnd";
 }
 }  // namespace tessmar::core::engine

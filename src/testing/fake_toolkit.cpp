@@ -28,7 +28,7 @@ Result<tray::CheckHandle> FakeToolkit::make_check_item(std::string id, std::stri
 }
 
 Result<tray::SubmenuHandle> FakeToolkit::make_submenu(std::string text, bool enabled,
-                                                     std::vector<tray::MenuEntry> entries) {
+                                                      std::vector<tray::MenuEntry> entries) {
   if (auto r = call("submenu " + text); !r) return fail(r.error());
   auto sub = std::make_shared<Submenu>();
   sub->text = std::move(text);

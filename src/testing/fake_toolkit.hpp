@@ -22,7 +22,8 @@ class FakeToolkit final : public tray::Toolkit {
 
   Result<tray::ItemHandle> make_item(std::string id, std::string text, bool enabled) override;
   Result<tray::CheckHandle> make_check_item(std::string id, std::string text, bool enabled, bool checked) override;
-  Result<tray::SubmenuHandle> make_submenu(std::string text, bool enabled, std::vector<tray::MenuEntry> entries) override;
+  Result<tray::SubmenuHandle> make_submenu(std::string text, bool enabled,
+                                           std::vector<tray::MenuEntry> entries) override;
   Result<tray::MenuHandle> make_menu(std::vector<tray::MenuEntry> entries) override;
   Result<void> make_tray_icon(tray::TrayIconDescription description) override;
   std::shared_ptr<tray::TrayIcon> tray_icon_by_id(std::string_view id) override;
@@ -53,7 +54,12 @@ class FakeToolkit final : public tray::Toolkit {
   class Item final : public tray::CheckItem {
    public:
     Item(FakeToolkit& tk, std::string id, std::string text, bool enabled, bool is_check, bool checked)
-        : tk_(tk), id_(std::move(id)), text_(std::move(text)), enabled_(enabled), is_check_(is_check), checked_(checked) {}
+        : tk_(tk),
+          id_(std::move(id)),
+          text_(std::move(text)),
+          enabled_(enabled),
+          is_check_(is_check),
+          checked_(checked) {}
     const std::string& id() const override { return id_; }
     Result<std::string> text() const override;
     Result<void> set_text(std::string_view text) override;
@@ -89,7 +95,8 @@ class FakeToolkit final : public tray::Toolkit {
 
   class Tray final : public tray::TrayIcon {
    public:
-    explicit Tray(FakeToolkit& tk, tray::TrayIconDescription description) : tk_(tk), description(std::move(description)) {}
+    explicit Tray(FakeToolkit& tk, tray::TrayIconDescription description)
+        : tk_(tk), description(std::move(description)) {}
     Result<void> set_menu(tray::MenuHandle menu) override;
     const Menu& menu() const { return static_cast<const Menu&>(*description.menu); }
 

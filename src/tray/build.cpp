@@ -6,8 +6,7 @@
 
 namespace tessmar::tray {
 
-Result<PlainItems> make_plain_items(TrayApp& app, std::string_view language, std::string status_line,
-                                    bool enabled) {
+Result<PlainItems> make_plain_items(TrayApp& app, std::string_view language, std::string status_line, bool enabled) {
   auto& tk = app.toolkit;
   const struct {
     ItemHandle PlainItems::*field;

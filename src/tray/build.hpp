@@ -27,7 +27,6 @@ struct PlainItems {
   ItemHandle status, toggle, intensity_up, intensity_down, settings, check_updates, export_logs, official_website,
       version, quit;
 };
-Result<PlainItems> make_plain_items(TrayApp& app, std::string_view language, std::string status_line,
-                                    bool enabled);
+Result<PlainItems> make_plain_items(TrayApp& app, std::string_view language, std::string status_line, bool enabled);
 
 }  // namespace tessmar::tray

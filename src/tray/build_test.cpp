@@ -12,10 +12,10 @@ namespace tessmar::tray {
 namespace {
 
 using testing::display;
-using testing::profile;
-using testing::TrayRig;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using testing::profile;
+using testing::TrayRig;
 
 Result<TrayItemsHolder> build_with(TrayRig& rig, const std::vector<core::displays::DisplayInfo>& displays) {
   return build(rig.app, rig.engine(), rig.settings, displays);

@@ -4,8 +4,8 @@
 
 namespace tessmar::tray {
 
-Result<IntensitySub> build_intensity_sub(TrayApp& app, std::string_view language, std::uint8_t intensity,
-                                         ItemHandle up, ItemHandle down) {
+Result<IntensitySub> build_intensity_sub(TrayApp& app, std::string_view language, std::uint8_t intensity, ItemHandle up,
+                                         ItemHandle down) {
   IntensitySub sub;
   std::vector<MenuEntry> entries;
   for (auto preset : kIntensityPresets) {
@@ -61,8 +61,8 @@ Result<ChecksSub> build_displays_sub(TrayApp& app, std::string_view language,
   IdChecks checks;
   for (const auto& d : displays) {
     auto label = d.name ? *d.name : replace_all(tr(language, "display_n"), "{id}", d.id);
-    auto item = app.toolkit.make_check_item("display:" + d.id, std::move(label), true,
-                                            display_enabled(display_settings, d.id));
+    auto item =
+        app.toolkit.make_check_item("display:" + d.id, std::move(label), true, display_enabled(display_settings, d.id));
     if (!item) return fail(item.error());
     checks.emplace_back(d.id, *item);
   }
@@ -71,10 +71,9 @@ Result<ChecksSub> build_displays_sub(TrayApp& app, std::string_view language,
 
 Result<MenuHandle> compose_menu(TrayApp& app, const TrayItems& items, SubmenuHandle profiles) {
   std::vector<MenuEntry> entries{
-      items.status,         Separator{},         items.toggle,   items.intensity_menu, Separator{},
-      std::move(profiles),  items.displays_menu, Separator{},    items.settings,       items.check_updates,
-      Separator{},          items.export_logs,   items.official_website,               Separator{},
-      items.version,        items.quit,
+      items.status,           Separator{}, items.toggle,   items.intensity_menu, Separator{}, std::move(profiles),
+      items.displays_menu,    Separator{}, items.settings, items.check_updates,  Separator{}, items.export_logs,
+      items.official_website, Separator{}, items.version,  items.quit,
   };
   return app.toolkit.make_menu(std::move(entries));
 }

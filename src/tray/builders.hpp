@@ -32,8 +32,8 @@ struct ChecksSub {
 
 // "0%" to "100%" (marked: the preset equal to `intensity`), a separator, the
 // up item, the down item.
-Result<IntensitySub> build_intensity_sub(TrayApp& app, std::string_view language, std::uint8_t intensity,
-                                         ItemHandle up, ItemHandle down);
+Result<IntensitySub> build_intensity_sub(TrayApp& app, std::string_view language, std::uint8_t intensity, ItemHandle up,
+                                         ItemHandle down);
 
 // One check item "profile:{id}" per profile, labelled with its name, marked
 // when its id is the active one.

@@ -85,8 +85,8 @@ TEST(TrayMenuEvent, ClicksReachTheHandlerThroughTheBuiltTray) {
   EXPECT_TRUE(rig.toolkit.click("display:1"));
   EXPECT_TRUE(rig.toolkit.click("settings"));
   EXPECT_FALSE(rig.toolkit.click("status"));  // disabled
-  EXPECT_EQ(rig.sent(), (std::vector<UserCmd>{UserCmd::set_intensity(80), UserCmd::toggle_display("1"),
-                                              UserCmd::show_main()}));
+  EXPECT_EQ(rig.sent(),
+            (std::vector<UserCmd>{UserCmd::set_intensity(80), UserCmd::toggle_display("1"), UserCmd::show_main()}));
   EXPECT_EQ(rig.recording.recorded_tracker().events(),
             (std::vector<std::string>{R"(tray_menu_clicked {"item":"intensity:80"})",
                                       R"(tray_menu_clicked {"item":"display:1"})",

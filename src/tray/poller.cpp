@@ -9,7 +9,11 @@ namespace tessmar::tray {
 
 TrayPoller::TrayPoller(std::function<core::engine::EngineState()> read_state, TraySignature first,
                        TrayItemsHolder items, platform::MainLoop& loop)
-    : read_state_(std::move(read_state)), last_(std::move(first)), items_(std::move(items)), app_(items_->items.app), loop_(loop) {}
+    : read_state_(std::move(read_state)),
+      last_(std::move(first)),
+      items_(std::move(items)),
+      app_(items_->items.app),
+      loop_(loop) {}
 
 bool TrayPoller::poll_once() {
   auto state = read_state_();

@@ -29,14 +29,22 @@ TEST(TraySignature, TextForm) {
   const Case cases[] = {
       {[](auto&) {}, "true|40|None|standard|standard:Standard|1,2"},
       {[](auto& s) { s.enabled = false; }, "false|40|None|standard|standard:Standard|1,2"},
-      {[](auto& s) { s.pause_reason = PauseReason::ExemptApp; }, "true|40|Some(ExemptApp)|standard|standard:Standard|1,2"},
+      {[](auto& s) { s.pause_reason = PauseReason::ExemptApp; },
+       "true|40|Some(ExemptApp)|standard|standard:Standard|1,2"},
       {[](auto& s) { s.pause_reason = PauseReason::NoFocusPaused; },
        "true|40|Some(NoFocusPaused)|standard|standard:Standard|1,2"},
       {[](auto& s) { s.pause_reason = PauseReason::SystemView; },
        "true|40|Some(SystemView)|standard|standard:Standard|1,2"},
-      {[](auto& s) { s.profiles.push_back(profile("p2", "Night")); s.displays.clear(); },
+      {[](auto& s) {
+         s.profiles.push_back(profile("p2", "Night"));
+         s.displays.clear();
+       },
        "true|40|None|standard|standard:Standard,p2:Night|"},
-      {[](auto& s) { s.profiles.clear(); s.intensity = 255; }, "true|255|None|standard||1,2"},
+      {[](auto& s) {
+         s.profiles.clear();
+         s.intensity = 255;
+       },
+       "true|255|None|standard||1,2"},
   };
   for (const auto& c : cases) {
     auto s = example();

@@ -3,9 +3,9 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "infra/locale/locale.hpp"
 #include "tray/build.hpp"
 #include "tray/builders.hpp"
-#include "infra/locale/locale.hpp"
 #include "tray/texts.hpp"
 
 namespace tessmar::tray {
@@ -107,7 +107,8 @@ Result<void> rebuild_menu(const TrayItemsHolder& items) {
   const std::string language = infra::locale::normalize_locale(settings->general.language);
   {
     std::shared_lock lock(items->mutex);
-    for (const auto& [id, item] : items->items.display_checks) display_labels.emplace_back(id, item->text().value_or(""));
+    for (const auto& [id, item] : items->items.display_checks)
+      display_labels.emplace_back(id, item->text().value_or(""));
   }
 
   std::unique_lock lock(items->mutex);
@@ -148,7 +149,8 @@ Result<void> rebuild_menu(const TrayItemsHolder& items) {
 
 void sync_display_checks(const TrayItemsHolder& items, const core::config::AppConfig& settings) {
   std::shared_lock lock(items->mutex);
-  for (const auto& [id, item] : items->items.display_checks) (void)item->set_checked(display_enabled(settings.displays, id));
+  for (const auto& [id, item] : items->items.display_checks)
+    (void)item->set_checked(display_enabled(settings.displays, id));
 }
 
 }  // namespace tessmar::tray

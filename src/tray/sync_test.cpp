@@ -14,10 +14,10 @@ namespace tessmar::tray {
 namespace {
 
 using core::engine::EngineState;
-using testing::display;
-using testing::profile;
 using ::testing::Contains;
+using testing::display;
 using ::testing::Not;
+using testing::profile;
 
 struct Refresh : ::testing::Test {
   void SetUp() override {
@@ -241,8 +241,7 @@ TEST_F(Refresh, DisplayChecksFollowTheSettings) {
   s.displays = {display("1"), display("2"), display("3")};
   poll(s);
   core::config::AppConfig cfg = rig.settings;
-  cfg.displays = {testing::display_cfg("2", false), testing::display_cfg("2", true),
-                  testing::display_cfg("3", true)};
+  cfg.displays = {testing::display_cfg("2", false), testing::display_cfg("2", true), testing::display_cfg("3", true)};
   sync_display_checks(items, cfg);
   EXPECT_TRUE(marked("display:1"));
   EXPECT_FALSE(marked("display:2"));  // the first entry of an id counts

@@ -8,9 +8,9 @@ namespace tessmar::tray {
 namespace {
 
 constexpr std::array<const char*, 16> kKeys{
-    "status_on",    "status_off",     "status_paused", "toggle_on",     "toggle_off",  "intensity",
-    "intensity_up", "intensity_down", "profiles",      "displays",      "display_n",   "settings",
-    "check_updates", "export_logs",   "official_website", "quit",
+    "status_on",     "status_off",     "status_paused",    "toggle_on", "toggle_off", "intensity",
+    "intensity_up",  "intensity_down", "profiles",         "displays",  "display_n",  "settings",
+    "check_updates", "export_logs",    "official_website", "quit",
 };
 constexpr std::array<const char*, 8> kSets{"en", "zh-CN", "zh-HK", "fr", "de", "ja", "ko", "ru"};
 

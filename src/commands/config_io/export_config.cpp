@@ -9,7 +9,7 @@ using core::json::Json;
 
 namespace {
 
-constexpr std::string_view kSections[] = {"profiles", "active_profile_id", "rules", "displays",
+constexpr std::string_view kSections[] = {"profiles", "active_profile_id", "rules",   "displays",
                                           "hotkeys",  "general",           "triggers"};
 
 // nlohmann's texts start with "[json.exception.type_error.316] ".

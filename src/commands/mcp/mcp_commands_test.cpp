@@ -66,7 +66,8 @@ TEST(McpRotate, WithDefaultSettingsStoresATokenAndStartsNothing) {
   Rig rig;
   auto token = mcp_rotate_token(rig.engine.port(), rig.engine.context(), rig.state);
   ASSERT_TRUE(token) << token.error();
-  EXPECT_TRUE(std::regex_match(*token, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_TRUE(
+      std::regex_match(*token, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
   EXPECT_EQ(rig.engine.cfg.mcp.token, *token);
   EXPECT_EQ(rig.engine.edits, 1);
   EXPECT_EQ(mcp_status(rig.engine.port(), rig.state)->dump(),
@@ -80,8 +81,9 @@ TEST(McpRotate, KeepsTheOtherFieldsOfTheSection) {
   rig.engine.cfg.mcp = {.enabled = false, .port = 9, .token = "old", .allowed_tools = std::vector<std::string>{"ping"}};
   auto patched = patch_mcp_config(rig.engine.port(), "new");
   ASSERT_TRUE(patched);
-  EXPECT_EQ(*patched, (core::config::McpConfig{.enabled = false, .port = 9, .token = "new",
-                                               .allowed_tools = std::vector<std::string>{"ping"}}));
+  EXPECT_EQ(*patched,
+            (core::config::McpConfig{
+                .enabled = false, .port = 9, .token = "new", .allowed_tools = std::vector<std::string>{"ping"}}));
 }
 
 TEST(McpRotate, StartsTheServerTheSettingsEnable) {

@@ -118,10 +118,12 @@ TEST(ProfileJson, ReadsAndFails) {
 }
 
 TEST(ProfileJson, DefaultTextAndTreeOrder) {
-  EXPECT_EQ(json::to_text(Profile::defaults()),
-            R"({"id":"standard","name":"Standard","intensity":40,"color":[0,0,0],"animation":{"enabled":true,"duration_ms":180},"focus_mode":"SingleWindow","focus_limit":1,"appearance":null})");
-  EXPECT_EQ(json::to_tree(Profile::defaults()).dump(),
-            R"({"animation":{"duration_ms":180,"enabled":true},"appearance":null,"color":[0,0,0],"focus_limit":1,"focus_mode":"SingleWindow","id":"standard","intensity":40,"name":"Standard"})");
+  EXPECT_EQ(
+      json::to_text(Profile::defaults()),
+      R"({"id":"standard","name":"Standard","intensity":40,"color":[0,0,0],"animation":{"enabled":true,"duration_ms":180},"focus_mode":"SingleWindow","focus_limit":1,"appearance":null})");
+  EXPECT_EQ(
+      json::to_tree(Profile::defaults()).dump(),
+      R"({"animation":{"duration_ms":180,"enabled":true},"appearance":null,"color":[0,0,0],"focus_limit":1,"focus_mode":"SingleWindow","id":"standard","intensity":40,"name":"Standard"})");
 }
 
 TEST(ProfileJson, Templates) {
@@ -164,8 +166,7 @@ TEST(DisplayConfigJson, Table) {
        R"({"display_id":"1","enabled":true,"intensity_override":null,"mode_override":"DimUnfocusedOnly","profile_id":"x"})"},
       {R"({"display_id":"1","enabled":true,"mode_override":"Other"})",
        "ERR: unknown variant `Other`, expected `PerDisplayFocus` or `DimUnfocusedOnly`"},
-      {R"({"display_id":"1","enabled":true,"intensity_override":"x"})",
-       "ERR: invalid type: string \"x\", expected u8"},
+      {R"({"display_id":"1","enabled":true,"intensity_override":"x"})", "ERR: invalid type: string \"x\", expected u8"},
   });
 }
 
@@ -222,8 +223,7 @@ TEST(TriggerJson, Table) {
        "ERR: unknown variant `Weekly`, expected one of `TimeOfDay`, `Interval`, `Appearance`"},
       {R"(["t","N",false,{"Appearance":{"dark":false}},{"ActivateProfile":{"profile_id":"p"}}])",
        R"({"id":"t","name":"N","enabled":false,"trigger":{"Appearance":{"dark":false}},"action":{"ActivateProfile":{"profile_id":"p"}}})"},
-      {R"(["t","N",{"Appearance":{"dark":false}},"RemindBreak"])",
-       "ERR: invalid type: map, expected a boolean"},
+      {R"(["t","N",{"Appearance":{"dark":false}},"RemindBreak"])", "ERR: invalid type: map, expected a boolean"},
   });
 }
 
@@ -234,10 +234,12 @@ TEST(TriggerJson, PresetsAreFreshEqualLists) {
   EXPECT_EQ(a, b);
   a[0].name = "changed";
   EXPECT_NE(a, b);
-  EXPECT_EQ(json::to_text(b[4]),
-            R"({"id":"preset-rest-force","name":"Force break","enabled":true,"trigger":{"Interval":{"every_min":60}},"action":{"ForceBreak":{"duration_min":5}}})");
-  EXPECT_EQ(json::to_text(b[2]),
-            R"({"id":"preset-dark-dim","name":"Dim on dark mode","enabled":true,"trigger":{"Appearance":{"dark":true}},"action":{"SetIntensity":{"intensity":35}}})");
+  EXPECT_EQ(
+      json::to_text(b[4]),
+      R"({"id":"preset-rest-force","name":"Force break","enabled":true,"trigger":{"Interval":{"every_min":60}},"action":{"ForceBreak":{"duration_min":5}}})");
+  EXPECT_EQ(
+      json::to_text(b[2]),
+      R"({"id":"preset-dark-dim","name":"Dim on dark mode","enabled":true,"trigger":{"Appearance":{"dark":true}},"action":{"SetIntensity":{"intensity":35}}})");
 }
 
 TEST(GeneralJson, Table) {
@@ -260,10 +262,12 @@ TEST(GeneralJson, Table) {
       {R"({"autostart":false,"no_focus_strategy":"Pause","language":"de","reveal_modifier":"Fn"})",
        R"({"autostart":false,"no_focus_strategy":"Pause","reveal_modifier":"Fn","language":"de","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true})"},
   });
-  EXPECT_EQ(json::to_text(GeneralConfig::defaults()),
-            R"({"autostart":false,"no_focus_strategy":"KeepLastWindow","reveal_modifier":"Ctrl+Alt","language":"en","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true})");
-  EXPECT_EQ(json::to_tree(GeneralConfig::defaults()).dump(),
-            R"({"autostart":false,"follow_system_appearance":false,"language":"en","no_focus_strategy":"KeepLastWindow","pause_on_system_view":true,"reveal_modifier":"Ctrl+Alt","start_minimized":false})");
+  EXPECT_EQ(
+      json::to_text(GeneralConfig::defaults()),
+      R"({"autostart":false,"no_focus_strategy":"KeepLastWindow","reveal_modifier":"Ctrl+Alt","language":"en","follow_system_appearance":false,"start_minimized":false,"pause_on_system_view":true})");
+  EXPECT_EQ(
+      json::to_tree(GeneralConfig::defaults()).dump(),
+      R"({"autostart":false,"follow_system_appearance":false,"language":"en","no_focus_strategy":"KeepLastWindow","pause_on_system_view":true,"reveal_modifier":"Ctrl+Alt","start_minimized":false})");
 }
 
 // On this system the reveal modifier of a new installation, of a settings
@@ -277,11 +281,16 @@ TEST(GeneralConfig, RevealModes) {
     std::optional<std::string_view> accel;
   };
   std::vector<R> cases = {
-      {std::nullopt, "Ctrl+Alt", "Control+Alt"},  {"Fn", "Fn", std::nullopt},
-      {"Off", "Off", std::nullopt},                {"Custom", "Custom", std::nullopt},
-      {"Ctrl+Alt", "Ctrl+Alt", "Control+Alt"},     {"Ctrl+Shift", "Ctrl+Shift", "Control+Shift"},
-      {"ctrl+alt", "Ctrl+Alt", "Control+Alt"},     {"Fn ", "Ctrl+Alt", "Control+Alt"},
-      {"", "Ctrl+Alt", "Control+Alt"},             {"Control+Alt", "Ctrl+Alt", "Control+Alt"},
+      {std::nullopt, "Ctrl+Alt", "Control+Alt"},
+      {"Fn", "Fn", std::nullopt},
+      {"Off", "Off", std::nullopt},
+      {"Custom", "Custom", std::nullopt},
+      {"Ctrl+Alt", "Ctrl+Alt", "Control+Alt"},
+      {"Ctrl+Shift", "Ctrl+Shift", "Control+Shift"},
+      {"ctrl+alt", "Ctrl+Alt", "Control+Alt"},
+      {"Fn ", "Ctrl+Alt", "Control+Alt"},
+      {"", "Ctrl+Alt", "Control+Alt"},
+      {"Control+Alt", "Ctrl+Alt", "Control+Alt"},
   };
   for (const auto& c : cases) {
     GeneralConfig g;
@@ -335,8 +344,8 @@ TEST(AppConfigJson, SectionsAlone) {
       {R"({"allowedTools":["get_settings"]})",
        R"({"enabled":false,"port":18788,"token":"","allowedTools":["get_settings"]})"},
   });
-  run_table<UiThemeConfig>({{"{}", R"({"theme":"apple"})"}, {"[]", R"({"theme":"apple"})"},
-                            {R"({"theme":"dark"})", R"({"theme":"dark"})"}});
+  run_table<UiThemeConfig>(
+      {{"{}", R"({"theme":"apple"})"}, {"[]", R"({"theme":"apple"})"}, {R"({"theme":"dark"})", R"({"theme":"dark"})"}});
   EXPECT_EQ(json::to_tree(McpConfig::defaults()).dump(),
             R"({"allowedTools":null,"enabled":false,"port":18788,"token":""})");
 }
@@ -388,8 +397,8 @@ TEST(EnumJson, RoundTripEveryVariant) {
   for (auto v : {NoFocusStrategy::KeepLastWindow, NoFocusStrategy::Pause, NoFocusStrategy::DimAll})
     EXPECT_TRUE(both(v));
   using H = HotkeyAction;
-  for (auto v : {H{H::Toggle{}}, H{H::IntensityUp{}}, H{H::IntensityDown{}}, H{H::TempReveal{}},
-                 H{H::ActivateProfile{"p-1"}}})
+  for (auto v :
+       {H{H::Toggle{}}, H{H::IntensityUp{}}, H{H::IntensityDown{}}, H{H::TempReveal{}}, H{H::ActivateProfile{"p-1"}}})
     EXPECT_TRUE(both(v));
   using S = TriggerSource;
   for (auto v : {S{S::TimeOfDay{"22:00"}}, S{S::Interval{20}}, S{S::Appearance{true}}}) EXPECT_TRUE(both(v));
@@ -401,8 +410,9 @@ TEST(EnumJson, RoundTripEveryVariant) {
 
 TEST(DisplayInfoJson, WrittenWithFractionsAndNullName) {
   displays::DisplayInfo d{"1", {0, 0, 1512, 982}, true, 2.0, std::nullopt};
-  EXPECT_EQ(json::to_text(d),
-            R"({"id":"1","frame":{"x":0.0,"y":0.0,"width":1512.0,"height":982.0},"is_primary":true,"scale_factor":2.0,"name":null})");
+  EXPECT_EQ(
+      json::to_text(d),
+      R"({"id":"1","frame":{"x":0.0,"y":0.0,"width":1512.0,"height":982.0},"is_primary":true,"scale_factor":2.0,"name":null})");
   displays::DisplayInfo e = d;
   EXPECT_EQ(d, e);
   e.frame.x = std::nan("");

@@ -3,9 +3,9 @@
 
 namespace tessmar::core::json {
 
-#define TESSMAR_JSON_RECORD(T)                  \
-  template Result<T> read<T>(const Json&);      \
-  template Json to_tree<T>(const T&);           \
+#define TESSMAR_JSON_RECORD(T)             \
+  template Result<T> read<T>(const Json&); \
+  template Json to_tree<T>(const T&);      \
   template std::string to_text<T>(const T&);
 
 TESSMAR_JSON_RECORD(config::Profile)

@@ -75,8 +75,7 @@ struct Schema<config::DisplayConfig> {
     using T = config::DisplayConfig;
     return std::tuple{required<&T::display_id>("display_id"), required<&T::enabled>("enabled"),
                       optional_field<&T::intensity_override>("intensity_override"),
-                      optional_field<&T::mode_override>("mode_override"),
-                      optional_field<&T::profile_id>("profile_id")};
+                      optional_field<&T::mode_override>("mode_override"), optional_field<&T::profile_id>("profile_id")};
   }
 };
 
@@ -152,9 +151,7 @@ struct Schema<config::TriggerAction::ActivateProfile> {
 template <>
 struct Schema<config::TriggerAction::SetIntensity> {
   static constexpr std::string_view name = "SetIntensity";
-  static auto fields() {
-    return std::tuple{required<&config::TriggerAction::SetIntensity::intensity>("intensity")};
-  }
+  static auto fields() { return std::tuple{required<&config::TriggerAction::SetIntensity::intensity>("intensity")}; }
 };
 template <>
 struct Schema<config::TriggerAction::ForceBreak> {
@@ -220,8 +217,8 @@ struct Codec<config::TriggerSource> {
 
 template <>
 struct Codec<config::TriggerAction> {
-  static constexpr std::array<std::string_view, 5> names{"SetEnabled", "ActivateProfile", "SetIntensity",
-                                                         "RemindBreak", "ForceBreak"};
+  static constexpr std::array<std::string_view, 5> names{"SetEnabled", "ActivateProfile", "SetIntensity", "RemindBreak",
+                                                         "ForceBreak"};
   using Impl = StructUnionCodec<config::TriggerAction, config::TriggerAction::Value, 5>;
   static Result<config::TriggerAction> read(const Json& j) { return Impl::read(j, names); }
   template <class J>
@@ -275,8 +272,7 @@ struct Schema<config::McpConfig> {
   static auto fields() {
     using T = config::McpConfig;
     return std::tuple{defaulted<&T::enabled>("enabled", false), defaulted<&T::port>("port", 18788),
-                      defaulted<&T::token>("token", ""),
-                      defaulted<&T::allowed_tools>("allowedTools", std::nullopt)};
+                      defaulted<&T::token>("token", ""), defaulted<&T::allowed_tools>("allowedTools", std::nullopt)};
   }
 };
 

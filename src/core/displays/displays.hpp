@@ -27,9 +27,7 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 
   // Left and top edges inclusive, right and bottom edges exclusive.
-  bool contains_point(double px, double py) const {
-    return x <= px && px < x + width && y <= py && py < y + height;
-  }
+  bool contains_point(double px, double py) const { return x <= px && px < x + width && y <= py && py < y + height; }
   double centre_x() const { return x + width * 0.5; }
   double centre_y() const { return y + height * 0.5; }
 };

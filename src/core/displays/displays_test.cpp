@@ -45,10 +45,20 @@ TEST(EffectiveSettings, Table) {
       {"missing profile falls back", "1", {{"1", true, 25, {}, "gone"}}, true, 25, active.color, true},
       // Only colour and fades come from the named profile, never its intensity.
       {"named profile", "1", {{"1", true, {}, {}, "other"}}, true, std::nullopt, other.color, false},
-      {"first of duplicates decides (disabled)", "1", {{"1", false, {}, {}, {}}, {"1", true, 60, {}, "other"}}, false, {}, {},
+      {"first of duplicates decides (disabled)",
+       "1",
+       {{"1", false, {}, {}, {}}, {"1", true, 60, {}, "other"}},
+       false,
+       {},
+       {},
        false},
-      {"first of duplicates decides (enabled)", "1", {{"1", true, 60, {}, {}}, {"1", false, {}, {}, {}}}, true, 60,
-       active.color, true},
+      {"first of duplicates decides (enabled)",
+       "1",
+       {{"1", true, 60, {}, {}}, {"1", false, {}, {}, {}}},
+       true,
+       60,
+       active.color,
+       true},
       {"id compared with case", "screen-1", {{"Screen-1", false, {}, {}, {}}}, true, std::nullopt, active.color, true},
   };
   for (const auto& c : cases) {

@@ -6,7 +6,9 @@
 namespace tessmar::core::engine {
 
 namespace {
-double fade_seconds(std::uint32_t duration_ms) { return static_cast<double>(std::max<std::uint32_t>(duration_ms, 1)) / 1000.0; }
+double fade_seconds(std::uint32_t duration_ms) {
+  return static_cast<double>(std::max<std::uint32_t>(duration_ms, 1)) / 1000.0;
+}
 }  // namespace
 
 DimEngine::DimEngine(config::AppConfig settings, std::unique_ptr<OverlayDriver> driver, const clock::Clock& clock)

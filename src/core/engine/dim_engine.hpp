@@ -26,8 +26,8 @@
 #include "core/engine/recent_windows.hpp"
 #include "core/engine/tick_event.hpp"
 #include "core/rules/rule_index.hpp"
-#include "result.hpp"
 #include "log/targets.hpp"
+#include "result.hpp"
 
 namespace tessmar::core::ops {
 struct ConfigOp;

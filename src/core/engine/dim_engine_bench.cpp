@@ -29,13 +29,13 @@ struct Rig {
 };
 
 void report_allocations(benchmark::State& state, std::uint64_t before) {
-  state.counters["allocs_per_op"] = benchmark::Counter(
-      static_cast<double>(allocations() - before) / static_cast<double>(state.iterations()));
+  state.counters["allocs_per_op"] =
+      benchmark::Counter(static_cast<double>(allocations() - before) / static_cast<double>(state.iterations()));
 }
 
 void report_driver_calls(benchmark::State& state, const Rig& rig, std::uint64_t before) {
-  state.counters["driver_calls_per_op"] = benchmark::Counter(
-      static_cast<double>(rig.driver->calls - before) / static_cast<double>(state.iterations()));
+  state.counters["driver_calls_per_op"] =
+      benchmark::Counter(static_cast<double>(rig.driver->calls - before) / static_cast<double>(state.iterations()));
 }
 
 // Args: windows, rules, focus limit.

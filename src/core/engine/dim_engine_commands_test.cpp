@@ -202,7 +202,8 @@ TEST(ForcedBreak, EverythingStaysDimmedWhileItRuns) {
     EngineRig rig = shown();
     start_break(rig);
     rig.calls();
-    rig->on_displays_changed({testing::display("1", 0, 0, 2000, 1200, true), testing::display("2", 2000, 0, 1000, 800)});
+    rig->on_displays_changed(
+        {testing::display("1", 0, 0, 2000, 1200, true), testing::display("2", 2000, 0, 1000, 800)});
     EXPECT_EQ(rig.calls(), (Calls{"reconcile_displays([1,2])", "retarget(none animate=false)"}));
   }
   {
@@ -312,7 +313,8 @@ TEST(Displays, ToggleAndChange) {
     EngineRig rig = shown();
     rig->set_display_enabled("9", false);
     ASSERT_EQ(rig->settings().displays.size(), 1u);
-    EXPECT_EQ(rig->settings().displays[0], (config::DisplayConfig{"9", false, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(rig->settings().displays[0],
+              (config::DisplayConfig{"9", false, std::nullopt, std::nullopt, std::nullopt}));
     rig->set_display_enabled("9", true);
     ASSERT_EQ(rig->settings().displays.size(), 1u);
     EXPECT_TRUE(rig->settings().displays[0].enabled);
@@ -322,7 +324,8 @@ TEST(Displays, ToggleAndChange) {
     EngineRig rig = shown();
     rig->set_display_enabled("1", false);
     EXPECT_EQ(rig.calls(), (Calls{"reconcile_displays([])", kShowEditorNoFade}));
-    rig->on_displays_changed({testing::display("1", 0, 0, 2000, 1200, true), testing::display("2", 2000, 0, 1000, 800)});
+    rig->on_displays_changed(
+        {testing::display("1", 0, 0, 2000, 1200, true), testing::display("2", 2000, 0, 1000, 800)});
     EXPECT_EQ(rig.calls(), (Calls{"reconcile_displays([2])", kShowEditorNoFade}));
     EXPECT_EQ(rig->displays().size(), 2u);
   }
@@ -385,20 +388,24 @@ TEST(DimAllAfterLostFocus, EveryResendKeepsEveryDisplayDimmed) {
       {"display toggle", [](DimEngine& e) { e.set_display_enabled("1", true); }},
       {"display change", [](DimEngine& e) { e.on_displays_changed(one_display()); }},
       {"intensity command", [](DimEngine& e) { e.set_intensity(60); }},
-      {"intensity from switched off", [](DimEngine& e) {
+      {"intensity from switched off",
+       [](DimEngine& e) {
          e.set_intensity(0);
          e.set_intensity(60);
        }},
-      {"reveal release", [](DimEngine& e) {
+      {"reveal release",
+       [](DimEngine& e) {
          e.set_temp_reveal(true);
          e.set_temp_reveal(false);
        }},
       {"profile activation", [](DimEngine& e) { ASSERT_TRUE(e.set_active_profile("cosy")); }},
-      {"switched off and on", [](DimEngine& e) {
+      {"switched off and on",
+       [](DimEngine& e) {
          e.set_enabled(false);
          e.set_enabled(true);
        }},
-      {"end of a forced break", [](DimEngine& e) {
+      {"end of a forced break",
+       [](DimEngine& e) {
          e.fire_trigger_action({config::TriggerAction::ForceBreak{5}});
          e.end_force_break();
        }},
@@ -412,9 +419,8 @@ TEST(DimAllAfterLostFocus, EveryResendKeepsEveryDisplayDimmed) {
     EXPECT_EQ(rig.calls(), Calls{"retarget(none animate=true)"});
     c.resend(*rig);
     const Calls calls = rig.calls();
-    const auto retargets = std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
-      return call.starts_with("retarget(");
-    });
+    const auto retargets = std::count_if(calls.begin(), calls.end(),
+                                         [](const std::string& call) { return call.starts_with("retarget("); });
     EXPECT_GE(retargets, 1) << ::testing::PrintToString(calls);
     for (const auto& call : calls) {
       if (call.starts_with("retarget(")) {

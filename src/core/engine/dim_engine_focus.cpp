@@ -139,12 +139,10 @@ void DimEngine::on_focused(const WindowInfo& w) {
   }
 
   // Exempt application: pause while it is frontmost.
-  if (is_builtin_exempt(w.owner_name) ||
-      rule_index_.has(w.owner_name, config::RuleType::PauseWhenFrontmost)) {
+  if (is_builtin_exempt(w.owner_name) || rule_index_.has(w.owner_name, config::RuleType::PauseWhenFrontmost)) {
     const std::pair<std::int32_t, std::uint32_t> who{w.pid, w.wid};
     if (pause_reason_ != PauseReason::ExemptApp || exempt_logged_ != who) {
-      log::info(kLogTarget, "focus: {} pid={} wid={} -> pause (exempt app)", json::quoted(w.owner_name), w.pid,
-                w.wid);
+      log::info(kLogTarget, "focus: {} pid={} wid={} -> pause (exempt app)", json::quoted(w.owner_name), w.pid, w.wid);
       exempt_logged_ = who;
     }
     pause_reason_ = PauseReason::ExemptApp;
@@ -212,8 +210,7 @@ void DimEngine::on_focused(const WindowInfo& w) {
             "sticky={} raise={} fs={} app_windows={} visible={}",
             json::quoted(w.owner_name), w.pid, w.wid, json::short_number(w.frame.x), json::short_number(w.frame.y),
             json::short_number(w.frame.width), json::short_number(w.frame.height), t.anchor_wid, t.rects.size(),
-            t.app_changed, animate, sticky, raise, t.fullscreen_rects.size(), app_windows,
-            w.other_app_windows.size());
+            t.app_changed, animate, sticky, raise, t.fullscreen_rects.size(), app_windows, w.other_app_windows.size());
 
   pause_reason_.reset();
   last_wid_ = t.anchor_wid;

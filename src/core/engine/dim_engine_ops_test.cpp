@@ -79,9 +79,11 @@ struct FailCase {
 
 TEST(ApplyOp, AFailedEditChangesNothing) {
   const std::vector<FailCase> cases = {
-      {"update_profile blank name", R"({"update_profile":{"profile":{"id":"work","name":" \t\u3000","intensity":1,"color":[0,0,0],"animation":[true,1],"focus_mode":"WholeApp"}}})",
+      {"update_profile blank name",
+       R"({"update_profile":{"profile":{"id":"work","name":" \t\u3000","intensity":1,"color":[0,0,0],"animation":[true,1],"focus_mode":"WholeApp"}}})",
        "profile name must not be empty"},
-      {"update_profile unknown id", R"({"update_profile":{"profile":{"id":"Work","name":"W","intensity":1,"color":[0,0,0],"animation":[true,1],"focus_mode":"WholeApp"}}})",
+      {"update_profile unknown id",
+       R"({"update_profile":{"profile":{"id":"Work","name":"W","intensity":1,"color":[0,0,0],"animation":[true,1],"focus_mode":"WholeApp"}}})",
        "unknown profile: Work"},
       {"duplicate_profile unknown id", R"({"duplicate_profile":{"id":"nope","name":"Copy"}})", "unknown profile: nope"},
       {"delete_profile active", R"({"delete_profile":{"id":"standard"}})",
@@ -103,43 +105,58 @@ TEST(ApplyOp, AFailedEditChangesNothing) {
       {"move_profile first up", R"({"move_profile":{"id":"standard","direction":-3}})",
        "profile already at the boundary"},
       {"move_profile last down", R"({"move_profile":{"id":"work","direction":1}})", "profile already at the boundary"},
-      {"create_trigger blank name", R"({"create_trigger":{"trigger":{"id":"","name":"  ","trigger":{"Interval":{"every_min":5}},"action":"RemindBreak"}}})",
+      {"create_trigger blank name",
+       R"({"create_trigger":{"trigger":{"id":"","name":"  ","trigger":{"Interval":{"every_min":5}},"action":"RemindBreak"}}})",
        "trigger name must not be empty"},
-      {"create_trigger bad time", R"({"create_trigger":{"trigger":{"id":"","name":"x","trigger":{"TimeOfDay":{"time":"7:00"}},"action":"RemindBreak"}}})",
+      {"create_trigger bad time",
+       R"({"create_trigger":{"trigger":{"id":"","name":"x","trigger":{"TimeOfDay":{"time":"7:00"}},"action":"RemindBreak"}}})",
        "invalid time of day: 7:00"},
-      {"create_trigger unknown profile", R"({"create_trigger":{"trigger":{"id":"","name":"x","trigger":{"Interval":{"every_min":5}},"action":{"ActivateProfile":{"profile_id":"nope"}}}}})",
+      {"create_trigger unknown profile",
+       R"({"create_trigger":{"trigger":{"id":"","name":"x","trigger":{"Interval":{"every_min":5}},"action":{"ActivateProfile":{"profile_id":"nope"}}}}})",
        "unknown profile: nope"},
-      {"update_trigger invalid before unknown", R"({"update_trigger":{"trigger":{"id":"zz","name":"x","trigger":{"Interval":{"every_min":0}},"action":"RemindBreak"}}})",
+      {"update_trigger invalid before unknown",
+       R"({"update_trigger":{"trigger":{"id":"zz","name":"x","trigger":{"Interval":{"every_min":0}},"action":"RemindBreak"}}})",
        "invalid interval: 0"},
-      {"update_trigger unknown", R"({"update_trigger":{"trigger":{"id":"zz","name":"x","trigger":{"Interval":{"every_min":5}},"action":{"ForceBreak":{"duration_min":120}}}}})",
+      {"update_trigger unknown",
+       R"({"update_trigger":{"trigger":{"id":"zz","name":"x","trigger":{"Interval":{"every_min":5}},"action":{"ForceBreak":{"duration_min":120}}}}})",
        "unknown trigger: zz"},
-      {"update_trigger bad break", R"({"update_trigger":{"trigger":{"id":"t-break","name":"x","trigger":{"Interval":{"every_min":5}},"action":{"ForceBreak":{"duration_min":121}}}}})",
+      {"update_trigger bad break",
+       R"({"update_trigger":{"trigger":{"id":"t-break","name":"x","trigger":{"Interval":{"every_min":5}},"action":{"ForceBreak":{"duration_min":121}}}}})",
        "invalid force-break duration: 121"},
       {"delete_trigger unknown", R"({"delete_trigger":{"id":"T-night"}})", "unknown trigger: T-night"},
       {"seed_preset_triggers all present", R"("seed_preset_triggers")", "PRESETS_ALREADY_SEEDED",
        [](AppConfig& c) { c.triggers = config::preset_triggers(); }},
       {"create_rule blank", R"({"create_rule":{"process_name":" \n ","rule_type":"DimExempt"}})",
        "process name must not be empty"},
-      {"update_rule blank", R"({"update_rule":{"rule":{"id":"r1","process_name":"","rule_type":"DimExempt","enabled":true}}})",
+      {"update_rule blank",
+       R"({"update_rule":{"rule":{"id":"r1","process_name":"","rule_type":"DimExempt","enabled":true}}})",
        "process name must not be empty"},
-      {"update_rule unknown", R"({"update_rule":{"rule":{"id":"r9","process_name":"X","rule_type":"DimExempt","enabled":true}}})",
+      {"update_rule unknown",
+       R"({"update_rule":{"rule":{"id":"r9","process_name":"X","rule_type":"DimExempt","enabled":true}}})",
        "unknown rule: r9"},
       {"set_rule_enabled unknown", R"({"set_rule_enabled":{"id":"R1","enabled":false}})", "unknown rule: R1"},
-      {"update_hotkey conflict, case folded", R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"control+alt+super+h","enabled":true}}})",
+      {"update_hotkey conflict, case folded",
+       R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"control+alt+super+h","enabled":true}}})",
        "accelerator conflicts with another binding: Toggle"},
-      {"update_hotkey conflict between two profiles", R"({"update_hotkey":{"binding":{"action":{"ActivateProfile":"work"},"accelerator":"Alt+1","enabled":true}}})",
+      {"update_hotkey conflict between two profiles",
+       R"({"update_hotkey":{"binding":{"action":{"ActivateProfile":"work"},"accelerator":"Alt+1","enabled":true}}})",
        "accelerator conflicts with another binding: ActivateProfile(\"standard\")",
-       [](AppConfig& c) { c.hotkeys.push_back({H{H::ActivateProfile{"standard"}}, "ALT+1", true}); }},
-      {"update_hotkey on the reveal modifier", R"({"update_hotkey":{"binding":{"action":"IntensityDown","accelerator":"control+SHIFT","enabled":true}}})",
+       [](AppConfig& c) {
+         c.hotkeys.push_back({H{H::ActivateProfile{"standard"}}, "ALT+1", true});
+       }},
+      {"update_hotkey on the reveal modifier",
+       R"({"update_hotkey":{"binding":{"action":"IntensityDown","accelerator":"control+SHIFT","enabled":true}}})",
        "accelerator conflicts with the hold-to-reveal modifier",
        [](AppConfig& c) { c.general.reveal_modifier = "Ctrl+Shift"; }},
-      {"update_general reveal modifier taken", R"({"update_general":{"general":{"autostart":false,"no_focus_strategy":"Pause","reveal_modifier":"Ctrl+Alt","language":"en"}}})",
+      {"update_general reveal modifier taken",
+       R"({"update_general":{"general":{"autostart":false,"no_focus_strategy":"Pause","reveal_modifier":"Ctrl+Alt","language":"en"}}})",
        "reveal modifier conflicts with hotkey binding: IntensityDown",
        [](AppConfig& c) {
          c.hotkeys.push_back({H{H::IntensityUp{}}, "Control+Alt", false});
          c.hotkeys.push_back({H{H::IntensityDown{}}, "Control+Alt", true});
        }},
-      {"import without profiles", R"({"import_config":{"imported":{"profiles":[],"active_profile_id":"a","rules":[],"displays":[],"hotkeys":[],"general":{"autostart":true,"no_focus_strategy":"Pause","language":"fr"}}}})",
+      {"import without profiles",
+       R"({"import_config":{"imported":{"profiles":[],"active_profile_id":"a","rules":[],"displays":[],"hotkeys":[],"general":{"autostart":true,"no_focus_strategy":"Pause","language":"fr"}}}})",
        "IMPORT_NO_PROFILES"},
   };
   for (const auto& c : cases) {
@@ -191,7 +208,8 @@ TEST(ApplyOp, EveryOperationChangesItsSectionAndReports) {
          EXPECT_EQ(*o.profile, p);
          c.profiles.push_back(p);
        }},
-      {"create_profile eye care, name kept with its spaces", R"({"create_profile":{"template":"eye_care","name":" Night "}})",
+      {"create_profile eye care, name kept with its spaces",
+       R"({"create_profile":{"template":"eye_care","name":" Night "}})",
        [](AppConfig& c, const ops::OpOutcome& o) {
          ASSERT_TRUE(o.profile);
          auto p = config::profile_from_template(config::ProfileTemplate::EyeCare);
@@ -210,10 +228,11 @@ TEST(ApplyOp, EveryOperationChangesItsSectionAndReports) {
          c.profiles[0].focus_mode = config::FocusMode::WholeApp;
        },
        {"set_intensity(60)", "set_animation_duration(0.25)", kReconcileBoth}},
-      {"update_profile of another one", R"({"update_profile":{"profile":{"id":"work","name":"Focus","intensity":10,"color":[0,0,0],"animation":[true,5],"focus_mode":"SingleWindow"}}})",
+      {"update_profile of another one",
+       R"({"update_profile":{"profile":{"id":"work","name":"Focus","intensity":10,"color":[0,0,0],"animation":[true,5],"focus_mode":"SingleWindow"}}})",
        [](AppConfig& c, const ops::OpOutcome&) {
-         c.profiles[1] = config::Profile{"work", "Focus", 10, {0, 0, 0}, {true, 5}, config::FocusMode::SingleWindow, 1,
-                                         std::nullopt};
+         c.profiles[1] = config::Profile{"work", "Focus",     10, {0, 0, 0}, {true, 5}, config::FocusMode::SingleWindow,
+                                         1,      std::nullopt};
        }},
       {"duplicate_profile without a name", R"({"duplicate_profile":{"id":"work"}})",
        [](AppConfig& c, const ops::OpOutcome& o) {
@@ -238,46 +257,56 @@ TEST(ApplyOp, EveryOperationChangesItsSectionAndReports) {
          c.displays[0].profile_id.reset();
          c.triggers.erase(c.triggers.begin() + 1);
        }},
-      {"delete_profile removes every profile with the id", R"({"delete_profile":{"id":"work"}})",
+      {"delete_profile removes every profile with the id",
+       R"({"delete_profile":{"id":"work"}})",
        [](AppConfig& c, const ops::OpOutcome&) {
          c.profiles.resize(1);
          c.displays[0].profile_id.reset();
          c.triggers.erase(c.triggers.begin() + 1);
        },
-       {kReconcileBoth}, false, false, [](AppConfig& c) { c.profiles.push_back(c.profiles[1]); }},
+       {kReconcileBoth},
+       false,
+       false,
+       [](AppConfig& c) { c.profiles.push_back(c.profiles[1]); }},
       {"move_profile up", R"({"move_profile":{"id":"work","direction":-1}})",
        [](AppConfig& c, const ops::OpOutcome&) { std::swap(c.profiles[0], c.profiles[1]); }},
       {"move_profile by a direction of 5 moves one place", R"({"move_profile":{"id":"standard","direction":5}})",
        [](AppConfig& c, const ops::OpOutcome&) { std::swap(c.profiles[0], c.profiles[1]); }},
       {"move_profile by 0 changes nothing but reconciles", R"({"move_profile":{"id":"work","direction":0}})",
        [](AppConfig&, const ops::OpOutcome&) {}},
-      {"create_trigger gets a new id", R"({"create_trigger":{"trigger":{"id":"mine","name":"Tea","enabled":false,"trigger":{"TimeOfDay":{"time":"16:00"}},"action":{"SetIntensity":{"intensity":20}}}}})",
+      {"create_trigger gets a new id",
+       R"({"create_trigger":{"trigger":{"id":"mine","name":"Tea","enabled":false,"trigger":{"TimeOfDay":{"time":"16:00"}},"action":{"SetIntensity":{"intensity":20}}}}})",
        [](AppConfig& c, const ops::OpOutcome& o) {
          const auto& made = o.config.triggers.back();
          EXPECT_TRUE(has_prefix(made.id, "trigger-")) << made.id;
          c.triggers.push_back({made.id, "Tea", false, S{S::TimeOfDay{"16:00"}}, A{A::SetIntensity{20}}});
        }},
-      {"update_trigger replaces it", R"({"update_trigger":{"trigger":{"id":"t-night","name":"Later","trigger":{"TimeOfDay":{"time":"23:59"}},"action":{"ActivateProfile":{"profile_id":"work"}}}}})",
+      {"update_trigger replaces it",
+       R"({"update_trigger":{"trigger":{"id":"t-night","name":"Later","trigger":{"TimeOfDay":{"time":"23:59"}},"action":{"ActivateProfile":{"profile_id":"work"}}}}})",
        [](AppConfig& c, const ops::OpOutcome&) {
          c.triggers[0] = {"t-night", "Later", true, S{S::TimeOfDay{"23:59"}}, A{A::ActivateProfile{"work"}}};
        }},
       {"delete_trigger", R"({"delete_trigger":{"id":"t-night"}})",
        [](AppConfig& c, const ops::OpOutcome&) { c.triggers.erase(c.triggers.begin()); }},
-      {"seed_preset_triggers appends the missing presets in order", R"({"seed_preset_triggers":null})",
+      {"seed_preset_triggers appends the missing presets in order",
+       R"({"seed_preset_triggers":null})",
        [](AppConfig& c, const ops::OpOutcome&) {
          auto presets = config::preset_triggers();
          c.triggers.push_back(presets[0]);
          c.triggers.push_back(presets[2]);
          c.triggers.push_back(presets[4]);
        },
-       {kReconcileBoth}, false, false,
+       {kReconcileBoth},
+       false,
+       false,
        [](AppConfig& c) {
          auto presets = config::preset_triggers();
          presets[3].name = "My reminder";  // an existing preset id stays as it is
          c.triggers.push_back(presets[3]);
          c.triggers.push_back(presets[1]);
        }},
-      {"create_rule trims the process name", R"({"create_rule":{"process_name":" \u00a0Safari ","rule_type":"PauseWhenFrontmost"}})",
+      {"create_rule trims the process name",
+       R"({"create_rule":{"process_name":" \u00a0Safari ","rule_type":"PauseWhenFrontmost"}})",
        [](AppConfig& c, const ops::OpOutcome& o) {
          ASSERT_TRUE(o.rule);
          EXPECT_TRUE(has_prefix(o.rule->id, "rule-")) << o.rule->id;
@@ -285,7 +314,8 @@ TEST(ApplyOp, EveryOperationChangesItsSectionAndReports) {
          EXPECT_EQ(*o.rule, r);
          c.rules.push_back(r);
        }},
-      {"update_rule keeps the name as sent", R"({"update_rule":{"rule":{"id":"r1","process_name":" Mail ","rule_type":"PauseWhenFrontmost","enabled":false}}})",
+      {"update_rule keeps the name as sent",
+       R"({"update_rule":{"rule":{"id":"r1","process_name":" Mail ","rule_type":"PauseWhenFrontmost","enabled":false}}})",
        [](AppConfig& c, const ops::OpOutcome&) {
          c.rules[0] = {"r1", " Mail ", config::RuleType::PauseWhenFrontmost, false};
        }},
@@ -295,54 +325,92 @@ TEST(ApplyOp, EveryOperationChangesItsSectionAndReports) {
        [](AppConfig&, const ops::OpOutcome&) {}},
       {"set_rule_enabled", R"({"set_rule_enabled":{"id":"r1","enabled":false}})",
        [](AppConfig& c, const ops::OpOutcome&) { c.rules[0].enabled = false; }},
-      {"update_display appends a new one", R"({"update_display":{"config":{"display_id":"d1","enabled":false}}})",
+      {"update_display appends a new one",
+       R"({"update_display":{"config":{"display_id":"d1","enabled":false}}})",
        [](AppConfig& c, const ops::OpOutcome&) {
          c.displays.push_back({"d1", false, std::nullopt, std::nullopt, std::nullopt});
        },
        {"reconcile_displays([d2])"}},
-      {"update_display replaces and stores an unknown profile as sent", R"({"update_display":{"config":{"display_id":"d2","enabled":true,"intensity_override":20,"profile_id":"nope"}}})",
-       [](AppConfig& c, const ops::OpOutcome&) { c.displays[0] = {"d2", true, 20, std::nullopt, "nope"}; }},
+      {"update_display replaces and stores an unknown profile as sent",
+       R"({"update_display":{"config":{"display_id":"d2","enabled":true,"intensity_override":20,"profile_id":"nope"}}})",
+       [](AppConfig& c, const ops::OpOutcome&) {
+         c.displays[0] = {"d2", true, 20, std::nullopt, "nope"};
+       }},
       {"reset_display", R"({"reset_display":{"display_id":"d2"}})",
        [](AppConfig& c, const ops::OpOutcome&) { c.displays.clear(); }},
       {"reset_display without settings still reconciles", R"({"reset_display":{"display_id":"d1"}})",
        [](AppConfig&, const ops::OpOutcome&) {}},
-      {"update_hotkey appends a new action", R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Control+Alt+Up","enabled":true}}})",
-       [](AppConfig& c, const ops::OpOutcome&) { c.hotkeys.push_back({H{H::IntensityUp{}}, "Control+Alt+Up", true}); },
-       {kReconcileBoth}, true},
-      {"update_hotkey same action, same accelerator", R"({"update_hotkey":{"binding":{"action":"Toggle","accelerator":"CONTROL+ALT+SUPER+H","enabled":true}}})",
+      {"update_hotkey appends a new action",
+       R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Control+Alt+Up","enabled":true}}})",
+       [](AppConfig& c, const ops::OpOutcome&) {
+         c.hotkeys.push_back({H{H::IntensityUp{}}, "Control+Alt+Up", true});
+       },
+       {kReconcileBoth},
+       true},
+      {"update_hotkey same action, same accelerator",
+       R"({"update_hotkey":{"binding":{"action":"Toggle","accelerator":"CONTROL+ALT+SUPER+H","enabled":true}}})",
        [](AppConfig& c, const ops::OpOutcome&) { c.hotkeys[0].accelerator = "CONTROL+ALT+SUPER+H"; },
-       {kReconcileBoth}, true},
-      {"update_hotkey disabled binding on a taken accelerator", R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Control+Alt+Super+H","enabled":false}}})",
+       {kReconcileBoth},
+       true},
+      {"update_hotkey disabled binding on a taken accelerator",
+       R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Control+Alt+Super+H","enabled":false}}})",
        [](AppConfig& c, const ops::OpOutcome&) {
          c.hotkeys.push_back({H{H::IntensityUp{}}, "Control+Alt+Super+H", false});
        },
-       {kReconcileBoth}, true},
-      {"update_hotkey accelerator differing by white space", R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":" Control+Alt+Super+H","enabled":true}}})",
+       {kReconcileBoth},
+       true},
+      {"update_hotkey accelerator differing by white space",
+       R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":" Control+Alt+Super+H","enabled":true}}})",
        [](AppConfig& c, const ops::OpOutcome&) {
          c.hotkeys.push_back({H{H::IntensityUp{}}, " Control+Alt+Super+H", true});
        },
-       {kReconcileBoth}, true},
-      {"update_hotkey same profile replaces", R"({"update_hotkey":{"binding":{"action":{"ActivateProfile":"work"},"accelerator":"Alt+1","enabled":true}}})",
-       [](AppConfig& c, const ops::OpOutcome&) { c.hotkeys[2].accelerator = "Alt+1"; }, {kReconcileBoth}, true,
-       false, [](AppConfig& c) { c.hotkeys.push_back({H{H::ActivateProfile{"work"}}, "ALT+1", true}); }},
-      {"update_hotkey on a preset modifier that is not in force", R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Control+Shift","enabled":true}}})",
-       [](AppConfig& c, const ops::OpOutcome&) { c.hotkeys.push_back({H{H::IntensityUp{}}, "Control+Shift", true}); },
-       {kReconcileBoth}, true, false, [](AppConfig& c) { c.general.reveal_modifier = "Custom"; }},
-      {"reset_hotkeys brings back the defaults only", R"("reset_hotkeys")",
-       [](AppConfig& c, const ops::OpOutcome&) { c.hotkeys = AppConfig::default_hotkeys(); }, {kReconcileBoth}, true,
+       {kReconcileBoth},
+       true},
+      {"update_hotkey same profile replaces",
+       R"({"update_hotkey":{"binding":{"action":{"ActivateProfile":"work"},"accelerator":"Alt+1","enabled":true}}})",
+       [](AppConfig& c, const ops::OpOutcome&) { c.hotkeys[2].accelerator = "Alt+1"; },
+       {kReconcileBoth},
+       true,
+       false,
+       [](AppConfig& c) {
+         c.hotkeys.push_back({H{H::ActivateProfile{"work"}}, "ALT+1", true});
+       }},
+      {"update_hotkey on a preset modifier that is not in force",
+       R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Control+Shift","enabled":true}}})",
+       [](AppConfig& c, const ops::OpOutcome&) {
+         c.hotkeys.push_back({H{H::IntensityUp{}}, "Control+Shift", true});
+       },
+       {kReconcileBoth},
+       true,
+       false,
+       [](AppConfig& c) { c.general.reveal_modifier = "Custom"; }},
+      {"reset_hotkeys brings back the defaults only",
+       R"("reset_hotkeys")",
+       [](AppConfig& c, const ops::OpOutcome&) { c.hotkeys = AppConfig::default_hotkeys(); },
+       {kReconcileBoth},
+       true,
        false,
        [](AppConfig& c) {
          c.hotkeys.erase(c.hotkeys.begin());
          c.hotkeys.push_back({H{H::ActivateProfile{"work"}}, "Alt+1", true});
        }},
-      {"update_general, a disabled binding does not block the modifier", R"({"update_general":{"general":{"autostart":true,"no_focus_strategy":"DimAll","reveal_modifier":"Ctrl+Alt","language":"ja","start_minimized":true}}})",
+      {"update_general, a disabled binding does not block the modifier",
+       R"({"update_general":{"general":{"autostart":true,"no_focus_strategy":"DimAll","reveal_modifier":"Ctrl+Alt","language":"ja","start_minimized":true}}})",
        [](AppConfig& c, const ops::OpOutcome&) {
          c.general = config::GeneralConfig{true, config::NoFocusStrategy::DimAll, "Ctrl+Alt", "ja", false, true, true};
        },
-       {kReconcileBoth}, false, true, [](AppConfig& c) { c.hotkeys.push_back({H{H::IntensityUp{}}, "control+alt", false}); }},
-      {"set_ui_theme touches no overlay", R"({"set_ui_theme":{"theme":""}})",
-       [](AppConfig& c, const ops::OpOutcome&) { c.ui_theme.theme = ""; }, {}},
-      {"set_mcp touches no overlay", R"({"set_mcp":{"mcp":{"enabled":true,"port":9000,"token":"abc","allowedTools":[]}}})",
+       {kReconcileBoth},
+       false,
+       true,
+       [](AppConfig& c) {
+         c.hotkeys.push_back({H{H::IntensityUp{}}, "control+alt", false});
+       }},
+      {"set_ui_theme touches no overlay",
+       R"({"set_ui_theme":{"theme":""}})",
+       [](AppConfig& c, const ops::OpOutcome&) { c.ui_theme.theme = ""; },
+       {}},
+      {"set_mcp touches no overlay",
+       R"({"set_mcp":{"mcp":{"enabled":true,"port":9000,"token":"abc","allowedTools":[]}}})",
        [](AppConfig& c, const ops::OpOutcome&) {
          c.mcp = config::McpConfig{true, 9000, "abc", std::vector<std::string>{}};
        },
@@ -363,8 +431,8 @@ TEST(ApplyOp, EveryOperationChangesItsSectionAndReports) {
     EXPECT_EQ(rig.calls(), c.calls);
     EXPECT_EQ(r->hotkeys_changed, c.hotkeys_changed);
     EXPECT_EQ(r->general_changed, c.general_changed);
-    const bool makes_profile = c.op.find("create_profile") != std::string::npos ||
-                               c.op.find("duplicate_profile") != std::string::npos;
+    const bool makes_profile =
+        c.op.find("create_profile") != std::string::npos || c.op.find("duplicate_profile") != std::string::npos;
     EXPECT_EQ(r->profile.has_value(), makes_profile);
     if (r->profile) {
       EXPECT_EQ(*r->profile, r->config.profiles.back());
@@ -426,14 +494,19 @@ TEST(ApplyOp, TheCommonTailRetargetsShownOverlays) {
   };
   const std::vector<Case> cases = {
       {"an edit re-sends the target, animated", R"({"delete_rules":{"ids":[]}})", {kReconcileBoth, shown}},
-      {"an active profile without animation", R"({"delete_rules":{"ids":[]}})", {kReconcileBoth, shown_still},
+      {"an active profile without animation",
+       R"({"delete_rules":{"ids":[]}})",
+       {kReconcileBoth, shown_still},
        [](AppConfig& c) { c.active_profile_id = "work"; }},
-      {"no active profile: nothing to reconcile, animated", R"({"delete_rules":{"ids":[]}})",
-       {"reconcile_displays([])", shown}, [](AppConfig& c) { c.active_profile_id = "gone"; }},
+      {"no active profile: nothing to reconcile, animated",
+       R"({"delete_rules":{"ids":[]}})",
+       {"reconcile_displays([])", shown},
+       [](AppConfig& c) { c.active_profile_id = "gone"; }},
       {"the active profile's new intensity, fade and animation switch",
        R"({"update_profile":{"profile":{"id":"standard","name":"S","intensity":60,"color":[0,0,0],"animation":{"enabled":false,"duration_ms":0},"focus_mode":"SingleWindow"}}})",
        {"set_intensity(60)", shown_still, "set_animation_duration(0.001)", kReconcileBoth, shown_still}},
-      {"the import's active profile", R"({"import_config":{"imported":{"profiles":[{"id":"x","name":"X","intensity":20,"color":[0,0,0],"animation":[true,400],"focus_mode":"WholeApp"}],"active_profile_id":"x","rules":[],"displays":[],"hotkeys":[],"general":{"autostart":false,"no_focus_strategy":"Pause","language":"en"}}}})",
+      {"the import's active profile",
+       R"({"import_config":{"imported":{"profiles":[{"id":"x","name":"X","intensity":20,"color":[0,0,0],"animation":[true,400],"focus_mode":"WholeApp"}],"active_profile_id":"x","rules":[],"displays":[],"hotkeys":[],"general":{"autostart":false,"no_focus_strategy":"Pause","language":"en"}}}})",
        {"set_intensity(20)", shown_still, "set_animation_duration(0.4)", kReconcileBoth, shown}},
       {"set_ui_theme leaves the overlays alone", R"({"set_ui_theme":{"theme":"paper"}})", {}},
       {"set_mcp leaves the overlays alone", R"({"set_mcp":{"mcp":{"enabled":true}}})", {}},
@@ -511,7 +584,8 @@ TEST(ApplyOpImport, RefusesBadFilesAndChangesNothing) {
                        {H{H::TempReveal{}}, "alt+a", true}};
        },
        "IMPORT_HOTKEY_CONFLICT|alt+a"},
-      {"two profiles' bindings", [](ops::ImportedConfig& in) {
+      {"two profiles' bindings",
+       [](ops::ImportedConfig& in) {
          in.hotkeys = {{H{H::ActivateProfile{"a"}}, "Alt+1", true}, {H{H::ActivateProfile{"b"}}, "Alt+1", true}};
        },
        "IMPORT_HOTKEY_CONFLICT|Alt+1"},
@@ -543,7 +617,9 @@ TEST(ApplyOpImport, ReplacesTheSectionsAndCleansDanglingReferences) {
   const std::vector<Case> cases = {
       {"active id of the file", nullptr, "b", 65, {"set_intensity(65)", kReconcileBoth}},
       {"dangling active id activates the first profile",
-       [](ops::ImportedConfig& in) { in.active_profile_id = "B"; }, "a", 30,
+       [](ops::ImportedConfig& in) { in.active_profile_id = "B"; },
+       "a",
+       30,
        {"set_intensity(30)", "set_animation_duration(0.25)", kReconcileBoth}},
       {"no check of the reveal modifier, same action and blank accelerators pass",
        [](ops::ImportedConfig& in) {
@@ -553,7 +629,9 @@ TEST(ApplyOpImport, ReplacesTheSectionsAndCleansDanglingReferences) {
                        {H{H::IntensityUp{}}, " ", true},
                        {H{H::IntensityDown{}}, " ", true}};
        },
-       "b", 65, {"set_intensity(65)", kReconcileBoth}},
+       "b",
+       65,
+       {"set_intensity(65)", kReconcileBoth}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -83,8 +83,9 @@ TEST(BrightSet, RecentWindowsUpToTheLimit) {
     EngineRig rig(with_focus(config::FocusMode::SingleWindow, c.limit), two_displays());
     Scene s("Editor", 1, 10, {0, 0, 100, 100});
     for (std::uint32_t id = 2; id <= 9; ++id)
-      if (!(c.a_closed && id == 2)) s.other("App" + std::to_string(id), id, static_cast<std::int32_t>(id * 10),
-                                             {static_cast<double>(id * 100), 0, 50, 50});
+      if (!(c.a_closed && id == 2))
+        s.other("App" + std::to_string(id), id, static_cast<std::int32_t>(id * 10),
+                {static_cast<double>(id * 100), 0, 50, 50});
     rig->set_recent_windows(recent({{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}, {6, 60}, {7, 70}, {8, 80}, {9, 90}}));
     EXPECT_EQ(rig->bright_set(s), c.want);
   }
@@ -120,7 +121,9 @@ TEST(ComputeTarget, RuleOrderDecidesExemption) {
     bool exempt;
   };
   const std::vector<Case> cases = {
-      {"pause rule first", {rule("Notes", config::RuleType::PauseWhenFrontmost), rule("Notes", config::RuleType::DimExempt)}, false},
+      {"pause rule first",
+       {rule("Notes", config::RuleType::PauseWhenFrontmost), rule("Notes", config::RuleType::DimExempt)},
+       false},
       {"disabled pause rule first",
        {rule("Notes", config::RuleType::PauseWhenFrontmost, false), rule("Notes", config::RuleType::DimExempt)},
        true},

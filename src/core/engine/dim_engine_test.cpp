@@ -12,8 +12,8 @@
 namespace tessmar::core::engine {
 namespace {
 
-using testing::EngineRig;
 using testing::engine_settings;
+using testing::EngineRig;
 
 struct ConstructionCase {
   std::string name;

@@ -106,7 +106,8 @@ void DimEngine::on_system_appearance(bool dark) {
     if (p.appearance != wanted) continue;
     if (p.id == settings_.active_profile_id) return;
     const std::string id = p.id;
-    if (auto r = set_active_profile(id); !r) log::warn(kLogTarget, "follow-system-appearance switch failed: {}", r.error());
+    if (auto r = set_active_profile(id); !r)
+      log::warn(kLogTarget, "follow-system-appearance switch failed: {}", r.error());
     return;
   }
 }

@@ -67,8 +67,8 @@ TEST(Interval, PeriodsCountFromTheEngineStart) {
     Events want;
   };
   // Engine start 09:00:00.
-  const std::vector<Step> steps = {
-      {0, 30, {}}, {19, 59, {}}, {20, 0, once}, {20, 30, {}}, {39, 30, {}}, {40, 10, once}, {59, 50, {}}};
+  const std::vector<Step> steps = {{0, 30, {}},  {19, 59, {}},   {20, 0, once}, {20, 30, {}},
+                                   {39, 30, {}}, {40, 10, once}, {59, 50, {}}};
   for (const auto& st : steps) {
     SCOPED_TRACE(st.minute);
     EXPECT_EQ(tick_at(rig, 2, 9, st.minute, st.second), st.want);
@@ -81,8 +81,8 @@ TEST(Interval, PeriodsCountFromTheEngineStart) {
 }
 
 TEST(Interval, ZeroNewAndChangedIntervals) {
-  EngineRig rig = rig_with({trigger("zero", S::Interval{0}, A::RemindBreak{}),
-                            trigger("late", S::Interval{30}, A::RemindBreak{}, false)});
+  EngineRig rig = rig_with(
+      {trigger("zero", S::Interval{0}, A::RemindBreak{}), trigger("late", S::Interval{30}, A::RemindBreak{}, false)});
   const Events once{TickEvent::rest_break_remind()};
   EXPECT_EQ(tick_at(rig, 2, 9, 0, 50), Events{});  // period 0
   EXPECT_EQ(tick_at(rig, 2, 9, 1, 0), once);       // every_min 0 behaves as 1
@@ -218,10 +218,18 @@ TEST(SystemAppearance, TriggersOrFollowingTheSystem) {
        true,
        "standard",
        25},
-      {"a disabled trigger is ignored", true, {trigger("t", S::Appearance{true}, A::SetIntensity{25}, false)}, true,
-       "night", 60},
-      {"a trigger for the other appearance", true, {trigger("t", S::Appearance{false}, A::SetIntensity{25})}, true,
-       "night", 60},
+      {"a disabled trigger is ignored",
+       true,
+       {trigger("t", S::Appearance{true}, A::SetIntensity{25}, false)},
+       true,
+       "night",
+       60},
+      {"a trigger for the other appearance",
+       true,
+       {trigger("t", S::Appearance{false}, A::SetIntensity{25})},
+       true,
+       "night",
+       60},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

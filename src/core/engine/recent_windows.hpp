@@ -27,8 +27,8 @@ class RecentWindows {
 
   void clear() { size_ = 0; }
   void erase(std::size_t i) {
-    std::copy(items_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-              items_.begin() + static_cast<std::ptrdiff_t>(size_), items_.begin() + static_cast<std::ptrdiff_t>(i));
+    std::copy(items_.begin() + static_cast<std::ptrdiff_t>(i) + 1, items_.begin() + static_cast<std::ptrdiff_t>(size_),
+              items_.begin() + static_cast<std::ptrdiff_t>(i));
     --size_;
   }
   // Inserts at the front; when full the oldest entry falls off the back.

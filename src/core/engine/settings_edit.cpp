@@ -62,8 +62,10 @@ Result<EditEffect> edit(AppConfig& s, Op::DuplicateProfile&& o) {
   if (it == s.profiles.end()) return fail(unknown_profile(o.id));
   config::Profile copy = *it;
   copy.id = ops::new_id("profile");
-  if (o.name && !text::is_blank(*o.name)) copy.name = std::move(*o.name);
-  else copy.name += " 副本";
+  if (o.name && !text::is_blank(*o.name))
+    copy.name = std::move(*o.name);
+  else
+    copy.name += " 副本";
   s.profiles.push_back(copy);
   EditEffect e;
   e.profile = std::move(copy);
@@ -73,7 +75,8 @@ Result<EditEffect> edit(AppConfig& s, Op::DuplicateProfile&& o) {
 Result<EditEffect> edit(AppConfig& s, Op::DeleteProfile&& o) {
   if (o.id == s.active_profile_id) return fail("cannot delete the active profile; activate another profile first");
   if (s.profiles.size() < 2) return fail("cannot delete the last profile");
-  const auto matching = std::count_if(s.profiles.begin(), s.profiles.end(), [&](const auto& p) { return p.id == o.id; });
+  const auto matching =
+      std::count_if(s.profiles.begin(), s.profiles.end(), [&](const auto& p) { return p.id == o.id; });
   if (matching == 0) return fail(unknown_profile(o.id));
   // Several profiles may share one id: never remove the last ones left.
   if (static_cast<std::size_t>(matching) == s.profiles.size()) return fail("cannot delete the last profile");

@@ -29,8 +29,10 @@ bool names_profile(const std::vector<config::Profile>& profiles, std::string_vie
 Result<EditEffect> edit(AppConfig& s, Op::UpdateDisplay&& o) {
   auto it = std::find_if(s.displays.begin(), s.displays.end(),
                          [&](const auto& d) { return d.display_id == o.config.display_id; });
-  if (it != s.displays.end()) *it = std::move(o.config);
-  else s.displays.push_back(std::move(o.config));
+  if (it != s.displays.end())
+    *it = std::move(o.config);
+  else
+    s.displays.push_back(std::move(o.config));
   return EditEffect{};
 }
 
@@ -51,8 +53,10 @@ Result<EditEffect> edit(AppConfig& s, Op::UpdateHotkey&& o) {
       return fail("accelerator conflicts with the hold-to-reveal modifier");
   }
   auto it = std::find_if(s.hotkeys.begin(), s.hotkeys.end(), [&](const auto& b) { return b.action == sent.action; });
-  if (it != s.hotkeys.end()) *it = std::move(o.binding);
-  else s.hotkeys.push_back(std::move(o.binding));
+  if (it != s.hotkeys.end())
+    *it = std::move(o.binding);
+  else
+    s.hotkeys.push_back(std::move(o.binding));
   EditEffect e;
   e.hotkeys_changed = true;
   return e;

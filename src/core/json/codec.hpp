@@ -93,14 +93,22 @@ struct Codec<std::string> {
 
 template <class I>
 constexpr std::string_view integer_name() {
-  if constexpr (std::is_same_v<I, std::uint8_t>) return "u8";
-  else if constexpr (std::is_same_v<I, std::uint16_t>) return "u16";
-  else if constexpr (std::is_same_v<I, std::uint32_t>) return "u32";
-  else if constexpr (std::is_same_v<I, std::uint64_t>) return "u64";
-  else if constexpr (std::is_same_v<I, std::int8_t>) return "i8";
-  else if constexpr (std::is_same_v<I, std::int16_t>) return "i16";
-  else if constexpr (std::is_same_v<I, std::int32_t>) return "i32";
-  else return "i64";
+  if constexpr (std::is_same_v<I, std::uint8_t>)
+    return "u8";
+  else if constexpr (std::is_same_v<I, std::uint16_t>)
+    return "u16";
+  else if constexpr (std::is_same_v<I, std::uint32_t>)
+    return "u32";
+  else if constexpr (std::is_same_v<I, std::uint64_t>)
+    return "u64";
+  else if constexpr (std::is_same_v<I, std::int8_t>)
+    return "i8";
+  else if constexpr (std::is_same_v<I, std::int16_t>)
+    return "i16";
+  else if constexpr (std::is_same_v<I, std::int32_t>)
+    return "i32";
+  else
+    return "i64";
 }
 
 template <class I>
@@ -403,9 +411,8 @@ J write_record(const T& v) {
   J o = J::object();
   std::apply(
       [&](const auto&... f) {
-        ((o[std::string(f.key)] =
-              Codec<typename std::remove_cvref_t<decltype(f)>::Type>::template write<J>(
-                  v.*(std::remove_cvref_t<decltype(f)>::member))),
+        ((o[std::string(f.key)] = Codec<typename std::remove_cvref_t<decltype(f)>::Type>::template write<J>(
+              v.*(std::remove_cvref_t<decltype(f)>::member))),
          ...);
       },
       fields);

@@ -48,7 +48,8 @@ TEST(JsonParse, NulBytesAreNeverTheEnd) {
   };
   const std::vector<Case> cases = {
       {"{}"s, ""},
-      {"{}\0"s, "parse error at line 1, column 3: syntax error while parsing value - unexpected NUL byte; expected end of input"},
+      {"{}\0"s,
+       "parse error at line 1, column 3: syntax error while parsing value - unexpected NUL byte; expected end of input"},
       {"{\"a\":1}\0{\"b\":2}"s,
        "parse error at line 1, column 8: syntax error while parsing value - unexpected NUL byte; expected end of input"},
       {"{\n  \"a\": 1\n}\n \0tail"s,

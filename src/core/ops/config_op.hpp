@@ -104,10 +104,10 @@ struct ConfigOp {
     bool operator==(const ImportConfig&) const = default;
   };
 
-  using Value = std::variant<CreateProfile, UpdateProfile, DuplicateProfile, DeleteProfile, MoveProfile,
-                             CreateTrigger, UpdateTrigger, DeleteTrigger, SeedPresetTriggers, CreateRule,
-                             UpdateRule, DeleteRules, SetRuleEnabled, UpdateDisplay, ResetDisplay, UpdateHotkey,
-                             ResetHotkeys, UpdateGeneral, SetUiTheme, SetMcp, ImportConfig>;
+  using Value = std::variant<CreateProfile, UpdateProfile, DuplicateProfile, DeleteProfile, MoveProfile, CreateTrigger,
+                             UpdateTrigger, DeleteTrigger, SeedPresetTriggers, CreateRule, UpdateRule, DeleteRules,
+                             SetRuleEnabled, UpdateDisplay, ResetDisplay, UpdateHotkey, ResetHotkeys, UpdateGeneral,
+                             SetUiTheme, SetMcp, ImportConfig>;
   Value value;
 
   bool operator==(const ConfigOp&) const = default;

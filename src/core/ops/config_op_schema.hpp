@@ -8,14 +8,14 @@
 
 namespace tessmar::core::json {
 
-#define TESSMAR_OP_SCHEMA(Alt, ...)                        \
-  template <>                                              \
-  struct Schema<ops::ConfigOp::Alt> {                      \
-    static constexpr std::string_view name = #Alt;         \
-    static auto fields() {                                 \
-      using T = ops::ConfigOp::Alt;                        \
-      return std::tuple{__VA_ARGS__};                      \
-    }                                                      \
+#define TESSMAR_OP_SCHEMA(Alt, ...)                \
+  template <>                                      \
+  struct Schema<ops::ConfigOp::Alt> {              \
+    static constexpr std::string_view name = #Alt; \
+    static auto fields() {                         \
+      using T = ops::ConfigOp::Alt;                \
+      return std::tuple{__VA_ARGS__};              \
+    }                                              \
   };
 
 TESSMAR_OP_SCHEMA(CreateProfile, optional_field<&T::template_>("template"), optional_field<&T::name>("name"))
@@ -42,12 +42,13 @@ TESSMAR_OP_SCHEMA(ImportConfig, required<&T::imported>("imported"))
 
 template <>
 struct Codec<ops::ConfigOp> {
-  static constexpr std::array<std::string_view, 21> names{
-      "create_profile", "update_profile", "duplicate_profile", "delete_profile", "move_profile",
-      "create_trigger", "update_trigger", "delete_trigger",    "seed_preset_triggers", "create_rule",
-      "update_rule",    "delete_rules",   "set_rule_enabled",  "update_display", "reset_display",
-      "update_hotkey",  "reset_hotkeys",  "update_general",    "set_ui_theme", "set_mcp",
-      "import_config"};
+  static constexpr std::array<std::string_view, 21> names{"create_profile",   "update_profile", "duplicate_profile",
+                                                          "delete_profile",   "move_profile",   "create_trigger",
+                                                          "update_trigger",   "delete_trigger", "seed_preset_triggers",
+                                                          "create_rule",      "update_rule",    "delete_rules",
+                                                          "set_rule_enabled", "update_display", "reset_display",
+                                                          "update_hotkey",    "reset_hotkeys",  "update_general",
+                                                          "set_ui_theme",     "set_mcp",        "import_config"};
   static_assert(names.size() == std::variant_size_v<ops::ConfigOp::Value>);
   using Impl = StructUnionCodec<ops::ConfigOp, ops::ConfigOp::Value, names.size()>;
   static Result<ops::ConfigOp> read(const Json& j) { return Impl::read(j, names); }

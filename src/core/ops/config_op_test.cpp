@@ -110,8 +110,9 @@ TEST(ConfigOpJson, ReadsEveryOperation) {
       {with("delete_rules", R"({"ids":[]})"), Op{Op::DeleteRules{}}},
       {with("delete_rules", R"({"ids":["r1","r2"]})"), Op{Op::DeleteRules{{"r1", "r2"}}}},
       {with("set_rule_enabled", R"({"id":"r1","enabled":false})"), Op{Op::SetRuleEnabled{"r1", false}}},
-      {with("update_display",
-            R"({"config":{"display_id":"d1","enabled":false,"intensity_override":30,"mode_override":"DimUnfocusedOnly","profile_id":"p1"}})"),
+      {with(
+           "update_display",
+           R"({"config":{"display_id":"d1","enabled":false,"intensity_override":30,"mode_override":"DimUnfocusedOnly","profile_id":"p1"}})"),
        Op{Op::UpdateDisplay{display}}},
       {with("reset_display", R"({"display_id":"d1"})"), Op{Op::ResetDisplay{"d1"}}},
       {with("update_hotkey", R"({"binding":{"action":{"ActivateProfile":"p1"},"accelerator":"Alt+1","enabled":true}})"),

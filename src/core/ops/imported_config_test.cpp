@@ -16,8 +16,11 @@ TEST(ImportedConfigJson, FormsAndErrors) {
     return "ok triggers=" + std::to_string(r->triggers.size());
   };
   const std::string g = kGeneral;
-  EXPECT_EQ(read(R"({"app":"tessmar","schema_version":1,"exported_at":"x","profiles":[],"active_profile_id":"a","rules":[],"displays":[],"hotkeys":[],"general":)" + g + "}"),
-            "ok triggers=0");
+  EXPECT_EQ(
+      read(
+          R"({"app":"tessmar","schema_version":1,"exported_at":"x","profiles":[],"active_profile_id":"a","rules":[],"displays":[],"hotkeys":[],"general":)" +
+          g + "}"),
+      "ok triggers=0");
   EXPECT_EQ(read(R"({"profiles":[],"active_profile_id":"a","rules":[],"displays":[],"hotkeys":[]})"),
             "ERR: missing field `general`");
   EXPECT_EQ(read("[]"), "ERR: invalid length 0, expected struct ImportedConfig with 7 elements");

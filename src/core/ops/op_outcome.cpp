@@ -11,8 +11,8 @@ struct Schema<ops::OpOutcome> {
   static constexpr std::string_view name = "OpOutcome";
   static auto fields() {
     using T = ops::OpOutcome;
-    return std::tuple{required<&T::config>("config"), required<&T::profile>("profile"),
-                      required<&T::rule>("rule"), required<&T::hotkeys_changed>("hotkeys_changed"),
+    return std::tuple{required<&T::config>("config"), required<&T::profile>("profile"), required<&T::rule>("rule"),
+                      required<&T::hotkeys_changed>("hotkeys_changed"),
                       required<&T::general_changed>("general_changed")};
   }
 };

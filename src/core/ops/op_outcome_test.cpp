@@ -13,14 +13,16 @@ TEST(OpOutcomeJson, CompactTextWithKeysInOrder) {
   ASSERT_EQ(config_text.substr(0, 23), R"({"version":1,"profiles")");
 
   OpOutcome rule_made{cfg, std::nullopt, config::AppRule{"rule-1", "Mail", config::RuleType::DimExempt, true}};
-  EXPECT_EQ(json::to_text(rule_made),
-            R"({"config":)" + config_text +
-                R"(,"profile":null,"rule":{"id":"rule-1","process_name":"Mail","rule_type":"DimExempt","enabled":true},)"
-                R"("hotkeys_changed":false,"general_changed":false})");
+  EXPECT_EQ(
+      json::to_text(rule_made),
+      R"({"config":)" + config_text +
+          R"(,"profile":null,"rule":{"id":"rule-1","process_name":"Mail","rule_type":"DimExempt","enabled":true},)"
+          R"("hotkeys_changed":false,"general_changed":false})");
 
   OpOutcome theme_set{cfg, std::nullopt, std::nullopt};
   EXPECT_EQ(json::to_text(theme_set),
-            R"({"config":)" + config_text + R"(,"profile":null,"rule":null,"hotkeys_changed":false,"general_changed":false})");
+            R"({"config":)" + config_text +
+                R"(,"profile":null,"rule":null,"hotkeys_changed":false,"general_changed":false})");
 
   OpOutcome imported{cfg, config::Profile::defaults(), std::nullopt, true, true};
   EXPECT_EQ(json::to_text(imported),

@@ -52,10 +52,12 @@ namespace tessmar::core::rules {
 namespace {
 
 TEST(RuleIndex, AnswersLikeHasRule) {
-  const std::vector<config::AppRule> rules = {
-      rule("Mail", RuleType::PauseWhenFrontmost, false), rule("mail", RuleType::DimExempt),
-      rule("MAIL", RuleType::PauseWhenFrontmost),       rule("Notes", RuleType::PauseWhenFrontmost),
-      rule("Ärger", RuleType::DimExempt),                rule("Notes ", RuleType::DimExempt)};
+  const std::vector<config::AppRule> rules = {rule("Mail", RuleType::PauseWhenFrontmost, false),
+                                              rule("mail", RuleType::DimExempt),
+                                              rule("MAIL", RuleType::PauseWhenFrontmost),
+                                              rule("Notes", RuleType::PauseWhenFrontmost),
+                                              rule("Ärger", RuleType::DimExempt),
+                                              rule("Notes ", RuleType::DimExempt)};
   RuleIndex index(rules);
   for (std::string name : {"Mail", "mAIL", "Notes", "notes", "Notes ", "Ärger", "ärger", "Other", ""}) {
     for (RuleType type : {RuleType::DimExempt, RuleType::PauseWhenFrontmost}) {

@@ -16,9 +16,12 @@ std::string rfc3339_utc(std::chrono::system_clock::time_point t) {
                                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                                 clock.hours().count(), clock.minutes().count(), clock.seconds().count());
   if (fraction != 0) {
-    if (fraction % 1'000'000 == 0) out += fmt::format(".{:03}", fraction / 1'000'000);
-    else if (fraction % 1'000 == 0) out += fmt::format(".{:06}", fraction / 1'000);
-    else out += fmt::format(".{:09}", fraction);
+    if (fraction % 1'000'000 == 0)
+      out += fmt::format(".{:03}", fraction / 1'000'000);
+    else if (fraction % 1'000 == 0)
+      out += fmt::format(".{:06}", fraction / 1'000);
+    else
+      out += fmt::format(".{:09}", fraction);
   }
   out += "+00:00";
   return out;

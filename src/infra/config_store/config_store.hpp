@@ -17,8 +17,8 @@
 #include "core/config/app_config.hpp"
 #include "infra/paths/paths.hpp"
 #include "infra/store/store.hpp"
-#include "result.hpp"
 #include "log/targets.hpp"
+#include "result.hpp"
 
 namespace tessmar::infra::config_store {
 
@@ -29,8 +29,7 @@ class ConfigStore {
  public:
   // `store_file` is the full path of "store.json", or the reason it could
   // not be determined.
-  explicit ConfigStore(Result<std::filesystem::path> store_file,
-                       store::Registry& registry = store::process_registry());
+  explicit ConfigStore(Result<std::filesystem::path> store_file, store::Registry& registry = store::process_registry());
 
   // "store.json" in the application data folder.
   static ConfigStore in_app_data(const paths::Env& env = paths::process_env(),

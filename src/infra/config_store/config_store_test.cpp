@@ -30,7 +30,9 @@ class ConfigStoreTest : public ::testing::Test {
   std::filesystem::path backup_path() const { return dir_ / "store.json.bak"; }
   void write_store(std::string_view bytes) const { dir_.write("store.json", bytes); }
   // A ConfigStore as a fresh process sees it.
-  ConfigStore fresh() { return ConfigStore(store_path(), *(registries_.emplace_back(std::make_unique<store::Registry>()))); }
+  ConfigStore fresh() {
+    return ConfigStore(store_path(), *(registries_.emplace_back(std::make_unique<store::Registry>())));
+  }
   std::string stored() const { return TempDir::read(store_path()); }
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
@@ -111,9 +113,10 @@ TEST_F(ConfigStoreTest, UnusableContentIsBackedUpThenReplacedByDefaults) {
        "store.json parse failed: parse error at line 1, column 2: syntax error while parsing value - invalid literal; "
        "last read: 'th' — falling back to defaults",
        false},
-      {R"([{"config": {}}])", "store.json parse failed: invalid type: sequence, expected a map — falling back to defaults",
+      {R"([{"config": {}}])",
+       "store.json parse failed: invalid type: sequence, expected a map — falling back to defaults", false},
+      {deep, "store.json parse failed: recursion limit exceeded at line 1 column 129 — falling back to defaults",
        false},
-      {deep, "store.json parse failed: recursion limit exceeded at line 1 column 129 — falling back to defaults", false},
       // Valid settings, a NUL and more bytes: the tail would be lost by the first save.
       {R"({"config":{}})" + std::string("\0{\"more\": true}", 16),
        "store.json parse failed: parse error at line 1, column 14: syntax error while parsing value - unexpected NUL "
@@ -203,7 +206,8 @@ TEST_F(ConfigStoreTest, SaveFailuresAreLoggedOncePerChange) {
   cs.save_config(changed);
   cs.save_config(changed);
   EXPECT_EQ(stored(), before);
-  EXPECT_EQ(lines(), (std::vector<std::string>{"WARN tessmar_lib failed to save store.json: File exists (os error 17)"}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{"WARN tessmar_lib failed to save store.json: File exists (os error 17)"}));
 
   std::filesystem::remove(temp);
   cs.save_config(changed);
@@ -225,7 +229,8 @@ TEST_F(ConfigStoreTest, TargetReplacedByFolderFailsTheSaveAndKeepsIt) {
   std::filesystem::create_directory(store_path());
   dir_.write("store.json/inside", "x");
   cs.save_config(AppConfig::defaults());
-  EXPECT_EQ(lines(), (std::vector<std::string>{"WARN tessmar_lib failed to save store.json: Is a directory (os error 21)"}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{"WARN tessmar_lib failed to save store.json: Is a directory (os error 21)"}));
   EXPECT_EQ(TempDir::read(store_path() / "inside"), "x");
 }
 
@@ -234,11 +239,12 @@ TEST_F(ConfigStoreTest, UnreadableStoreIsLeftAloneAndSavesAreHeld) {
   auto cs = fresh();
   EXPECT_EQ(cs.load_config(), AppConfig::defaults());
   EXPECT_TRUE(cs.saves_held());
-  EXPECT_EQ(lines(), (std::vector<std::string>{
-                         "ERROR tessmar_lib cannot read " + store_path().string() +
-                             ": Is a directory (os error 21); leaving it untouched — settings changes will not be saved "
-                             "until the next start",
-                     }));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{
+                "ERROR tessmar_lib cannot read " + store_path().string() +
+                    ": Is a directory (os error 21); leaving it untouched — settings changes will not be saved "
+                    "until the next start",
+            }));
   // Even when the file becomes readable later in the run, it is not overwritten.
   std::filesystem::remove(store_path());
   write_store(R"({"config": "the user's settings"})");
@@ -304,10 +310,12 @@ TEST_F(ConfigStoreTest, FailedBackupHoldsSaves) {
     EXPECT_TRUE(cs.saves_held());
     auto l = lines();
     ASSERT_EQ(l.size(), 3u);
-    EXPECT_EQ(l[1], "WARN tessmar_lib failed to back up store.json before default fallback: Is a directory (os error 21)");
-    EXPECT_EQ(l[2],
-              "ERROR tessmar_lib store.json could not be backed up; leaving it untouched — settings changes will not be "
-              "saved until the next start");
+    EXPECT_EQ(l[1],
+              "WARN tessmar_lib failed to back up store.json before default fallback: Is a directory (os error 21)");
+    EXPECT_EQ(
+        l[2],
+        "ERROR tessmar_lib store.json could not be backed up; leaving it untouched — settings changes will not be "
+        "saved until the next start");
     cs.save_config(AppConfig::defaults());
     EXPECT_EQ(stored(), content);
     EXPECT_EQ(lines().size(), 3u);
@@ -329,9 +337,7 @@ TEST_F(ConfigStoreTest, InAppDataUsesTheDataFolder) {
   store::Registry reg;
   const std::string data = dir_.path().string();
   auto cs = ConfigStore::in_app_data(
-      [&](std::string_view name) {
-        return name == "XDG_DATA_HOME" ? std::optional<std::string>(data) : std::nullopt;
-      },
+      [&](std::string_view name) { return name == "XDG_DATA_HOME" ? std::optional<std::string>(data) : std::nullopt; },
       reg);
   cs.load_config();
   cs.save_config(custom_config());

@@ -15,7 +15,9 @@ TEST(QuotedPath, EscapesAndReplacesInvalidBytes) {
       {"/tmp/a.log", "/tmp/a.log", "\"/tmp/a.log\""},
       {"/a \"b\"\\c", "/a \"b\"\\c", "\"/a \\\"b\\\"\\\\c\""},
       {"a\nb\tc\x01", "a\nb\tc\x01", "\"a\\nb\\tc\\u{1}\""},
-      {"\xff" "x\xc3\xa9", "\xEF\xBF\xBDx\xc3\xa9", "\"\xEF\xBF\xBDx\xc3\xa9\""},
+      {"\xff"
+       "x\xc3\xa9",
+       "\xEF\xBF\xBDx\xc3\xa9", "\"\xEF\xBF\xBDx\xc3\xa9\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(display_text(c.raw), c.display) << c.raw;

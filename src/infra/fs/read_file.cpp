@@ -12,7 +12,9 @@ namespace tessmar::infra::fs {
 
 namespace {
 
-std::unexpected<ReadFailure> os_failure(int errnum) { return std::unexpected(ReadFailure{errnum, os_error_text(errnum)}); }
+std::unexpected<ReadFailure> os_failure(int errnum) {
+  return std::unexpected(ReadFailure{errnum, os_error_text(errnum)});
+}
 
 std::unexpected<ReadFailure> too_large() { return std::unexpected(ReadFailure{EFBIG, "file too large"}); }
 

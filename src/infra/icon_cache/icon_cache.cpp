@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <fmt/format.h>
 #include <system_error>
 
 #include "infra/fs/os_error.hpp"

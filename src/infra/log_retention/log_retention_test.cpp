@@ -1,7 +1,7 @@
 #include "infra/log_retention/log_retention.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -32,8 +32,8 @@ TEST(LogRetention, DeletesOnlyLogFilesOlderThanTheCutOff) {
     bool kept;
   };
   const Case cases[] = {
-      {"exact.log", 1800s, true},  {"older.log", 1801s, false}, {"panic.log", 5000s, false},
-      {"trace.LOG", 5000s, true},  {"notes.txt", 5000s, true},  {".log", 5000s, true},
+      {"exact.log", 1800s, true}, {"older.log", 1801s, false}, {"panic.log", 5000s, false},
+      {"trace.LOG", 5000s, true}, {"notes.txt", 5000s, true},  {".log", 5000s, true},
   };
   for (const auto& c : cases) {
     dir.write(c.name, "x");
@@ -51,8 +51,9 @@ TEST(LogRetention, DeletesOnlyLogFilesOlderThanTheCutOff) {
   EXPECT_EQ(lines.back(), "[LogRetention] Removed 2 stale log(s) from " + quoted_dir);
   lines.pop_back();
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"[LogRetention] Removed stale log: \"" + (dir / "older.log").string() + "\"",
-                                             "[LogRetention] Removed stale log: \"" + (dir / "panic.log").string() + "\""}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"[LogRetention] Removed stale log: \"" + (dir / "older.log").string() + "\"",
+                                      "[LogRetention] Removed stale log: \"" + (dir / "panic.log").string() + "\""}));
 }
 
 TEST(LogRetention, RemovesALinkToAnOldFileButNotItsTarget) {

@@ -68,7 +68,8 @@ void Connection::read_header() {
 
 void Connection::on_header(beast::error_code ec) {
   if (state_ == State::Closed) return;
-  if (ec == http::error::header_limit) return refuse(http::status::request_header_fields_too_large, "request header too large");
+  if (ec == http::error::header_limit)
+    return refuse(http::status::request_header_fields_too_large, "request header too large");
   if (ec) return close();
   state_ = State::Busy;
   stream_.expires_never();
@@ -145,7 +146,8 @@ Session* Connection::request_session(std::string& id) {
 void Connection::post_message() {
   auto content_type = field("Content-Type");
   if (!content_type || media_type(*content_type) != "application/json")
-    return refuse(http::status::unsupported_media_type, "Unsupported Media Type: Content-Type must be application/json");
+    return refuse(http::status::unsupported_media_type,
+                  "Unsupported Media Type: Content-Type must be application/json");
   auto accept = field("Accept");
   if (!accepts(accept, "application/json") || !accepts(accept, "text/event-stream"))
     return refuse(http::status::not_acceptable,
@@ -249,9 +251,8 @@ void Connection::send_keep_alive() {
 
 // A client sends nothing on an event stream: whatever arrives, or the end, closes it.
 void Connection::watch_stream_peer() {
-  stream_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code, std::size_t) {
-    self->close();
-  });
+  stream_.async_read_some(net::buffer(scratch_),
+                          [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
 }
 
 void Connection::end_stream() {
@@ -306,10 +307,11 @@ void Connection::close_after_answer() {
 }
 
 void Connection::drain(std::size_t so_far) {
-  stream_.async_read_some(net::buffer(scratch_), [self = shared_from_this(), so_far](beast::error_code ec, std::size_t n) {
-    if (ec || so_far + n > kDrainLimit) return self->close();
-    self->drain(so_far + n);
-  });
+  stream_.async_read_some(net::buffer(scratch_),
+                          [self = shared_from_this(), so_far](beast::error_code ec, std::size_t n) {
+                            if (ec || so_far + n > kDrainLimit) return self->close();
+                            self->drain(so_far + n);
+                          });
 }
 
 void Connection::on_server_stop() {

@@ -42,7 +42,8 @@ bool valid_id(const json& id) { return id.is_string() || id.is_number_integer();
 std::variant<json, RpcError> call_tool(const McpServer& server, const json& params, std::string_view body) {
   const auto name = params.find("name");
   if (name == params.end()) return RpcError{kInvalidParams, "missing field `name`"};
-  if (!name->is_string()) return RpcError{kInvalidParams, "invalid type: " + core::json::describe(*name) + ", expected a string"};
+  if (!name->is_string())
+    return RpcError{kInvalidParams, "invalid type: " + core::json::describe(*name) + ", expected a string"};
   ToolArguments args;
   const auto arguments = params.find("arguments");
   if (arguments != params.end() && !arguments->is_null()) {
@@ -89,8 +90,10 @@ RpcReply handle_message(std::string_view body, const RpcContext& context) {
   const bool has_id = id_it != msg.end();
   const json id = has_id && valid_id(*id_it) ? *id_it : json(nullptr);
   const auto version = msg.find("jsonrpc");
-  if (version == msg.end() || *version != "2.0") return refused(400, id, kInvalidRequest, "Invalid Request: jsonrpc must be \"2.0\"");
-  if (has_id && !valid_id(*id_it)) return refused(400, nullptr, kInvalidRequest, "Invalid Request: id must be a text or an integer");
+  if (version == msg.end() || *version != "2.0")
+    return refused(400, id, kInvalidRequest, "Invalid Request: jsonrpc must be \"2.0\"");
+  if (has_id && !valid_id(*id_it))
+    return refused(400, nullptr, kInvalidRequest, "Invalid Request: id must be a text or an integer");
 
   const auto method = msg.find("method");
   if (method == msg.end()) {

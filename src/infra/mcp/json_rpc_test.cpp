@@ -67,25 +67,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"call without a name", R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{}})", true, 200, 4,
              -32602},
         Case{"call with arguments not an object",
-             R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"ping","arguments":[]}})", true, 200,
-             4, -32602},
+             R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"ping","arguments":[]}})", true, 200, 4,
+             -32602},
         Case{"tools/list", R"({"jsonrpc":"2.0","id":5,"method":"tools/list"})", true, 200, 5, 0},
         Case{"notification", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", true, 202, nullptr, 0},
         Case{"client answer", R"({"jsonrpc":"2.0","id":9,"result":{}})", true, 202, nullptr, 0},
         Case{"initialize in a session", R"({"jsonrpc":"2.0","id":1,"method":"initialize",
-             "params":{"protocolVersion":"2025-11-25"}})", true, 200, 1, -32600},
+             "params":{"protocolVersion":"2025-11-25"}})",
+             true, 200, 1, -32600},
         Case{"initialize", R"({"jsonrpc":"2.0","id":1,"method":"initialize",
              "params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})",
              false, 200, 1, 0},
         Case{"initialize without a version", R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})", false,
              200, 1, -32602},
         Case{"request without a session", R"({"jsonrpc":"2.0","id":1,"method":"ping"})", false, 400, 1, -32600},
-        Case{"notification without a session", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", false,
-             400, nullptr, -32600}));
+        Case{"notification without a session", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", false, 400,
+             nullptr, -32600}));
 
 TEST(Initialize, OpensASessionWithTheNegotiatedVersion) {
-  auto reply = handle_message(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2024-11-05"}})",
-                              RpcContext{nullptr, "9.9.9"});
+  auto reply =
+      handle_message(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2024-11-05"}})",
+                     RpcContext{nullptr, "9.9.9"});
   EXPECT_TRUE(reply.opens_session);
   EXPECT_EQ(reply.protocol_version, "2024-11-05");
   const json result = json::parse(reply.body)["result"];
@@ -96,22 +98,54 @@ TEST(Initialize, OpensASessionWithTheNegotiatedVersion) {
 // Random input, bounded in count: every message gets an answer of a known
 // status whose body (when there is one) is a JSON-RPC message.
 TEST(MessagesAtRandom, AlwaysGetAWellFormedAnswer) {
-  const std::vector<std::string> pieces = {
-      "{", "}", "[", "]", ",", ":", "\"jsonrpc\"", "\"2.0\"", "\"id\"", "1", "-1", "1e999", "\"method\"",
-      "\"ping\"", "\"tools/call\"", "\"tools/list\"", "\"initialize\"", "\"params\"", "\"arguments\"", "\"text\"",
-      "\"name\"", "null", "true", "\"\\u0000\"", "\"\\ud800\"", "\xff", "\"\xc3\xa9\"", " ", "\"protocolVersion\"",
-      "\"2025-11-25\"", "0.5", "\"get_settings\"", "\"result\"", "\"error\""};
+  const std::vector<std::string> pieces = {"{",
+                                           "}",
+                                           "[",
+                                           "]",
+                                           ",",
+                                           ":",
+                                           "\"jsonrpc\"",
+                                           "\"2.0\"",
+                                           "\"id\"",
+                                           "1",
+                                           "-1",
+                                           "1e999",
+                                           "\"method\"",
+                                           "\"ping\"",
+                                           "\"tools/call\"",
+                                           "\"tools/list\"",
+                                           "\"initialize\"",
+                                           "\"params\"",
+                                           "\"arguments\"",
+                                           "\"text\"",
+                                           "\"name\"",
+                                           "null",
+                                           "true",
+                                           "\"\\u0000\"",
+                                           "\"\\ud800\"",
+                                           "\xff",
+                                           "\"\xc3\xa9\"",
+                                           " ",
+                                           "\"protocolVersion\"",
+                                           "\"2025-11-25\"",
+                                           "0.5",
+                                           "\"get_settings\"",
+                                           "\"result\"",
+                                           "\"error\""};
   std::mt19937 rng(12345);
   auto message = [&] {
     // Half of the inputs start from a valid request and are cut or spliced.
     std::string s;
-    if (rng() % 2) s = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"ping","arguments":{"text":"x"}}})";
+    if (rng() % 2)
+      s = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"ping","arguments":{"text":"x"}}})";
     const int n = static_cast<int>(rng() % 24);
     for (int i = 0; i < n; ++i) {
       const auto& p = pieces[rng() % pieces.size()];
       const std::size_t at = s.empty() ? 0 : rng() % (s.size() + 1);
-      if (rng() % 4 == 0 && !s.empty()) s.erase(at, 1 + rng() % 4);
-      else s.insert(at, p);
+      if (rng() % 4 == 0 && !s.empty())
+        s.erase(at, 1 + rng() % 4);
+      else
+        s.insert(at, p);
     }
     return s;
   };

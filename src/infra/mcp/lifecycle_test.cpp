@@ -31,7 +31,8 @@ struct Rig {
                        std::lock_guard lock(mutex);
                        return settings;
                      },
-                     "1.0.0", {}};
+                     "1.0.0",
+                     {}};
   McpState state;
   testing::LogCapture log;
 
@@ -81,7 +82,8 @@ TEST_P(Reconcile, BringsTheServerInLineWithTheSettings) {
     ASSERT_TRUE(before);
     rig.log.clear();
   }
-  rig.set({.enabled = c.enabled, .port = c.port == PortIs::Same ? p : q, .token = c.token, .allowed_tools = std::nullopt});
+  rig.set(
+      {.enabled = c.enabled, .port = c.port == PortIs::Same ? p : q, .token = c.token, .allowed_tools = std::nullopt});
   auto r = reconcile(rig.context, rig.state);
   if (c.error.empty()) {
     EXPECT_TRUE(r) << c.why << ": " << r.error();
@@ -111,18 +113,53 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"off with a token", Before::Empty, false, "t", PortIs::Same, "", false, false, {}},
         Case{"on without a token", Before::Empty, true, "", PortIs::Same, kEmpty, false, false, {}},
         Case{"on with a blank token", Before::Empty, true, " \t\u3000", PortIs::Same, kEmpty, false, false, {}},
-        Case{"on with a token", Before::Empty, true, "t", PortIs::Same, "", true, false,
+        Case{"on with a token",
+             Before::Empty,
+             true,
+             "t",
+             PortIs::Same,
+             "",
+             true,
+             false,
              {"mcp server listening on 127.0.0.1:{P}/mcp"}},
         Case{"unchanged", Before::Running, true, "old-token", PortIs::Same, "", true, true, {}},
         Case{"token rotated", Before::Running, true, "new-token", PortIs::Same, "", true, true, {}},
         Case{"token with blanks around it", Before::Running, true, " t ", PortIs::Same, "", true, true, {}},
-        Case{"switched off", Before::Running, false, "old-token", PortIs::Same, "", false, false,
+        Case{"switched off",
+             Before::Running,
+             false,
+             "old-token",
+             PortIs::Same,
+             "",
+             false,
+             false,
              {"mcp: stopping server (port {P})"}},
-        Case{"token emptied", Before::Running, true, "", PortIs::Same, kEmpty, false, false,
+        Case{"token emptied",
+             Before::Running,
+             true,
+             "",
+             PortIs::Same,
+             kEmpty,
+             false,
+             false,
              {"mcp: stopping server (port {P})"}},
-        Case{"port changed", Before::Running, true, "old-token", PortIs::Other, "", true, false,
+        Case{"port changed",
+             Before::Running,
+             true,
+             "old-token",
+             PortIs::Other,
+             "",
+             true,
+             false,
              {"mcp: stopping server (port {P})", "mcp server listening on 127.0.0.1:{Q}/mcp"}},
-        Case{"port changed while off", Before::Running, false, "old-token", PortIs::Other, "", false, false,
+        Case{"port changed while off",
+             Before::Running,
+             false,
+             "old-token",
+             PortIs::Other,
+             "",
+             false,
+             false,
              {"mcp: stopping server (port {P})"}}));
 
 TEST(ReconcileFailures, UnreadableSettingsChangeNothing) {

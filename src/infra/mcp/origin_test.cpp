@@ -29,10 +29,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostHeader,
                                            Case{"127.0.0.1:65536", false}, Case{"127.0.0.1:", false},
                                            Case{"127.0.0.1:123456", false}, Case{"127.0.0.1:8a", false},
                                            Case{"127.0.0.1:+80", false}, Case{"::1:18788", false},
-                                           Case{"localhost.evil.example", false},
-                                           Case{"evil.example:18788", false}, Case{"127.0.0.2", false},
-                                           Case{"0.0.0.0", false}, Case{"", false}, Case{" localhost", false},
-                                           Case{std::nullopt, false}));
+                                           Case{"localhost.evil.example", false}, Case{"evil.example:18788", false},
+                                           Case{"127.0.0.2", false}, Case{"0.0.0.0", false}, Case{"", false},
+                                           Case{" localhost", false}, Case{std::nullopt, false}));
 
 class OriginHeader : public ::testing::TestWithParam<Case> {};
 TEST_P(OriginHeader, IsALoopbackOriginWhenSent) {

@@ -43,7 +43,8 @@ class HttpServer::Impl {
   // network thread. The network thread keeps running until `done` has run.
   template <class Job, class Done>
   void off_thread(Job job, Done done) {
-    net::post(workers, [this, guard = net::make_work_guard(io), job = std::move(job), done = std::move(done)]() mutable {
+    net::post(workers, [this, guard = net::make_work_guard(io), job = std::move(job),
+                        done = std::move(done)]() mutable {
       auto result = job();
       net::post(io, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
     });

@@ -39,7 +39,8 @@ class SessionTable {
 
   // Opens a session with a fresh id; fails when the table is full of
   // sessions that are in use, or when the random source fails.
-  Result<std::string> open(std::shared_ptr<const McpServer> server, std::string protocol_version, Clock::time_point now);
+  Result<std::string> open(std::shared_ptr<const McpServer> server, std::string protocol_version,
+                           Clock::time_point now);
 
   // The live session of that id, marked as used now; none when unknown or expired.
   Session* find(const std::string& id, Clock::time_point now);

@@ -42,11 +42,11 @@ TEST_P(AllowedTools, NarrowTheListAndTheCalls) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AllowedTools,
-                         ::testing::Values(AllowedCase{std::nullopt, {"get_settings", "ping"}},
-                                           AllowedCase{Names{"ping"}, {"ping"}}, AllowedCase{Names{}, {}},
-                                           AllowedCase{Names{"PING"}, {}},
-                                           AllowedCase{Names{"ping", "nope", "get_settings"}, {"get_settings", "ping"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AllowedTools,
+    ::testing::Values(AllowedCase{std::nullopt, {"get_settings", "ping"}}, AllowedCase{Names{"ping"}, {"ping"}},
+                      AllowedCase{Names{}, {}}, AllowedCase{Names{"PING"}, {}},
+                      AllowedCase{Names{"ping", "nope", "get_settings"}, {"get_settings", "ping"}}));
 
 TEST(Tools, AreDescribedByNameDescriptionAndSchemaOnly) {
   const McpServer server(settings_of(core::config::AppConfig::defaults()), std::nullopt);
@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PingCase{"empty text", R"({"text":""})", false, ""},
                       PingCase{"UTF-8 and escapes", R"({"text":"你好 \u00e9\n\"q\""})", false, "你好 é\n\"q\""},
                       PingCase{"other members ignored", R"({"text":"a","extra":[1,{"text":2}]})", false, "a"},
-                      PingCase{"nested repeated key is no repetition", R"({"x":{"text":1,"text":2},"text":"a"})",
-                               false, "a"},
+                      PingCase{"nested repeated key is no repetition", R"({"x":{"text":1,"text":2},"text":"a"})", false,
+                               "a"},
                       PingCase{"no arguments", "", true, "missing field `text`"},
                       PingCase{"null arguments", "null", true, "missing field `text`"},
                       PingCase{"empty object", "{}", true, "missing field `text`"},

@@ -71,9 +71,7 @@ struct Answer {
 
 class Client {
  public:
-  explicit Client(std::uint16_t port) : socket_(io_) {
-    socket_.connect({net::ip::make_address_v4("127.0.0.1"), port});
-  }
+  explicit Client(std::uint16_t port) : socket_(io_) { socket_.connect({net::ip::make_address_v4("127.0.0.1"), port}); }
 
   void write(std::string_view bytes) { net::write(socket_, net::buffer(bytes.data(), bytes.size())); }
 
@@ -284,18 +282,21 @@ TEST(Wire, RefusesWhatTheTransportCannotServe) {
       {"unknown session", req([](Req& r) {
          r.session = "00000000000000000000000000000000";
          r.body = kPing;
-       }), 404},
+       }),
+       404},
       {"request without a session", req([](Req& r) { r.body = kPing; }), 400},
       {"not JSON", req([](Req& r) { r.body = "{"; }), 400},
       {"unsupported protocol version header", req([](Req& r) { r.extra = {"MCP-Protocol-Version: 1999-01-01"}; }), 400},
       {"GET without a session", req([](Req& r) {
          r.method = "GET";
          r.accept = "text/event-stream";
-       }), 400},
+       }),
+       400},
       {"DELETE of an unknown session", req([](Req& r) {
          r.method = "DELETE";
          r.session = "ffffffffffffffffffffffffffffffff";
-       }), 404},
+       }),
+       404},
   };
   for (const auto& k : cases) {
     Client c(s.port());

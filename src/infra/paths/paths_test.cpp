@@ -23,11 +23,13 @@ TEST(Paths, AppDataAndStateFolders) {
   };
   const Case cases[] = {
       {{{"XDG_DATA_HOME", "/x/data"}, {"XDG_STATE_HOME", "/x/state"}, {"HOME", "/home/u"}},
-       "/x/data/com.tessmar.app", "/x/state/com.tessmar.app"},
+       "/x/data/com.tessmar.app",
+       "/x/state/com.tessmar.app"},
       {{{"HOME", "/home/u"}}, "/home/u/.local/share/com.tessmar.app", "/home/u/.local/state/com.tessmar.app"},
       // Empty and relative XDG values are ignored.
       {{{"XDG_DATA_HOME", ""}, {"XDG_STATE_HOME", "rel/state"}, {"HOME", "/home/u"}},
-       "/home/u/.local/share/com.tessmar.app", "/home/u/.local/state/com.tessmar.app"},
+       "/home/u/.local/share/com.tessmar.app",
+       "/home/u/.local/state/com.tessmar.app"},
       {{}, nullptr, nullptr},
       {{{"HOME", ""}}, nullptr, nullptr},
       {{{"HOME", "relative"}}, nullptr, nullptr},

@@ -55,7 +55,8 @@ std::expected<std::shared_ptr<Store>, OpenError> Registry::open(const std::files
   auto bytes = fs::read_file(file);
   Json data = Json::object();
   if (!bytes) {
-    if (bytes.error().os_error != ENOENT) return std::unexpected(OpenError{OpenErrorKind::Unreadable, bytes.error().text});
+    if (bytes.error().os_error != ENOENT)
+      return std::unexpected(OpenError{OpenErrorKind::Unreadable, bytes.error().text});
   } else if (!bytes->empty()) {
     auto parsed = core::json::parse(*bytes);
     if (!parsed) return std::unexpected(OpenError{OpenErrorKind::Invalid, parsed.error()});

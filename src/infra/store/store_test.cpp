@@ -94,7 +94,8 @@ TEST(Store, SaveWritesPrettyJsonWithMode0600) {
   s->set("b", Json::parse(R"({"y":1,"x":[true]})"));
   s->set("a", "text");
   ASSERT_TRUE(s->save());
-  EXPECT_EQ(TempDir::read(file), "{\n  \"a\": \"text\",\n  \"b\": {\n    \"x\": [\n      true\n    ],\n    \"y\": 1\n  }\n}");
+  EXPECT_EQ(TempDir::read(file),
+            "{\n  \"a\": \"text\",\n  \"b\": {\n    \"x\": [\n      true\n    ],\n    \"y\": 1\n  }\n}");
   struct stat st {};
   ::stat(file.c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0600u);

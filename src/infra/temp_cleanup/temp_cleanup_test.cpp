@@ -1,7 +1,7 @@
 #include "infra/temp_cleanup/temp_cleanup.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -41,8 +41,8 @@ TEST(TempCleanup, DeletesStalePrefixedRegularFiles) {
     bool kept;
   };
   const Case cases[] = {
-      {"export_exact", 86400s, true},  {"export_old", 86401s, false}, {"screenshot_1.png", 90000s, false},
-      {"Export_1", 90000s, true},      {"other_1", 90000s, true},     {"xexport_1", 90000s, true},
+      {"export_exact", 86400s, true}, {"export_old", 86401s, false}, {"screenshot_1.png", 90000s, false},
+      {"Export_1", 90000s, true},     {"other_1", 90000s, true},     {"xexport_1", 90000s, true},
   };
   for (const auto& c : cases) {
     dir.write(c.name, "x");

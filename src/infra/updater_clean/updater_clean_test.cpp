@@ -17,8 +17,8 @@ TEST(UpdaterClean, NameRule) {
     bool leftover;
   };
   const Case cases[] = {
-      {"tessmar-updater-20260101", true}, {"tessmar_updater", true},        {"tessmar-updater-20261216", false},
-      {"Tessmar-updater", false},         {"tessmar-update", false},        {"x-tessmar-updater", false},
+      {"tessmar-updater-20260101", true}, {"tessmar_updater", true}, {"tessmar-updater-20261216", false},
+      {"Tessmar-updater", false},         {"tessmar-update", false}, {"x-tessmar-updater", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_leftover(c.name, "20261216"), c.leftover) << c.name;
 }

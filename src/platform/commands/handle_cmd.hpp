@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "core/engine/dim_engine.hpp"
+#include "log/targets.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/commands/user_cmd.hpp"
-#include "log/targets.hpp"
 
 namespace tessmar::platform::commands {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/displays/displays.hpp"
-#include "platform/desktop.hpp"
 #include "log/targets.hpp"
+#include "platform/desktop.hpp"
 
 namespace tessmar::platform::displays {
 

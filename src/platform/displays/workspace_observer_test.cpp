@@ -133,7 +133,8 @@ TEST(WorkspaceObserver, AddedDisplayAboveThePrimaryIsLoggedAndFlipped) {
   ASSERT_EQ(rig.last_list.size(), 2u);
   EXPECT_EQ(rig.last_list[1].frame.y, -1080);
   EXPECT_EQ(rig.logs.messages_of(kLogTarget),
-            std::vector<std::string>{R"(screen params changed: 2 display(s) [("1", 1512.0, 982.0), ("2", 1920.0, 1080.0)])"});
+            std::vector<std::string>{
+                R"(screen params changed: 2 display(s) [("1", 1512.0, 982.0), ("2", 1920.0, 1080.0)])"});
 }
 
 TEST(WorkspaceObserver, TheSameDisplaysInAnotherOrderAreAChange) {

@@ -148,8 +148,9 @@ class Receiver {
   // nothing came.
   std::optional<T> receive_for(std::chrono::nanoseconds timeout, ReceiveEnd* end = nullptr) {
     std::unique_lock lock(core_->mutex);
-    const bool ready = core_->arrived.wait_for(
-        lock, timeout, [&] { return core_->closed || !core_->queue.empty() || core_->senders == 0; });
+    const bool ready = core_->arrived.wait_for(lock, timeout, [&] {
+      return core_->closed || !core_->queue.empty() || core_->senders == 0;
+    });
     auto value = pop_locked();
     if (!value && end) *end = ready ? ReceiveEnd::Disconnected : ReceiveEnd::TimedOut;
     return value;

@@ -65,7 +65,10 @@ TEST(Channel, ReceiveEndsWhenEverySenderIsGoneAndTheQueueIsEmpty) {
 TEST(Channel, CloseEndsReceiveAndFailsLaterSends) {
   auto [sender, receiver] = make_channel<int>();
   sender.send(1);
-  std::thread waiter([&] { EXPECT_EQ(receiver.receive(), 1); EXPECT_EQ(receiver.receive(), std::nullopt); });
+  std::thread waiter([&] {
+    EXPECT_EQ(receiver.receive(), 1);
+    EXPECT_EQ(receiver.receive(), std::nullopt);
+  });
   std::this_thread::sleep_for(10ms);
   sender.close();
   waiter.join();

@@ -25,7 +25,9 @@ EngineHandle::EngineHandle(MsgSender sender, std::shared_ptr<const SharedEngineS
 
 core::engine::EngineState EngineHandle::state() const { return state_->copy(); }
 
-void EngineHandle::send(commands::UserCmd cmd) const { (void)sender_.send(PlatformMsg{PlatformMsg::Cmd{std::move(cmd)}}); }
+void EngineHandle::send(commands::UserCmd cmd) const {
+  (void)sender_.send(PlatformMsg{PlatformMsg::Cmd{std::move(cmd)}});
+}
 
 Result<core::config::AppConfig> EngineHandle::config() const {
   if (mark_ && mark_->is_current()) return fail(std::string(kEngineCallFromEngineThread));

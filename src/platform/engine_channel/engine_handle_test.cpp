@@ -135,7 +135,9 @@ TEST(EngineHandle, TimeoutWithAStalledEngineAndTheLateReplyIsDropped) {
 TEST(EngineHandle, ARequestDroppedUnansweredIsATimeoutWithoutWaitingTheLimit) {
   Rig rig;
   auto h = rig.handle(10s);
-  std::thread engine([&] { auto msg = rig.receiver->receive(); /* dropped without a reply */ });
+  std::thread engine([&] {
+    auto msg = rig.receiver->receive(); /* dropped without a reply */
+  });
   auto cfg = h.config();  // answers when the request is dropped, not after the 10 s
   engine.join();
   ASSERT_FALSE(cfg);

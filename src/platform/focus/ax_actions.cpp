@@ -19,8 +19,6 @@ std::size_t raise_windows(Accessibility& ax, std::int32_t pid, const std::vector
   return raised;
 }
 
-bool ax_request_accessibility(Accessibility& ax) {
-  return ax.is_process_trusted_with_prompt();
-}
+bool ax_request_accessibility(Accessibility& ax) { return ax.is_process_trusted_with_prompt(); }
 
 }  // namespace tessmar::platform::focus

@@ -13,8 +13,8 @@ namespace tessmar::platform::focus {
 namespace {
 
 using namespace std::chrono_literals;
-using test::eventually;
 using test::EventQueue;
+using test::eventually;
 using test::Scene;
 
 constexpr std::int32_t kEditor = 100;
@@ -83,8 +83,8 @@ TEST_F(AxThread, NotificationWithoutAUsableWindowNumberHasNoHint) {
   scene.desktop.edit_window(2, [](sim::SimWindow& w) { w.ax_number_readable = false; });
   start();
   ASSERT_TRUE(observed(kEditor));
-  for (std::optional<std::uint32_t> wid : {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(0u),
-                                           std::optional<std::uint32_t>(2u)}) {
+  for (std::optional<std::uint32_t> wid :
+       {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(0u), std::optional<std::uint32_t>(2u)}) {
     ASSERT_EQ(scene.desktop.post_ax_notification(kEditor, kAxFocusedWindowChangedNotification, wid), 1u);
     auto event = queue.pop(2s);
     ASSERT_TRUE(event && test::focused_info(*event));
@@ -167,8 +167,9 @@ TEST_F(AxThread, FailedRegistrationIsLoggedAndTheOtherStillWorks) {
   ASSERT_TRUE(eventually([&] {
     return capture.count("AXObserverAddNotification(AXMainWindowChanged) failed for pid 100: error -25207") == 1;
   }));
-  ASSERT_TRUE(eventually(
-      [&] { return scene.desktop.observed_notifications(kEditor) == std::vector<std::string>{"AXFocusedWindowChanged"}; }));
+  ASSERT_TRUE(eventually([&] {
+    return scene.desktop.observed_notifications(kEditor) == std::vector<std::string>{"AXFocusedWindowChanged"};
+  }));
   ASSERT_EQ(scene.desktop.post_ax_notification(kEditor, kAxFocusedWindowChangedNotification, 2), 1u);
   auto event = queue.pop(2s);
   ASSERT_TRUE(event && test::focused_info(*event));

@@ -7,13 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
-#include <thread>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/engine/focus_event.hpp"
@@ -101,7 +101,8 @@ class EventQueue {
                                         std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return std::nullopt;
       auto event = pop(left);
       if (!event) return std::nullopt;
@@ -147,8 +148,11 @@ inline bool eventually(const std::function<bool()>& condition,
 class CountingDesktop final : public Desktop {
  public:
   explicit CountingDesktop(Desktop& inner)
-      : inner_(inner), server_(inner.window_server(), *this), ax_(inner.accessibility(), *this),
-        apps_(inner.running_applications(), *this), images_(inner.images(), *this) {}
+      : inner_(inner),
+        server_(inner.window_server(), *this),
+        ax_(inner.accessibility(), *this),
+        apps_(inner.running_applications(), *this),
+        images_(inner.images(), *this) {}
 
   MainLoop& main_loop() override { return inner_.main_loop(); }
   WindowServer& window_server() override { return server_; }

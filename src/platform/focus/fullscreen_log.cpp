@@ -28,8 +28,9 @@ LastCheck& last_check() {
 }  // namespace
 
 std::string fullscreen_check_line(std::string_view owner_name, std::int32_t pid, const FullscreenCheck& check) {
-  return fmt::format("fullscreen check: {} pid={} wid={} covers_display={} sky={} ax={}", core::json::quoted(owner_name), pid,
-                     check.wid, check.covers_display, optional_text(check.sky), optional_text(check.ax));
+  return fmt::format("fullscreen check: {} pid={} wid={} covers_display={} sky={} ax={}",
+                     core::json::quoted(owner_name), pid, check.wid, check.covers_display, optional_text(check.sky),
+                     optional_text(check.ax));
 }
 
 void note_fullscreen_check(std::string_view owner_name, std::int32_t pid, const FullscreenCheck& check) {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "log/log.hpp"
 #include "platform/focus/engine_sender.hpp"
 #include "platform/focus/focus_test_support.hpp"
-#include "log/log.hpp"
 #include "platform/thread_name.hpp"
 
 namespace tessmar::platform::focus {

@@ -17,12 +17,12 @@ namespace {
 
 using test::display;
 using test::DisplayInfo;
+using test::focused_info;
 using test::FocusEvent;
 using test::Rect;
-using test::WindowInfo;
-using test::focused_info;
 using test::Scene;
 using test::two_displays;
+using test::WindowInfo;
 
 constexpr std::int32_t kEditor = 100;
 constexpr std::int32_t kMail = 200;
@@ -210,12 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
         FullscreenCase{"sky_user_covering", Sky::User, true, kFull, true, false, false},
         // Without an answer: accessibility when trusted and display-sized, else covering.
         FullscreenCase{"covers_two_inside_ax_unknown", Sky::Absent, true, kTwoInside, std::nullopt, true, true},
-        FullscreenCase{"two_and_a_half_inside_ax_unknown", Sky::Absent, true, kTwoAndAHalfInsideRight,
-                       std::nullopt, false, true},
+        FullscreenCase{"two_and_a_half_inside_ax_unknown", Sky::Absent, true, kTwoAndAHalfInsideRight, std::nullopt,
+                       false, true},
         FullscreenCase{"covers_ax_false", Sky::Absent, true, kFull, false, false, true},
         FullscreenCase{"fills_ax_true", Sky::Absent, true, kNinetyPercentShortOfBottom, true, true, true},
-        FullscreenCase{"fills_ax_unknown", Sky::Absent, true, kNinetyPercentShortOfBottom, std::nullopt, false,
-                       true},
+        FullscreenCase{"fills_ax_unknown", Sky::Absent, true, kNinetyPercentShortOfBottom, std::nullopt, false, true},
         FullscreenCase{"under_the_share", Sky::Absent, true, kEightyFourPercent, true, false, false},
         FullscreenCase{"small", Sky::Absent, true, kSmall, true, false, false},
         FullscreenCase{"untrusted_covers", Sky::Absent, false, kFull, false, true, false},
@@ -441,7 +440,8 @@ TEST_F(Snapshot, ThreeThreadsAtOnce) {
   for (int t = 0; t < 3; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 200; ++i) {
-        const FocusEvent event = snapshot_focus_timed(*sources, two_displays(), t == 0 ? std::nullopt : std::optional<std::uint32_t>(1));
+        const FocusEvent event =
+            snapshot_focus_timed(*sources, two_displays(), t == 0 ? std::nullopt : std::optional<std::uint32_t>(1));
         if (focused_info(event) == nullptr || *focused_info(event) != expected) ++mismatches;
       }
     });

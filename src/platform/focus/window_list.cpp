@@ -29,8 +29,6 @@ std::vector<WindowEntry> on_screen_windows(WindowServer& server) {
   return entries;
 }
 
-std::int32_t frontmost_pid(WindowServer& server) {
-  return server.frontmost_pid();
-}
+std::int32_t frontmost_pid(WindowServer& server) { return server.frontmost_pid(); }
 
 }  // namespace tessmar::platform::focus

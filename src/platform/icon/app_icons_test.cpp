@@ -228,8 +228,7 @@ TEST(RunningApps, OwnerNamesSortedOnce) {
   scene.window(5, 400, {0, 0, 300, 300});
   scene.window(6, 200, {0, 0, 300, 300});
   scene.desktop.edit_window(6, [](sim::SimWindow& w) { w.row_faults.no_owner_name = true; });
-  EXPECT_EQ(running_apps(scene.desktop.window_server()),
-            (std::vector<std::string>{"Files", "Mail", "Zeta", "atlas"}));
+  EXPECT_EQ(running_apps(scene.desktop.window_server()), (std::vector<std::string>{"Files", "Mail", "Zeta", "atlas"}));
   scene.desktop.set_window_list_available(false);
   EXPECT_TRUE(running_apps(scene.desktop.window_server()).empty());
 }

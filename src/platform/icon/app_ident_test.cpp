@@ -25,7 +25,8 @@ TEST(AppIdentMatches, LastComponentLessDotApp) {
       {"Browser", std::nullopt, false},
       {"Browser", "", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(app_ident_matches(c.name, c.path), c.matches) << c.name << " " << c.path.value_or("(none)");
+  for (const auto& c : cases)
+    EXPECT_EQ(app_ident_matches(c.name, c.path), c.matches) << c.name << " " << c.path.value_or("(none)");
 }
 
 }  // namespace

@@ -27,7 +27,12 @@ TEST(ToLower, FullMappingCharacterByCharacter) {
       {"日本語", "日本語"},
       {"😀", "😀"},
       // Bytes that are not UTF-8 are kept as they are.
-      {std::string("A\xff" "B", 3), std::string("a\xff" "b", 3)},
+      {std::string("A\xff"
+                   "B",
+                   3),
+       std::string("a\xff"
+                   "b",
+                   3)},
   };
   for (const auto& c : cases) EXPECT_EQ(to_lower(c.in), c.out) << c.in;
 }

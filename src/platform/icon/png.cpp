@@ -2,9 +2,7 @@
 
 namespace tessmar::platform::icon {
 
-std::optional<Png> image_to_png(Images& images, const Image& image) {
-  return images.png_data(image);
-}
+std::optional<Png> image_to_png(Images& images, const Image& image) { return images.png_data(image); }
 
 std::optional<Png> symbol_png(Images& images) {
   auto symbol = images.system_symbol(kFallbackSymbolName);

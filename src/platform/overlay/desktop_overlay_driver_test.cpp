@@ -108,9 +108,14 @@ class Driver : public ::testing::Test, public Rig {
   ThrottleClock clock;
 };
 
-const Strings kBuildSetUp = {"set_opaque false",        "set_background_color clear", "set_has_shadow false",
-                             "set_ignores_mouse_events true", "set_collection_behavior 337", "set_alpha 0",
-                             "order_front_regardless",  "order_out"};
+const Strings kBuildSetUp = {"set_opaque false",
+                             "set_background_color clear",
+                             "set_has_shadow false",
+                             "set_ignores_mouse_events true",
+                             "set_collection_behavior 337",
+                             "set_alpha 0",
+                             "order_front_regardless",
+                             "order_out"};
 
 Strings built(const std::string& frame) {
   Strings s{"build " + frame};
@@ -122,12 +127,11 @@ TEST_F(Driver, ReconcileBuildsAHiddenPairPerDisplay) {
   reconcile({kRed1, kBlue2});
   EXPECT_EQ(calls_of("overlay-1-a"), built("0 0 1512 982"));
   EXPECT_EQ(calls_of("overlay-2-b"), built("1512 0 1920 1080"));
-  EXPECT_EQ(logs.messages(log::Level::Info),
-            (Strings{"overlay reconcile: 2 display(s), sandwich state invalidated",
-                     "overlay window created: overlay-1-a at (0, 0) 1512x982",
-                     "overlay window created: overlay-1-b at (0, 0) 1512x982",
-                     "overlay window created: overlay-2-a at (1512, 0) 1920x1080",
-                     "overlay window created: overlay-2-b at (1512, 0) 1920x1080"}));
+  EXPECT_EQ(logs.messages(log::Level::Info), (Strings{"overlay reconcile: 2 display(s), sandwich state invalidated",
+                                                      "overlay window created: overlay-1-a at (0, 0) 1512x982",
+                                                      "overlay window created: overlay-1-b at (0, 0) 1512x982",
+                                                      "overlay window created: overlay-2-a at (1512, 0) 1920x1080",
+                                                      "overlay window created: overlay-2-b at (1512, 0) 1920x1080"}));
   EXPECT_EQ(desk.z_order(), (std::vector<std::int64_t>{101, 102, 201, 202}));
   const PairView fresh{false, true, 1, std::nullopt, std::nullopt};
   EXPECT_EQ(pairs(), (std::map<std::string, PairView>{{"1", fresh}, {"2", fresh}}));
@@ -152,9 +156,9 @@ TEST_F(Driver, OperationsPostOneTaskEachFromTheEngineThread) {
   loop.run_pending();
   EXPECT_EQ(desk.off_main_thread_calls(), 0u);
   Strings expected = built("0 0 1512 982");
-  expected.insert(expected.end(), {"set_background_color srgb(1, 0, 0, 1)", "order_window below 101",
-                                   "set_alpha_animated 0.4 0.5", "set_alpha 0.6", "order_window below 101",
-                                   "set_alpha 0"});
+  expected.insert(expected.end(),
+                  {"set_background_color srgb(1, 0, 0, 1)", "order_window below 101", "set_alpha_animated 0.4 0.5",
+                   "set_alpha 0.6", "order_window below 101", "set_alpha 0"});
   EXPECT_EQ(calls_of("overlay-1-b"), expected);
 }
 
@@ -162,13 +166,12 @@ TEST_F(Driver, FirstRetargetCrossFadesEveryPairInWithMemberB) {
   reconcile({kRed1, kBlue2});
   desk.clear_overlay_calls();
   retarget(target(101));
-  EXPECT_EQ(retarget_lines(),
-            Strings{"overlay retarget: wid=Some(101) dim_all=false app_changed=true animate=true "
-                    "[1=full(first) 2=full(first)] anchors=0"});
-  EXPECT_EQ(calls_of("overlay-1-b"),
-            (Strings{"set_background_color srgb(1, 0, 0, 1)", "order_window below 101", "set_alpha_animated 0.4 0.18"}));
-  EXPECT_EQ(calls_of("overlay-2-b"),
-            (Strings{"set_background_color srgb(0, 0, 1, 1)", "order_window below 101", "set_alpha_animated 0.4 0.18"}));
+  EXPECT_EQ(retarget_lines(), Strings{"overlay retarget: wid=Some(101) dim_all=false app_changed=true animate=true "
+                                      "[1=full(first) 2=full(first)] anchors=0"});
+  EXPECT_EQ(calls_of("overlay-1-b"), (Strings{"set_background_color srgb(1, 0, 0, 1)", "order_window below 101",
+                                              "set_alpha_animated 0.4 0.18"}));
+  EXPECT_EQ(calls_of("overlay-2-b"), (Strings{"set_background_color srgb(0, 0, 1, 1)", "order_window below 101",
+                                              "set_alpha_animated 0.4 0.18"}));
   EXPECT_TRUE(calls_of("overlay-1-a").empty());
   EXPECT_TRUE(directly_below("overlay-1-b", 101));
   EXPECT_TRUE(directly_below("overlay-2-b", 101));
@@ -197,8 +200,8 @@ TEST_F(Driver, AfterAReconcileTheSameTargetCrossFadesToTheNewColour) {
   retarget(target(101));
   EXPECT_EQ(retarget_lines(), Strings{"overlay retarget: wid=Some(101) dim_all=false app_changed=true animate=true "
                                       "[1=full(reorder) 2=full(reorder)] anchors=0"});
-  EXPECT_EQ(calls_of("overlay-1-a"),
-            (Strings{"set_background_color srgb(0, 1, 0, 1)", "order_window below 101", "set_alpha_animated 0.4 0.18"}));
+  EXPECT_EQ(calls_of("overlay-1-a"), (Strings{"set_background_color srgb(0, 1, 0, 1)", "order_window below 101",
+                                              "set_alpha_animated 0.4 0.18"}));
   EXPECT_EQ(calls_of("overlay-1-b"), Strings{"set_alpha_animated 0 0.18"});
   EXPECT_TRUE(directly_below("overlay-1-a", 101));
   EXPECT_EQ(pairs()["1"], (PairView{true, false, 1, 101u, std::nullopt}));
@@ -231,8 +234,9 @@ TEST_F(Driver, NoTargetDimsEveryDisplayInFrontOfAllWindows) {
   retarget(std::nullopt);
   EXPECT_EQ(calls_of("overlay-1-b"), Strings{"order_front_regardless"});
   EXPECT_EQ(alpha_calls(), 0u);
-  EXPECT_EQ(retarget_lines().back(), "overlay retarget: wid=None dim_all=true app_changed=false animate=true "
-                                     "[1=silent 2=silent] anchors=0");
+  EXPECT_EQ(retarget_lines().back(),
+            "overlay retarget: wid=None dim_all=true app_changed=false animate=true "
+            "[1=silent 2=silent] anchors=0");
 }
 
 TEST_F(Driver, DisplayAnchorsChooseEachDisplaysWindow) {
@@ -253,8 +257,9 @@ TEST_F(Driver, AFullscreenWindowCentredOnTheSharedEdgeHidesDisplayTwoOnly) {
   shown_around_101();
   const auto covered = target(101, {}, {Rect{1012, 0, 1000, 982}});  // centre x = 1512
   retarget(covered);
-  EXPECT_EQ(retarget_lines().back(), "overlay retarget: wid=Some(101) dim_all=false app_changed=true animate=true "
-                                     "[1=silent 2=fullscreen] anchors=0");
+  EXPECT_EQ(retarget_lines().back(),
+            "overlay retarget: wid=Some(101) dim_all=false app_changed=true animate=true "
+            "[1=silent 2=fullscreen] anchors=0");
   EXPECT_EQ(calls_of("overlay-2-a"), Strings{"set_alpha_animated 0 0.18"});
   EXPECT_EQ(calls_of("overlay-2-b"), Strings{"set_alpha_animated 0 0.18"});
   EXPECT_EQ(pairs()["2"], (PairView{false, false, 0, std::nullopt, std::nullopt}));
@@ -283,8 +288,8 @@ TEST_F(Driver, HideAllThenTheSameTargetCrossFadesAgain) {
   desk.clear_overlay_calls();
   retarget(target(101));
   EXPECT_TRUE(retarget_lines().back().ends_with("[1=full(first) 2=full(first)] anchors=0"));
-  EXPECT_EQ(calls_of("overlay-1-a"),
-            (Strings{"set_background_color srgb(1, 0, 0, 1)", "order_window below 101", "set_alpha_animated 0.4 0.18"}));
+  EXPECT_EQ(calls_of("overlay-1-a"), (Strings{"set_background_color srgb(1, 0, 0, 1)", "order_window below 101",
+                                              "set_alpha_animated 0.4 0.18"}));
   EXPECT_TRUE(calls_of("overlay-1-b").empty());
 
   desk.clear_overlay_calls();
@@ -424,7 +429,8 @@ TEST(DriverBuildFailures, ADisplayWhoseWindowsCannotAllBeBuiltGetsNoPairAndKeeps
          d.fail_builds_matching("overlay-1");
          d.missing_native_next(1);
        },
-       {"overlay-2-a"}, 0},
+       {"overlay-2-a"},
+       0},
   };
   log::set_stdout_enabled(false);
   for (const auto& c : cases) {
@@ -463,8 +469,7 @@ TEST_F(Driver, RaiseWithoutTrustPostsNothing) {
   EXPECT_EQ(loop.pending(), 0u);
   loop.run_pending();
   EXPECT_TRUE(raised.empty());
-  EXPECT_EQ(logs.messages(log::Level::Warn),
-            Strings(2, "raise_app_windows: skipped (no Accessibility permission)"));
+  EXPECT_EQ(logs.messages(log::Level::Warn), Strings(2, "raise_app_windows: skipped (no Accessibility permission)"));
 }
 
 TEST_F(Driver, RaiseRunsOnTheMainThreadAndReportsTheCount) {

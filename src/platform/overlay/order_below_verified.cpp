@@ -29,12 +29,9 @@ VerifyOutcome verify(WindowServer& server, NativeWindow& window, std::uint32_t a
   using Kind = SandwichStatus::Kind;
   auto status = sandwich_check(server, window.window_number(), anchor);
   switch (status.kind) {
-    case Kind::Ok:
-      return {VerifyOutcome::Kind::Ok, ""};
-    case Kind::Broken:
-      return {VerifyOutcome::Kind::Broken, std::move(status.detail)};
-    case Kind::NotOnscreen:
-      return {VerifyOutcome::Kind::Detached, std::move(status.detail)};
+    case Kind::Ok: return {VerifyOutcome::Kind::Ok, ""};
+    case Kind::Broken: return {VerifyOutcome::Kind::Broken, std::move(status.detail)};
+    case Kind::NotOnscreen: return {VerifyOutcome::Kind::Detached, std::move(status.detail)};
     case Kind::Inconclusive:
       log::debug(kLogTarget, "sandwich check inconclusive (wid={}): {}", anchor, status.detail);
       return {VerifyOutcome::Kind::Ok, ""};
@@ -47,8 +44,7 @@ OrderOutcome order_below_verified(WindowServer& server, NativeWindow& window, st
   order_below(window, anchor);
   const auto status = sandwich_check(server, window.window_number(), anchor);
   switch (status.kind) {
-    case Kind::Ok:
-      return OrderOutcome::Ordered;
+    case Kind::Ok: return OrderOutcome::Ordered;
     case Kind::Inconclusive:
       last_inconclusive().run_if_due(
           [&] { log::info(kLogTarget, "sandwich check inconclusive (wid={}): {}", anchor, status.detail); });
@@ -66,8 +62,7 @@ OrderOutcome order_below_verified(WindowServer& server, NativeWindow& window, st
 
   const auto after = verify(server, window, anchor);
   switch (after.kind) {
-    case VerifyOutcome::Kind::Ok:
-      return OrderOutcome::Ordered;
+    case VerifyOutcome::Kind::Ok: return OrderOutcome::Ordered;
     case VerifyOutcome::Kind::Detached:
       log::warn(kLogTarget, "overlay device detached (wid={}): {}; rebuilding overlay window", anchor, after.detail);
       return OrderOutcome::RebuildNeeded;

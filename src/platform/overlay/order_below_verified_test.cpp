@@ -58,8 +58,8 @@ TEST_F(Ordering, SandwichCheckJudgesWhatLiesBetweenAnchorAndOverlay) {
     std::string detail;  // {n}: the overlay's number
   };
   const std::vector<Case> cases = {
-      {"directly below", [](Scene&, NativeWindow& w) { w.order_window(WindowOrderingMode::Below, 101); }, 101,
-       Kind::Ok, ""},
+      {"directly below", [](Scene&, NativeWindow& w) { w.order_window(WindowOrderingMode::Below, 101); }, 101, Kind::Ok,
+       ""},
       {"the settings window between",
        [](Scene& t, NativeWindow& w) {
          t.add_settings_window();
@@ -92,8 +92,8 @@ TEST_F(Ordering, SandwichCheckJudgesWhatLiesBetweenAnchorAndOverlay) {
        "overlay@0 ABOVE anchor@1"},
       {"overlay not on screen", [](Scene&, NativeWindow&) {}, 102, Kind::NotOnscreen,
        "overlay wid={n} NOT onscreen after ordering (anchor@1)"},
-      {"anchor not on screen", [](Scene&, NativeWindow& w) { w.order_window(WindowOrderingMode::Below, 101); },
-       103, Kind::Inconclusive, "anchor wid=103 not onscreen (onscreen=5)"},
+      {"anchor not on screen", [](Scene&, NativeWindow& w) { w.order_window(WindowOrderingMode::Below, 101); }, 103,
+       Kind::Inconclusive, "anchor wid=103 not onscreen (onscreen=5)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +124,8 @@ TEST_F(Ordering, VerifyTurnsTheCheckIntoAnOutcome) {
   logs.clear();
   EXPECT_EQ(verify(desk.window_server(), *m.native, 103).kind, VerifyOutcome::Kind::Ok);
   EXPECT_EQ(logs.messages(log::Level::Debug),
-            std::vector<std::string>{"sandwich check inconclusive (wid=103): anchor wid=103 not onscreen (onscreen=5)"});
+            std::vector<std::string>{
+                "sandwich check inconclusive (wid=103): anchor wid=103 not onscreen (onscreen=5)"});
 }
 
 TEST_F(Ordering, InPlaceAfterOneOrderingWritesNothing) {
@@ -159,7 +160,8 @@ TEST_F(Ordering, AnOverlayLeftInFrontIsReorderedOnce) {
   EXPECT_EQ(order_below_verified(desk.window_server(), stubborn, 101), OrderOutcome::Ordered);
   EXPECT_TRUE(directly_below("overlay-1-a", 101));
   EXPECT_EQ(logs.messages(log::Level::Info),
-            std::vector<std::string>{"sandwich broken after order-below (wid=101): overlay@0 ABOVE anchor@1; re-ordering"});
+            std::vector<std::string>{
+                "sandwich broken after order-below (wid=101): overlay@0 ABOVE anchor@1; re-ordering"});
 }
 
 TEST_F(Ordering, APersistentSlipIsStillBrokenAfterTheRepair) {

@@ -23,7 +23,8 @@ void retarget_pairs(Desktop& desktop, OverlayInner& inner, const std::optional<c
                     bool animate);
 
 // Creates, updates and removes pairs to match the displays.
-void reconcile_pairs(Desktop& desktop, OverlayInner& inner, const std::vector<core::displays::DisplaySettings>& displays);
+void reconcile_pairs(Desktop& desktop, OverlayInner& inner,
+                     const std::vector<core::displays::DisplaySettings>& displays);
 
 // Fades every visible pair out.
 void hide_pairs(OverlayInner& inner, bool animate);

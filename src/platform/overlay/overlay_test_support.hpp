@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "log/log.hpp"
-#include "platform/sim/manual_loop.hpp"
 #include "platform/overlay/ordering_throttle.hpp"
 #include "platform/overlay/overlay_member.hpp"
+#include "platform/sim/manual_loop.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "testing/log_capture.hpp"
 
@@ -63,7 +63,8 @@ struct Scene {
     EXPECT_TRUE(desk.add_window(SimWindow{.wid = 102, .pid = kSafari, .bounds = Rect{200, 150, 800, 600}}));
     EXPECT_TRUE(desk.add_window(SimWindow{.wid = 201, .pid = kMail, .bounds = Rect{1700, 100, 900, 700}}));
     EXPECT_TRUE(desk.add_window(SimWindow{.wid = 202, .pid = kMail, .bounds = Rect{1800, 200, 900, 700}}));
-    EXPECT_TRUE(desk.add_window(SimWindow{.wid = 103, .pid = kSafari, .bounds = Rect{0, 0, 500, 500}, .on_screen = false}));
+    EXPECT_TRUE(
+        desk.add_window(SimWindow{.wid = 103, .pid = kSafari, .bounds = Rect{0, 0, 500, 500}, .on_screen = false}));
   }
 
   // A window of the program's own process (the settings window).

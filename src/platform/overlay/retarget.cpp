@@ -81,8 +81,7 @@ void silent_reorder(Desktop& desktop, OverlayInner& inner, const std::string& id
 
 }  // namespace
 
-void retarget_pairs(Desktop& desktop, OverlayInner& inner, const std::optional<HighlightTarget>& target,
-                    bool animate) {
+void retarget_pairs(Desktop& desktop, OverlayInner& inner, const std::optional<HighlightTarget>& target, bool animate) {
   if (unchanged(inner, target)) {
     reassert_z_order(desktop, inner);
     return;

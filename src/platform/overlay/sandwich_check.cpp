@@ -29,7 +29,8 @@ SandwichStatus sandwich_check(WindowServer& server, std::int64_t overlay_number,
   if (!i) return {Kind::Inconclusive, fmt::format("anchor wid={} not onscreen (onscreen={})", anchor, rows.size())};
   const auto j = position_of(rows, overlay_number);
   if (!j)
-    return {Kind::NotOnscreen, fmt::format("overlay wid={} NOT onscreen after ordering (anchor@{})", overlay_number, *i)};
+    return {Kind::NotOnscreen,
+            fmt::format("overlay wid={} NOT onscreen after ordering (anchor@{})", overlay_number, *i)};
   if (*j <= *i) return {Kind::Broken, fmt::format("overlay@{} ABOVE anchor@{}", *j, *i)};
 
   std::vector<std::string> between;

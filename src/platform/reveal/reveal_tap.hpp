@@ -10,12 +10,12 @@
 #include <memory>
 #include <string_view>
 
+#include "log/targets.hpp"
 #include "platform/desktop.hpp"
 #include "platform/engine_channel/platform_msg.hpp"
 #include "platform/reveal/pressed_flag.hpp"
 #include "platform/reveal/shared_mode.hpp"
 #include "result.hpp"
-#include "log/targets.hpp"
 
 namespace tessmar::platform::reveal {
 

@@ -18,11 +18,11 @@ std::string lower(std::string_view s) {
 
 // Named keys: the accepted spellings (lower case) and the canonical name.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 20> kNamedKeys{{
-    {"plus", "Plus"},         {"space", "Space"},       {"return", "Return"}, {"enter", "Return"},
-    {"tab", "Tab"},           {"escape", "Escape"},     {"esc", "Escape"},    {"backspace", "Backspace"},
-    {"delete", "Delete"},     {"insert", "Insert"},     {"home", "Home"},     {"end", "End"},
-    {"pageup", "PageUp"},     {"pagedown", "PageDown"}, {"up", "Up"},         {"down", "Down"},
-    {"left", "Left"},         {"right", "Right"},       {"del", "Delete"},    {"ins", "Insert"},
+    {"plus", "Plus"},     {"space", "Space"},       {"return", "Return"}, {"enter", "Return"},
+    {"tab", "Tab"},       {"escape", "Escape"},     {"esc", "Escape"},    {"backspace", "Backspace"},
+    {"delete", "Delete"}, {"insert", "Insert"},     {"home", "Home"},     {"end", "End"},
+    {"pageup", "PageUp"}, {"pagedown", "PageDown"}, {"up", "Up"},         {"down", "Down"},
+    {"left", "Left"},     {"right", "Right"},       {"del", "Delete"},    {"ins", "Insert"},
 }};
 
 constexpr std::string_view kPunctuation = ",./;'[]\\-=`";
@@ -38,8 +38,8 @@ std::optional<std::string> key_name(std::string_view part) {
   for (const auto& [spelling, name] : kNamedKeys) {
     if (l == spelling) return std::string(name);
   }
-  if (l.size() >= 2 && l[0] == 'f' && std::all_of(l.begin() + 1, l.end(), [](unsigned char c) { return std::isdigit(c); }) &&
-      l[1] != '0') {
+  if (l.size() >= 2 && l[0] == 'f' &&
+      std::all_of(l.begin() + 1, l.end(), [](unsigned char c) { return std::isdigit(c); }) && l[1] != '0') {
     const int n = std::stoi(l.substr(1));
     if (n >= 1 && n <= 24) return "F" + std::to_string(n);
   }
@@ -77,8 +77,10 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   bool have_key = false;
   while (true) {
     const std::size_t plus = text.find('+', start);
-    const std::string_view part = text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
-    if (part.empty()) return fail(fmt::format("the shortcut '{}' has an empty part (write \"Plus\" for the + key)", text));
+    const std::string_view part =
+        text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
+    if (part.empty())
+      return fail(fmt::format("the shortcut '{}' has an empty part (write \"Plus\" for the + key)", text));
     if (have_key) return fail(fmt::format("the shortcut '{}' has more than one key", text));
     if (bool* flag = modifier_flag(a, part)) {
       if (*flag) return fail(fmt::format("the shortcut '{}' names the modifier '{}' twice", text, part));

@@ -18,16 +18,15 @@ TEST_P(AcceleratorGood, ParsesToItsCanonicalForm) {
   EXPECT_EQ(a->text(), GetParam().canonical);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, AcceleratorGood,
-    ::testing::Values(Good{"Command+,", "Super+,"}, Good{"Control+Alt+T", "Control+Alt+T"},
-                      Good{"ctrl+shift+plus", "Control+Shift+Plus"}, Good{"Super+Alt+Control+Shift+F12",
-                                                                           "Control+Alt+Shift+Super+F12"},
-                      Good{"Alt+Space", "Alt+Space"}, Good{"Control+Enter", "Control+Return"},
-                      Good{"Control+Return", "Control+Return"}, Good{"F24", "F24"}, Good{"F1", "F1"},
-                      Good{"Meta+.", "Super+."}, Good{"Option+/", "Alt+/"}, Good{"Control+7", "Control+7"},
-                      Good{"Control+Alt+Up", "Control+Alt+Up"}, Good{"Cmd+PageDown", "Super+PageDown"},
-                      Good{"q", "Q"}));
+INSTANTIATE_TEST_SUITE_P(Texts, AcceleratorGood,
+                         ::testing::Values(Good{"Command+,", "Super+,"}, Good{"Control+Alt+T", "Control+Alt+T"},
+                                           Good{"ctrl+shift+plus", "Control+Shift+Plus"},
+                                           Good{"Super+Alt+Control+Shift+F12", "Control+Alt+Shift+Super+F12"},
+                                           Good{"Alt+Space", "Alt+Space"}, Good{"Control+Enter", "Control+Return"},
+                                           Good{"Control+Return", "Control+Return"}, Good{"F24", "F24"},
+                                           Good{"F1", "F1"}, Good{"Meta+.", "Super+."}, Good{"Option+/", "Alt+/"},
+                                           Good{"Control+7", "Control+7"}, Good{"Control+Alt+Up", "Control+Alt+Up"},
+                                           Good{"Cmd+PageDown", "Super+PageDown"}, Good{"q", "Q"}));
 
 struct Bad {
   std::string text;

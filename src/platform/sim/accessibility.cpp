@@ -4,9 +4,7 @@ namespace tessmar::platform::sim {
 
 namespace {
 
-const SimElement* sim_element(const AxElement& element) {
-  return static_cast<const SimElement*>(element.handle());
-}
+const SimElement* sim_element(const AxElement& element) { return static_cast<const SimElement*>(element.handle()); }
 
 class SimAxObserver final : public AxObserver {
  public:
@@ -144,7 +142,7 @@ bool SimAccessibility::perform_action(const AxElement& element, std::string_view
 }
 
 std::expected<std::unique_ptr<AxObserver>, AxError> SimAccessibility::create_observer(std::int32_t pid,
-                                                                                        AxObserverCallback callback) {
+                                                                                      AxObserverCallback callback) {
   std::lock_guard lock(state_->m);
   auto& s = *state_;
   if (!s.trusted) return std::unexpected(kAxErrorAPIDisabled);

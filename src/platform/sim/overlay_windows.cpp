@@ -143,7 +143,9 @@ class SimNativeWindow final : public NativeWindow {
     a_.apply("order_out", "", [](State& s, OverlayRec& r) { take_out(s, r); });
   }
   void order_window(WindowOrderingMode mode, std::int64_t relative_to) override {
-    const char* name = mode == WindowOrderingMode::Below ? "below" : mode == WindowOrderingMode::Above ? "above" : "out";
+    const char* name = mode == WindowOrderingMode::Below   ? "below"
+                       : mode == WindowOrderingMode::Above ? "above"
+                                                           : "out";
     a_.apply("order_window", fmt::format("{} {}", name, relative_to), [&](State& s, OverlayRec& r) {
       if (mode == WindowOrderingMode::Out) {
         take_out(s, r);

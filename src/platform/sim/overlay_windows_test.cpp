@@ -64,14 +64,18 @@ TEST_F(OverlayScene, OrderingPlacesTheOverlay) {
       {"below the backmost", [](NativeWindow& w) { w.order_window(WindowOrderingMode::Below, 12); }, {11, 21, 12, 0}},
       {"above 21", [](NativeWindow& w) { w.order_window(WindowOrderingMode::Above, 21); }, {11, 0, 21, 12}},
       {"front regardless", [](NativeWindow& w) { w.order_front_regardless(); }, {0, 11, 21, 12}},
-      {"below nothing goes to the back", [](NativeWindow& w) { w.order_window(WindowOrderingMode::Below, 0); },
+      {"below nothing goes to the back",
+       [](NativeWindow& w) { w.order_window(WindowOrderingMode::Below, 0); },
        {11, 21, 12, 0}},
       {"below an unknown window goes to the back",
-       [](NativeWindow& w) { w.order_window(WindowOrderingMode::Below, 777); }, {11, 21, 12, 0}},
-      {"out", [](NativeWindow& w) {
+       [](NativeWindow& w) { w.order_window(WindowOrderingMode::Below, 777); },
+       {11, 21, 12, 0}},
+      {"out",
+       [](NativeWindow& w) {
          w.order_front_regardless();
          w.order_out();
-       }, {11, 21, 12}},
+       },
+       {11, 21, 12}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -36,8 +36,8 @@ class RenderScene : public ::testing::Test {
 };
 
 TEST_F(RenderScene, WritesAPngOfTheDisplaysUnion) {
-  const auto path = (std::filesystem::temp_directory_path() / ("tessmar-render-" + std::to_string(getpid()) + ".png"))
-                        .string();
+  const auto path =
+      (std::filesystem::temp_directory_path() / ("tessmar-render-" + std::to_string(getpid()) + ".png")).string();
   ASSERT_TRUE(sim.render_png(path, 2.0));
   auto picture = read_png(path);
   std::remove(path.c_str());

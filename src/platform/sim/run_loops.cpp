@@ -51,8 +51,8 @@ RunLoopResult SimRunLoops::run_current_for(double seconds) {
   auto& s = *state_;
   const auto thread = std::this_thread::get_id();
   const auto deadline =
-      std::chrono::steady_clock::now() +
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds > 0 ? seconds : 0));
+      std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(seconds > 0 ? seconds : 0));
   std::unique_lock lock(s.m);
   while (true) {
     if (s.shut_down) return RunLoopResult::Finished;

@@ -14,8 +14,8 @@ RunningApplication describe(const State& s, const SimApp& app) {
   out.executable_path = app.executable_path;
   out.localized_name = app.localized_name;
   if (app.has_icon)
-    out.icon = Image(std::make_shared<SimImage>(SimImage::Kind::AppIcon, app_color(s.app_index(app.pid)),
-                                                std::to_string(app.pid)));
+    out.icon = Image(
+        std::make_shared<SimImage>(SimImage::Kind::AppIcon, app_color(s.app_index(app.pid)), std::to_string(app.pid)));
   return out;
 }
 

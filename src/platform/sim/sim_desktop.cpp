@@ -156,8 +156,8 @@ std::vector<ScreenDescription> SimDesktop::to_screens(const std::vector<SimDispl
   std::vector<ScreenDescription> out;
   const double h0 = displays.empty() ? 0 : displays.front().frame.height;
   for (const auto& d : displays)
-    out.push_back(ScreenDescription{d.frame.x, h0 - d.frame.y - d.frame.height, d.frame.width, d.frame.height,
-                                    d.number, d.scale, d.name});
+    out.push_back(ScreenDescription{d.frame.x, h0 - d.frame.y - d.frame.height, d.frame.width, d.frame.height, d.number,
+                                    d.scale, d.name});
   return out;
 }
 
@@ -173,18 +173,10 @@ std::vector<Rect> SimDesktop::display_frames() const {
 void SimDesktop::set_space_function_present(SpaceFunction function, bool present) {
   std::lock_guard lock(state_->m);
   switch (function) {
-    case SpaceFunction::MainConnection:
-      state_->has_main_connection = present;
-      break;
-    case SpaceFunction::CopySpaces:
-      state_->has_copy_spaces = present;
-      break;
-    case SpaceFunction::SpaceType:
-      state_->has_space_type = present;
-      break;
-    case SpaceFunction::ActiveSpace:
-      state_->has_active_space = present;
-      break;
+    case SpaceFunction::MainConnection: state_->has_main_connection = present; break;
+    case SpaceFunction::CopySpaces: state_->has_copy_spaces = present; break;
+    case SpaceFunction::SpaceType: state_->has_space_type = present; break;
+    case SpaceFunction::ActiveSpace: state_->has_active_space = present; break;
   }
 }
 
@@ -353,21 +345,11 @@ std::size_t SimDesktop::fire(WorkspaceEvent event) {
     for (const auto& o : state_->workspace_observers) {
       const std::function<void()>* h = nullptr;
       switch (event) {
-        case WorkspaceEvent::AppActivated:
-          h = &o.app_activated;
-          break;
-        case WorkspaceEvent::SystemDidWake:
-          h = &o.system_did_wake;
-          break;
-        case WorkspaceEvent::ScreensDidWake:
-          h = &o.screens_did_wake;
-          break;
-        case WorkspaceEvent::ScreensDidSleep:
-          h = &o.screens_did_sleep;
-          break;
-        case WorkspaceEvent::ScreenParametersChanged:
-          h = &o.screen_parameters_changed;
-          break;
+        case WorkspaceEvent::AppActivated: h = &o.app_activated; break;
+        case WorkspaceEvent::SystemDidWake: h = &o.system_did_wake; break;
+        case WorkspaceEvent::ScreensDidWake: h = &o.screens_did_wake; break;
+        case WorkspaceEvent::ScreensDidSleep: h = &o.screens_did_sleep; break;
+        case WorkspaceEvent::ScreenParametersChanged: h = &o.screen_parameters_changed; break;
       }
       if (h && *h) handlers.push_back(*h);
     }

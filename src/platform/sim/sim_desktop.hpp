@@ -137,8 +137,7 @@ class SimDesktop final : public Desktop {
   // The process reports a notification for one of its windows (nothing: for
   // an element without a window number). Queued for every observer of that
   // process registered for it and on a run loop; answers how many.
-  std::size_t post_ax_notification(std::int32_t pid, std::string_view notification,
-                                   std::optional<std::uint32_t> wid);
+  std::size_t post_ax_notification(std::int32_t pid, std::string_view notification, std::optional<std::uint32_t> wid);
 
   // --- Run loops ---
   // Waits until every queued observer notification and tap event has been

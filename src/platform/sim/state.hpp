@@ -20,10 +20,10 @@
 #include "platform/event_tap.hpp"
 #include "platform/main_loop.hpp"
 #include "platform/screens.hpp"
+#include "platform/sim/scene.hpp"
 #include "platform/space_functions.hpp"
 #include "platform/window_server.hpp"
 #include "platform/workspace.hpp"
-#include "platform/sim/scene.hpp"
 
 namespace tessmar::platform::sim {
 

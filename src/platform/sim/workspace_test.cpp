@@ -20,9 +20,9 @@ TEST(SimWorkspace, HandlersRunThroughTheMainLoop) {
     };
   };
   EXPECT_EQ(sim.fire(WorkspaceEvent::AppActivated), 0u);  // nobody listens yet
-  ASSERT_TRUE(sim.workspace().register_observer(WorkspaceCallbacks{note("activated"), note("system woke"),
-                                                                   note("screens woke"), note("screens slept"),
-                                                                   note("screens changed")}));
+  ASSERT_TRUE(
+      sim.workspace().register_observer(WorkspaceCallbacks{note("activated"), note("system woke"), note("screens woke"),
+                                                           note("screens slept"), note("screens changed")}));
   EXPECT_EQ(sim.fire(WorkspaceEvent::SystemDidWake), 1u);
   sim.fire(WorkspaceEvent::ScreensDidWake);
   sim.fire(WorkspaceEvent::AppActivated);
@@ -30,8 +30,8 @@ TEST(SimWorkspace, HandlersRunThroughTheMainLoop) {
   sim.fire(WorkspaceEvent::ScreenParametersChanged);
   EXPECT_TRUE(ran.empty());  // nothing runs before the main loop does
   loop.run_pending();
-  EXPECT_EQ(ran, (std::vector<std::string>{"system woke", "screens woke", "activated", "screens slept",
-                                           "screens changed"}));
+  EXPECT_EQ(ran,
+            (std::vector<std::string>{"system woke", "screens woke", "activated", "screens slept", "screens changed"}));
   EXPECT_TRUE(on_main);
 }
 

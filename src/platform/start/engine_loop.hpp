@@ -26,13 +26,13 @@
 #include <vector>
 
 #include "core/engine/dim_engine.hpp"
+#include "log/targets.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/engine_channel/engine_thread_mark.hpp"
 #include "platform/engine_channel/platform_msg.hpp"
 #include "platform/engine_channel/shared_engine_state.hpp"
 #include "platform/reveal/shared_mode.hpp"
 #include "platform/shared_displays.hpp"
-#include "log/targets.hpp"
 
 namespace tessmar::platform::start {
 

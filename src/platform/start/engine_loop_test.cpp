@@ -178,7 +178,8 @@ TEST(EngineLoop, AnUnansweredSuccessGoesToTheEditsHookAndARefusalDoesNot) {
   {
     auto [reply, wait] = engine_channel::make_reply<Result<OpOutcome>>();
     { auto gone = std::move(wait); }
-    rig.loop->handle(PlatformMsg{PlatformMsg::ApplyOp{ConfigOp{ConfigOp::DeleteProfile{"nope"}}, std::move(reply), unanswered}});
+    rig.loop->handle(
+        PlatformMsg{PlatformMsg::ApplyOp{ConfigOp{ConfigOp::DeleteProfile{"nope"}}, std::move(reply), unanswered}});
   }
   EXPECT_EQ(late.size(), 1u);
   {

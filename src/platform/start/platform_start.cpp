@@ -45,7 +45,8 @@ bool PlatformThreads::stop(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   bool all = true;
   for (auto& c : focus_threads) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     all = c->wait_ended(std::max(left, std::chrono::milliseconds(0))) && all;
   }
   for (auto& e : ends) all = e.wait_until(deadline) == std::future_status::ready && all;
@@ -56,7 +57,8 @@ bool PlatformThreads::stop(std::chrono::milliseconds timeout) {
   }
   for (auto& c : focus_threads) {
     c->request_stop();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     all = c->wait_ended(std::max(left, std::chrono::milliseconds(0))) && all;
   }
   return all;
@@ -110,7 +112,8 @@ EngineLoopHooks engine_loop_hooks(Accessibility& ax, std::shared_ptr<focus::Focu
     return focus::snapshot_focus_timed(*sources, list, std::nullopt);
   };
   hooks.start_ax = [sources, shared_displays, threads, slice](MsgSender s) {
-    threads->add_focus_thread(focus::start_ax(sources, focus::engine_focus_sender(std::move(s)), shared_displays, slice));
+    threads->add_focus_thread(
+        focus::start_ax(sources, focus::engine_focus_sender(std::move(s)), shared_displays, slice));
   };
   return hooks;
 }
@@ -187,9 +190,10 @@ Result<Started> start(Desktop& desktop, AppHandle& app, core::config::AppConfig 
   auto mark = std::make_shared<engine_channel::EngineThreadMark>();
 
   auto sources = std::make_shared<focus::FocusSources>(desktop);
-  auto loop = std::make_unique<EngineLoop>(std::move(*engine), sender, app, shared_displays, mode, state,
-                                           ax.is_process_trusted(),
-                                           engine_loop_hooks(ax, sources, shared_displays, threads, options.ax_run_slice));
+  auto loop =
+      std::make_unique<EngineLoop>(std::move(*engine), sender, app, shared_displays, mode, state,
+                                   ax.is_process_trusted(),
+                                   engine_loop_hooks(ax, sources, shared_displays, threads, options.ax_run_slice));
   if (auto r = spawn_engine_thread(std::move(loop), std::move(receiver), mark, *threads); !r) return fail(r.error());
 
   start_focus_threads(ax, sources, sender, shared_displays, options, *threads);

@@ -180,8 +180,7 @@ TEST_F(PlatformStart, TwoEditsBackToBackThroughTheHandle) {
   ASSERT_FALSE(failed);
   barrier(handle);
   EXPECT_EQ(app.events(), (std::vector<std::string>{"save", "config-changed", "engine-state-changed", "save",
-                                                    "config-changed", "engine-state-changed",
-                                                    "engine-state-changed"}));
+                                                    "config-changed", "engine-state-changed", "engine-state-changed"}));
   EXPECT_EQ(app.rec().saved().size(), 2u);
   EXPECT_EQ(handle.config()->rules.size(), 2u);
 }
@@ -296,8 +295,8 @@ TEST_F(PlatformStart, ARequestFromTheEngineThreadFailsAtOnce) {
   barrier(handle);
   app.set_on_emit(nullptr);
   std::lock_guard lock(m);
-  EXPECT_EQ(errors, (std::vector<std::string>{"engine call from the engine thread",
-                                              "engine call from the engine thread"}));
+  EXPECT_EQ(errors,
+            (std::vector<std::string>{"engine call from the engine thread", "engine call from the engine thread"}));
 }
 
 TEST_F(PlatformStart, AStoppedEngineAnswersEngineStopped) {

@@ -91,7 +91,8 @@ class Scene {
     log::set_stdout_enabled(false);
     clock.set_local(2024, 5, 6, 12, 0);
     desk.set_own_process(kOwnPid, "tessmar");
-    desk.set_displays({SimDisplay{kDisplay1, 1, 2.0, "Built-in Retina Display"}, SimDisplay{kDisplay2, 2, 1.0, "External"}});
+    desk.set_displays(
+        {SimDisplay{kDisplay1, 1, 2.0, "Built-in Retina Display"}, SimDisplay{kDisplay2, 2, 1.0, "External"}});
     EXPECT_TRUE(desk.add_app(SimApp{kSafari, "Safari"}));
     EXPECT_TRUE(desk.add_app(SimApp{kMail, "Mail"}));
     EXPECT_TRUE(desk.add_app(SimApp{kNotes, "Notes"}));

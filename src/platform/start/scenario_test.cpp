@@ -46,8 +46,9 @@ TEST_F(Scenario, DimsAroundTheFocusThroughSwitchesPausesDisplaysRevealAndBreaks)
     EXPECT_EQ(state.intensity, 40);
     EXPECT_EQ(state.ax_trusted, true);
     EXPECT_FALSE(state.pause_reason);
-    EXPECT_TRUE(logs.contains("engine start: 2 display(s) [(\"1\", 1512.0, 982.0, true), (\"2\", 1920.0, 1080.0, false)], "
-                              "profiles=1"));
+    EXPECT_TRUE(
+        logs.contains("engine start: 2 display(s) [(\"1\", 1512.0, 982.0, true), (\"2\", 1920.0, 1080.0, false)], "
+                      "profiles=1"));
   }
 
   {
@@ -104,7 +105,8 @@ TEST_F(Scenario, DimsAroundTheFocusThroughSwitchesPausesDisplaysRevealAndBreaks)
 
   {
     SCOPED_TRACE("2. the Dock frontmost pauses the dimming");
-    ASSERT_TRUE(desk.add_window(SimWindow{.wid = kDockWindow, .pid = kDock, .bounds = kDockBounds}, sim::Placement::Front));
+    ASSERT_TRUE(
+        desk.add_window(SimWindow{.wid = kDockWindow, .pid = kDock, .bounds = kDockBounds}, sim::Placement::Front));
     ASSERT_TRUE(switch_to(kDockWindow));
     EXPECT_TRUE(hidden("1"));
     EXPECT_TRUE(hidden("2"));
@@ -164,7 +166,8 @@ TEST_F(Scenario, DimsAroundTheFocusThroughSwitchesPausesDisplaysRevealAndBreaks)
     ASSERT_TRUE(sync());
     EXPECT_EQ(events(), Strings{"engine-state-changed"});
 
-    desk.set_displays({SimDisplay{kDisplay1, 1, 2.0, "Built-in Retina Display"}, SimDisplay{kDisplay2, 2, 1.0, "External"}});
+    desk.set_displays(
+        {SimDisplay{kDisplay1, 1, 2.0, "Built-in Retina Display"}, SimDisplay{kDisplay2, 2, 1.0, "External"}});
     ASSERT_EQ(desk.fire(WorkspaceEvent::ScreenParametersChanged), 1u);
     ASSERT_TRUE(sync());
     EXPECT_EQ(live("2").size(), 2u) << "a new pair for the display that came back";
@@ -200,7 +203,8 @@ TEST_F(Scenario, DimsAroundTheFocusThroughSwitchesPausesDisplaysRevealAndBreaks)
     EXPECT_TRUE(dimmed_below("1", kSafariWindow)) << "the stored target comes back";
     EXPECT_TRUE(dimmed_completely("2"));
     EXPECT_EQ(events(), (Strings{"engine-state-changed", "engine-state-changed"}));
-    EXPECT_EQ(app.recorded_tracker().events(), (Strings{"dim_reveal {\"pressed\":true}", "dim_reveal {\"pressed\":false}"}));
+    EXPECT_EQ(app.recorded_tracker().events(),
+              (Strings{"dim_reveal {\"pressed\":true}", "dim_reveal {\"pressed\":false}"}));
 
     ASSERT_TRUE(switch_to(kMailWindow));
     EXPECT_TRUE(dimmed_below("1", kMailWindow));

@@ -6,17 +6,15 @@
 #include <set>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 #include "platform/x11/clients.hpp"
 #include "platform/x11/errors.hpp"
 #include "platform/x11/window_facts.hpp"
-#include "log/targets.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
 
-const X11Element* element_of(const AxElement& element) {
-  return dynamic_cast<const X11Element*>(element.handle());
-}
+const X11Element* element_of(const AxElement& element) { return dynamic_cast<const X11Element*>(element.handle()); }
 
 AxElement make_element(std::int32_t pid, Window window) {
   return AxElement(std::make_shared<const X11Element>(pid, window));

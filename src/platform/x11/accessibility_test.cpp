@@ -46,8 +46,8 @@ TEST_F(AccessibilityTest, WindowsOfAnApplicationFrontToBack) {
   ASSERT_TRUE(app);
   auto windows = ax().copy_attribute(*app, kAxWindowsAttribute);
   ASSERT_TRUE(windows);
-  EXPECT_EQ(window_numbers(*windows), (std::vector<std::uint32_t>{static_cast<std::uint32_t>(a1),
-                                                                   static_cast<std::uint32_t>(a2)}));
+  EXPECT_EQ(window_numbers(*windows),
+            (std::vector<std::uint32_t>{static_cast<std::uint32_t>(a1), static_cast<std::uint32_t>(a2)}));
   // An application element has no window number; a window element has no windows.
   EXPECT_FALSE(ax().window_number(*app));
   auto first = std::get<std::vector<AxElement>>(*windows).front();
@@ -95,9 +95,12 @@ TEST_F(AccessibilityTest, FullScreenAttributeFollowsTheWindowState) {
     }
     return std::nullopt;
   };
-  EXPECT_TRUE(testing::wait_until(client_->display(), [&] {
-    return attribute_of(1005, f) == true && frame_of_f() == core::displays::Rect{0, 0, 1280, 800};
-  })) << "fullscreen " << attribute_of(1005, f).value_or(false);
+  EXPECT_TRUE(testing::wait_until(
+      client_->display(),
+      [&] {
+        return attribute_of(1005, f) == true && frame_of_f() == core::displays::Rect{0, 0, 1280, 800};
+      }))
+      << "fullscreen " << attribute_of(1005, f).value_or(false);
   EXPECT_EQ(attribute_of(1006, n), false);
 }
 

@@ -84,7 +84,8 @@ ArgbImage gear_symbol(int side) {
       const double r = std::hypot(dx, dy);
       const double angle = std::atan2(dy, dx);
       // A tooth wherever the angle lies in the first half of its sector.
-      const double sector = std::fmod(angle + std::numbers::pi + std::numbers::pi / kTeeth, 2 * std::numbers::pi / kTeeth);
+      const double sector =
+          std::fmod(angle + std::numbers::pi + std::numbers::pi / kTeeth, 2 * std::numbers::pi / kTeeth);
       const bool tooth = sector < std::numbers::pi / kTeeth;
       const double edge = tooth ? outer : body;
       if (r <= edge && r >= hole) pixels[static_cast<std::size_t>(y * side + x)] = 0xFF595959u;

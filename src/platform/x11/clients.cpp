@@ -96,7 +96,8 @@ std::vector<Window> root_children(const Connection& connection) {
 
 std::vector<Window> mapped_clients(const Connection& connection) {
   if (connection.dead()) return {};
-  return root_list(connection, connection.atoms().net_client_list, &RootCache::client_list).value_or(std::vector<Window>{});
+  return root_list(connection, connection.atoms().net_client_list, &RootCache::client_list)
+      .value_or(std::vector<Window>{});
 }
 
 Window top_level_of(const Connection& connection, Window window) {
@@ -165,8 +166,8 @@ std::int64_t window_layer(const Connection& connection, Window window) {
     if (type == a.type_notification) return kLayerNotification;
     if (type == a.type_on_screen_display) return kLayerOnScreenDisplay;
     if (type == a.type_utility || type == a.type_toolbar || type == a.type_menu) return kLayerFloating;
-    if (type == a.type_dropdown_menu || type == a.type_popup_menu || type == a.type_tooltip ||
-        type == a.type_combo || type == a.type_dnd) {
+    if (type == a.type_dropdown_menu || type == a.type_popup_menu || type == a.type_tooltip || type == a.type_combo ||
+        type == a.type_dnd) {
       return kLayerPopUpMenu;
     }
   }
@@ -200,8 +201,8 @@ std::optional<Window> active_window(const Connection& connection) {
       return *cached;
     }
   }
-  auto active = read_card32_one(connection.display(), connection.root(), connection.atoms().net_active_window,
-                                XA_WINDOW);
+  auto active =
+      read_card32_one(connection.display(), connection.root(), connection.atoms().net_active_window, XA_WINDOW);
   const Window window = active ? static_cast<Window>(*active) : None;
   if (connection.tracks_root()) {
     connection.discard_queued_events();

@@ -15,7 +15,8 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& name) {
   Display* display = XOpenDisplay(wanted);
   if (display == nullptr) {
     const char* shown = name.empty() ? std::getenv("DISPLAY") : name.c_str();
-    return fail(fmt::format("cannot open X display {}", shown != nullptr && *shown != '\0' ? shown : "(DISPLAY unset)"));
+    return fail(
+        fmt::format("cannot open X display {}", shown != nullptr && *shown != '\0' ? shown : "(DISPLAY unset)"));
   }
   std::unique_ptr<Connection> connection(new Connection(display));
   if (!connection->atoms_.intern(display)) return fail("cannot intern the X atoms");

@@ -88,7 +88,8 @@ class DesktopTest : public ::testing::Test {
     return wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == pid; });
   }
 
-  Client::WindowSpec window_spec(std::string klass, std::uint32_t pid, int x, int y, unsigned long background = 0xFFFFFF) {
+  Client::WindowSpec window_spec(std::string klass, std::uint32_t pid, int x, int y,
+                                 unsigned long background = 0xFFFFFF) {
     Client::WindowSpec s;
     s.klass = std::move(klass);
     s.pid = pid;

@@ -52,8 +52,7 @@ std::string error_text(Display* display, int code) {
   return buffer[0] != '\0' ? std::string(buffer) : "error " + std::to_string(code);
 }
 
-ErrorTrap::ErrorTrap(Display* display)
-    : display_(display), first_serial_(NextRequest(display)), outer_(current_trap) {
+ErrorTrap::ErrorTrap(Display* display) : display_(display), first_serial_(NextRequest(display)), outer_(current_trap) {
   current_trap = this;
 }
 

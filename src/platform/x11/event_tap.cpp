@@ -4,8 +4,8 @@
 #include <X11/keysym.h>
 
 #include "log/log.hpp"
-#include "platform/x11/errors.hpp"
 #include "log/targets.hpp"
+#include "platform/x11/errors.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
@@ -125,23 +125,18 @@ class X11EventTap final : public EventTap {
 std::uint64_t modifier_flag_for_keysym(KeySym keysym) {
   switch (keysym) {
     case XK_Shift_L:
-    case XK_Shift_R:
-      return kEventFlagMaskShift;
+    case XK_Shift_R: return kEventFlagMaskShift;
     case XK_Control_L:
-    case XK_Control_R:
-      return kEventFlagMaskControl;
+    case XK_Control_R: return kEventFlagMaskControl;
     case XK_Alt_L:
     case XK_Alt_R:
     case XK_Meta_L:
-    case XK_Meta_R:
-      return kEventFlagMaskAlternate;
+    case XK_Meta_R: return kEventFlagMaskAlternate;
     case XK_Super_L:
     case XK_Super_R:
     case XK_Hyper_L:
-    case XK_Hyper_R:
-      return kEventFlagMaskCommand;
-    default:
-      return 0;
+    case XK_Hyper_R: return kEventFlagMaskCommand;
+    default: return 0;
   }
 }
 

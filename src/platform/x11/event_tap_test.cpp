@@ -21,13 +21,20 @@ TEST(ModifierFlags, KeySymbolsMapToTheirFlags) {
     std::uint64_t flag;
   };
   const std::vector<Case> cases{
-      {XK_Shift_L, kEventFlagMaskShift},     {XK_Shift_R, kEventFlagMaskShift},
-      {XK_Control_L, kEventFlagMaskControl}, {XK_Control_R, kEventFlagMaskControl},
-      {XK_Alt_L, kEventFlagMaskAlternate},   {XK_Alt_R, kEventFlagMaskAlternate},
-      {XK_Meta_L, kEventFlagMaskAlternate},  {XK_Super_L, kEventFlagMaskCommand},
-      {XK_Super_R, kEventFlagMaskCommand},   {XK_Hyper_L, kEventFlagMaskCommand},
-      {XK_a, 0},                             {XK_Caps_Lock, 0},
-      {XK_ISO_Level3_Shift, 0},              {NoSymbol, 0},
+      {XK_Shift_L, kEventFlagMaskShift},
+      {XK_Shift_R, kEventFlagMaskShift},
+      {XK_Control_L, kEventFlagMaskControl},
+      {XK_Control_R, kEventFlagMaskControl},
+      {XK_Alt_L, kEventFlagMaskAlternate},
+      {XK_Alt_R, kEventFlagMaskAlternate},
+      {XK_Meta_L, kEventFlagMaskAlternate},
+      {XK_Super_L, kEventFlagMaskCommand},
+      {XK_Super_R, kEventFlagMaskCommand},
+      {XK_Hyper_L, kEventFlagMaskCommand},
+      {XK_a, 0},
+      {XK_Caps_Lock, 0},
+      {XK_ISO_Level3_Shift, 0},
+      {NoSymbol, 0},
   };
   for (const auto& k : cases) EXPECT_EQ(modifier_flag_for_keysym(k.sym), k.flag) << k.sym;
 }
@@ -101,12 +108,9 @@ TEST_F(EventTapTest, ModifierPressesAndReleasesAreFlagsChanges) {
     std::uint64_t flags;
   };
   const std::vector<Step> steps{
-      {XK_Control_L, true, kEventFlagMaskControl},
-      {XK_Alt_L, true, kEventFlagMaskControl | kEventFlagMaskAlternate},
-      {XK_Control_L, false, kEventFlagMaskAlternate},
-      {XK_Shift_L, true, kEventFlagMaskAlternate | kEventFlagMaskShift},
-      {XK_Alt_L, false, kEventFlagMaskShift},
-      {XK_Shift_L, false, 0},
+      {XK_Control_L, true, kEventFlagMaskControl},    {XK_Alt_L, true, kEventFlagMaskControl | kEventFlagMaskAlternate},
+      {XK_Control_L, false, kEventFlagMaskAlternate}, {XK_Shift_L, true, kEventFlagMaskAlternate | kEventFlagMaskShift},
+      {XK_Alt_L, false, kEventFlagMaskShift},         {XK_Shift_L, false, 0},
   };
   for (const auto& step : steps) {
     key(step.sym, step.press);

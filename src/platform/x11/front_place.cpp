@@ -71,7 +71,8 @@ std::vector<StackRole> stack_roles(const Connection& connection, const std::vect
     }
     if (facts == nullptr || !facts->viewable) {
       roles.push_back(StackRole::Unmapped);
-    } else if (is_layer_above_overlays(facts->layer) || (facts->override_redirect && managed.find(child) == managed.end())) {
+    } else if (is_layer_above_overlays(facts->layer) ||
+               (facts->override_redirect && managed.find(child) == managed.end())) {
       roles.push_back(StackRole::Front);
     } else {
       roles.push_back(StackRole::Normal);

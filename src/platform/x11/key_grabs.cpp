@@ -14,14 +14,33 @@ namespace {
 constexpr unsigned kShortcutModifiers = ControlMask | Mod1Mask | ShiftMask | Mod4Mask;
 
 KeySym keysym_of(const std::string& key) {
-  static const std::vector<std::pair<std::string_view, KeySym>> named{
-      {",", XK_comma},          {".", XK_period},      {"/", XK_slash},        {";", XK_semicolon},
-      {"'", XK_apostrophe},     {"[", XK_bracketleft}, {"]", XK_bracketright}, {"\\", XK_backslash},
-      {"-", XK_minus},          {"=", XK_equal},       {"`", XK_grave},        {"Plus", XK_plus},
-      {"Space", XK_space},      {"Return", XK_Return}, {"Tab", XK_Tab},        {"Escape", XK_Escape},
-      {"Backspace", XK_BackSpace}, {"Delete", XK_Delete}, {"Insert", XK_Insert}, {"Home", XK_Home},
-      {"End", XK_End},          {"PageUp", XK_Prior},  {"PageDown", XK_Next},  {"Up", XK_Up},
-      {"Down", XK_Down},        {"Left", XK_Left},     {"Right", XK_Right}};
+  static const std::vector<std::pair<std::string_view, KeySym>> named{{",", XK_comma},
+                                                                      {".", XK_period},
+                                                                      {"/", XK_slash},
+                                                                      {";", XK_semicolon},
+                                                                      {"'", XK_apostrophe},
+                                                                      {"[", XK_bracketleft},
+                                                                      {"]", XK_bracketright},
+                                                                      {"\\", XK_backslash},
+                                                                      {"-", XK_minus},
+                                                                      {"=", XK_equal},
+                                                                      {"`", XK_grave},
+                                                                      {"Plus", XK_plus},
+                                                                      {"Space", XK_space},
+                                                                      {"Return", XK_Return},
+                                                                      {"Tab", XK_Tab},
+                                                                      {"Escape", XK_Escape},
+                                                                      {"Backspace", XK_BackSpace},
+                                                                      {"Delete", XK_Delete},
+                                                                      {"Insert", XK_Insert},
+                                                                      {"Home", XK_Home},
+                                                                      {"End", XK_End},
+                                                                      {"PageUp", XK_Prior},
+                                                                      {"PageDown", XK_Next},
+                                                                      {"Up", XK_Up},
+                                                                      {"Down", XK_Down},
+                                                                      {"Left", XK_Left},
+                                                                      {"Right", XK_Right}};
   for (const auto& [name, sym] : named) {
     if (key == name) return sym;
   }

@@ -79,8 +79,9 @@ TEST_F(KeyGrabsTest, HoldingAKeyThatRepeatsIsOnePressAndOneRelease) {
   // Two presses without a release in between, as auto-repeat sends them.
   xdotool("keydown ctrl+shift+r keydown r keydown r keyup r keyup ctrl+shift");
   ASSERT_TRUE(pump_until(2));
-  EXPECT_EQ(events_, (std::vector<std::pair<std::string, ShortcutState>>{
-                         {"Control+Shift+R", ShortcutState::Pressed}, {"Control+Shift+R", ShortcutState::Released}}));
+  EXPECT_EQ(events_,
+            (std::vector<std::pair<std::string, ShortcutState>>{{"Control+Shift+R", ShortcutState::Pressed},
+                                                                {"Control+Shift+R", ShortcutState::Released}}));
 }
 
 TEST_F(KeyGrabsTest, AShortcutWithoutAModifierIsRefusedExceptFunctionKeys) {
@@ -103,7 +104,8 @@ TEST_F(KeyGrabsTest, AKeyAnotherProgramGrabbedIsRefusedAndUnregisterAllReleasesE
   XCloseDisplay(other);
 
   ASSERT_TRUE(grabs_->register_shortcut("Control+Alt+J", recorder()));
-  EXPECT_EQ(grabs_->register_shortcut("ctrl+alt+j", recorder()).error(), "the shortcut 'ctrl+alt+j' is already registered");
+  EXPECT_EQ(grabs_->register_shortcut("ctrl+alt+j", recorder()).error(),
+            "the shortcut 'ctrl+alt+j' is already registered");
   grabs_->unregister_all();
   // Released: another program can grab it now.
   Display* later = XOpenDisplay(server_->display().c_str());

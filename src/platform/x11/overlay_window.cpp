@@ -11,12 +11,12 @@
 #include <cmath>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 #include "platform/x11/clients.hpp"
 #include "platform/x11/errors.hpp"
 #include "platform/x11/front_place.hpp"
 #include "platform/x11/monitors.hpp"
 #include "platform/x11/properties.hpp"
-#include "log/targets.hpp"
 #include "platform/x11/window_facts.hpp"
 
 namespace tessmar::platform::x11 {
@@ -294,9 +294,7 @@ class X11NativeWindow final : public NativeWindow {
     map_window(s_);
   }
 
-  std::int64_t window_number() const override {
-    return s_->destroyed ? 0 : static_cast<std::int64_t>(s_->window);
-  }
+  std::int64_t window_number() const override { return s_->destroyed ? 0 : static_cast<std::int64_t>(s_->window); }
 
  private:
   std::shared_ptr<OverlayState> s_;
@@ -448,11 +446,11 @@ std::unique_ptr<OverlayWindow> X11OverlayWindows::build(const std::string& label
   attributes.border_pixel = 0;
   attributes.colormap = state->colormap;
   const Origin origin = primary_origin(*connection);
-  state->window = XCreateWindow(display, connection->root(), static_cast<int>(std::lround(frame.x)) + origin.x,
-                                static_cast<int>(std::lround(frame.y)) + origin.y,
-                                static_cast<unsigned>(to_extent(frame.width)),
-                                static_cast<unsigned>(to_extent(frame.height)), 0, depth, InputOutput, visual,
-                                CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
+  state->window =
+      XCreateWindow(display, connection->root(), static_cast<int>(std::lround(frame.x)) + origin.x,
+                    static_cast<int>(std::lround(frame.y)) + origin.y, static_cast<unsigned>(to_extent(frame.width)),
+                    static_cast<unsigned>(to_extent(frame.height)), 0, depth, InputOutput, visual,
+                    CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
   if (state->window == None || !trap.sync_ok()) {
     log::warn(kTarget, "cannot create overlay window {}", label);
     if (state->own_colormap) XFreeColormap(display, state->colormap);

@@ -144,7 +144,8 @@ class OverlayTest : public DesktopTest {
   // connection keeps reading events.
   void run_loop_for(std::chrono::milliseconds duration) {
     for (std::chrono::milliseconds ran{0}; ran < duration; ran += kFadeStep) {
-      testing::wait_until(client_->display(), [] { return false; }, kFadeStep);
+      testing::wait_until(
+          client_->display(), [] { return false; }, kFadeStep);
       loop_.advance(kFadeStep);
     }
   }
@@ -361,8 +362,8 @@ TEST_F(OverlayTest, DimsEverythingBelowTheBrightWindow) {
   std::ofstream("x11-screenshots/dimmed.png", std::ios::binary)
       .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
 
-  EXPECT_TRUE(painted) << "bright " << std::hex << screen_pixel(bx, by) << " dimmed " << screen_pixel(b2x, b2y)
-                       << " " << screen_pixel(c2x, c2y);
+  EXPECT_TRUE(painted) << "bright " << std::hex << screen_pixel(bx, by) << " dimmed " << screen_pixel(b2x, b2y) << " "
+                       << screen_pixel(c2x, c2y);
   auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * 1280 + x)] & 0xFFFFFF; };
   // At 0.5 the dimmed windows are about half as bright; the bright one is untouched.
   EXPECT_TRUE(near(at(bx, by), 0xFFFFFF, 2)) << std::hex << at(bx, by);

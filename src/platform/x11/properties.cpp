@@ -43,8 +43,8 @@ std::optional<std::string> read_text(Display* display, Window window, Atom prope
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual_type,
-                                        &actual_format, &count, &after, &data);
+  const int status = XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual_type, &actual_format,
+                                        &count, &after, &data);
   if (status != Success) return std::nullopt;
   const XMemory<unsigned char> held(data);
   std::optional<std::string> result;

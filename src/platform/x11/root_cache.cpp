@@ -67,8 +67,7 @@ void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int 
       if (changed == atoms.net_supporting_wm_check) manager_running.reset();
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

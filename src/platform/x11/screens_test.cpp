@@ -37,7 +37,8 @@ TEST(DescribeMonitors, FramesRoundTripToRootCoordinatesRelativeToThePrimary) {
       {"second above the first",
        {{0, 1080, 1512, 982, true, "eDP-1", 71}, {0, 0, 1920, 1080, false, "HDMI-1", 72}},
        {{0, 0, 1512, 982}, {0, -1080, 1920, 1080}}},
-      {"primary on the right", {{1920, 0, 1280, 800, true, "DP-2", 80}, {0, 100, 1920, 1080, false, "DP-1", 79}},
+      {"primary on the right",
+       {{1920, 0, 1280, 800, true, "DP-2", 80}, {0, 100, 1920, 1080, false, "DP-1", 79}},
        {{0, 0, 1280, 800}, {-1920, 100, 1920, 1080}}},
   };
   for (const auto& k : cases) {

@@ -120,8 +120,7 @@ void WindowCache::apply(const XEvent& event, const Atoms& atoms) {
       if (WindowFacts* facts = entry_of(window)) facts->stale = true;
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -17,8 +17,7 @@ namespace tessmar::platform::x11 {
 std::vector<Window> X11WindowServer::clients_of(const Connection& c, const std::vector<Window>& children) {
   if (window_manager_running(c)) return stacking_clients(c);
   if (!said_no_manager_.exchange(true)) {
-    log::info(log::targets::kX11,
-              "no window manager is running: windows are ordered as the X server stacks them");
+    log::info(log::targets::kX11, "no window manager is running: windows are ordered as the X server stacks them");
   }
   const auto overlays = session_.overlays();
   c.discard_queued_events();

@@ -147,8 +147,8 @@ TEST_F(WindowServerTest, EachListShowsTheChangesMadeBeforeIt) {
          ASSERT_TRUE(row);
          EXPECT_EQ(row->owner_pid, 2002);
        }},
-      {"type changed", [&] { set_cardinal("_NET_WM_WINDOW_TYPE", XA_ATOM, client_->atom("_NET_WM_WINDOW_TYPE_UTILITY")); },
-       done,
+      {"type changed",
+       [&] { set_cardinal("_NET_WM_WINDOW_TYPE", XA_ATOM, client_->atom("_NET_WM_WINDOW_TYPE_UTILITY")); }, done,
        [](const std::optional<WindowRow>& row) {
          ASSERT_TRUE(row);
          EXPECT_EQ(row->layer, 3);
@@ -186,11 +186,8 @@ TEST_F(WindowServerTest, LayersFollowTheWindowType) {
     std::int64_t layer;
   };
   const std::vector<Case> cases{
-      {"_NET_WM_WINDOW_TYPE_NORMAL", 0},
-      {"_NET_WM_WINDOW_TYPE_DIALOG", 0},
-      {"_NET_WM_WINDOW_TYPE_DOCK", 20},
-      {"_NET_WM_WINDOW_TYPE_UTILITY", 3},
-      {"_NET_WM_WINDOW_TYPE_NOTIFICATION", 23},
+      {"_NET_WM_WINDOW_TYPE_NORMAL", 0},  {"_NET_WM_WINDOW_TYPE_DIALOG", 0},        {"_NET_WM_WINDOW_TYPE_DOCK", 20},
+      {"_NET_WM_WINDOW_TYPE_UTILITY", 3}, {"_NET_WM_WINDOW_TYPE_NOTIFICATION", 23},
   };
   for (const auto& k : cases) {
     auto s = window_spec("Typed", 1004, 700, 500);

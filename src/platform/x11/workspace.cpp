@@ -3,9 +3,9 @@
 #include <X11/extensions/Xrandr.h>
 
 #include "log/log.hpp"
+#include "log/targets.hpp"
 #include "platform/x11/clients.hpp"
 #include "platform/x11/errors.hpp"
-#include "log/targets.hpp"
 #include "platform/x11/window_facts.hpp"
 
 namespace tessmar::platform::x11 {

@@ -153,8 +153,8 @@ class Scene {
         for (Window w : scene->client_->stacking()) {
           XWindowAttributes a{};
           XGetWindowAttributes(scene->client_->display(), w, &a);
-          std::printf("0x%lx overlay=%d mapped=%d frame0=%d (0x%lx, client 0x%lx)\n", w, scene->is_overlay(w), a.map_state,
-                      w == scene->frames_[0], scene->frames_[0], scene->windows_[0]);
+          std::printf("0x%lx overlay=%d mapped=%d frame0=%d (0x%lx, client 0x%lx)\n", w, scene->is_overlay(w),
+                      a.map_state, w == scene->frames_[0], scene->frames_[0], scene->windows_[0]);
         }
       }
       return fail("the overlay never stood below the active window after start-up");
@@ -169,8 +169,8 @@ class Scene {
     int x = 0;
     int y = 0;
     Window child = None;
-    XTranslateCoordinates(client_->display(), windows_[i], client_->root(), kWindowWidth / 2, kWindowHeight / 2, &x,
-                          &y, &child);
+    XTranslateCoordinates(client_->display(), windows_[i], client_->root(), kWindowWidth / 2, kWindowHeight / 2, &x, &y,
+                          &child);
     XImage* image = XGetImage(client_->display(), client_->root(), x, y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
     const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
@@ -335,8 +335,8 @@ void BM_IdleCpu(benchmark::State& state) {
   state.counters["cpu_pct_of_core"] = percent;
   state.counters["windows"] = static_cast<double>(g_scene->window_count());
   std::printf("x11 idle: %.3f %% of one core over %.1f s with %zu windows open (goal < %.1f %%: %s); by thread:%s\n",
-              percent, seconds, g_scene->window_count(), kIdleGoalPercent, percent < kIdleGoalPercent ? "met" : "NOT met",
-              breakdown.c_str());
+              percent, seconds, g_scene->window_count(), kIdleGoalPercent,
+              percent < kIdleGoalPercent ? "met" : "NOT met", breakdown.c_str());
   std::fflush(stdout);
 }
 

@@ -156,8 +156,8 @@ class XServer {
     if (::pipe(pipe_fds) != 0) return fail("pipe failed");
     server->options_ = options;
     const std::string geometry = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    auto started = server->xvfb_.start({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-                                        geometry, "-nolisten", "tcp", "-noreset"},
+    auto started = server->xvfb_.start({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", geometry,
+                                        "-nolisten", "tcp", "-noreset"},
                                        "", pipe_fds[1]);
     ::close(pipe_fds[1]);
     if (!started) {
@@ -185,17 +185,20 @@ class XServer {
     if (options.window_manager) {
       if (auto r = server->wm_.start({"openbox"}, server->display_); !r) return fail(r.error());
       const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-      const bool ready = wait_until(d, [&] {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data);
-        if (data != nullptr) XFree(data);
-        return count == 1;
-      }, 3000ms);
+      const bool ready = wait_until(
+          d,
+          [&] {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data);
+            if (data != nullptr) XFree(data);
+            return count == 1;
+          },
+          3000ms);
       if (!ready) return fail("openbox did not start");
     }
     if (options.compositor) {
@@ -218,7 +221,8 @@ class XServer {
     compositor_.stop();
     Display* d = control_;
     const Atom selection = XInternAtom(d, "_NET_WM_CM_S0", False);
-    wait_until(d, [&] { return XGetSelectionOwner(d, selection) == None; }, 3000ms);
+    wait_until(
+        d, [&] { return XGetSelectionOwner(d, selection) == None; }, 3000ms);
   }
 
   // Starts the compositing manager (picom on the xrender backend, with the
@@ -229,7 +233,8 @@ class XServer {
     if (auto r = compositor_.start(argv, display_); !r) return fail(r.error());
     Display* d = control_;
     const Atom selection = XInternAtom(d, "_NET_WM_CM_S0", False);
-    if (!wait_until(d, [&] { return XGetSelectionOwner(d, selection) != None; }, 3000ms)) {
+    if (!wait_until(
+            d, [&] { return XGetSelectionOwner(d, selection) != None; }, 3000ms)) {
       return fail("picom did not start");
     }
     return {};
@@ -297,9 +302,10 @@ class Client {
     XSetWindowAttributes attributes{};
     attributes.background_pixel = window_spec.background;
     attributes.event_mask = StructureNotifyMask | PropertyChangeMask;
-    const Window w = XCreateWindow(display_, root(), window_spec.x, window_spec.y, static_cast<unsigned>(window_spec.width),
-                                   static_cast<unsigned>(window_spec.height), 0, CopyFromParent, InputOutput,
-                                   CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    const Window w =
+        XCreateWindow(display_, root(), window_spec.x, window_spec.y, static_cast<unsigned>(window_spec.width),
+                      static_cast<unsigned>(window_spec.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel | CWEventMask, &attributes);
     std::string instance = window_spec.klass;
     for (auto& ch : instance) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     XClassHint hint{instance.data(), const_cast<char*>(window_spec.klass.c_str())};
@@ -357,8 +363,8 @@ class Client {
     unsigned long after = 0;
     unsigned char* data = nullptr;
     bool found = false;
-    if (XGetWindowProperty(display_, w, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(display_, w, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
         data != nullptr) {
       const auto* atoms = reinterpret_cast<const unsigned long*>(data);
       for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == atom(state);
@@ -381,8 +387,8 @@ class Client {
     unsigned long after = 0;
     unsigned char* data = nullptr;
     std::vector<Window> out;
-    if (XGetWindowProperty(display_, root(), atom(property), 0, 4096, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(display_, root(), atom(property), 0, 4096, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
         data != nullptr) {
       const auto* values = reinterpret_cast<const unsigned long*>(data);
       out.assign(values, values + count);
@@ -413,7 +419,9 @@ class Client {
   void activate(Window w) {
     for (int attempt = 0; attempt < 10; ++attempt) {
       send_activate(w);
-      if (wait_until(display_, [&] { return active() == w; }, 200ms)) return;
+      if (wait_until(
+              display_, [&] { return active() == w; }, 200ms))
+        return;
     }
   }
 

@@ -327,7 +327,8 @@ Result<void> GtkToolkit::make_tray_icon(TrayIconDescription description) {
   const std::string icon_name = description.id + "-icon";
   if (auto r = write_png(description.icon, icon_dir_ / (icon_name + ".png")); !r) return r;
 
-  auto icon = std::make_shared<TrayIconImpl>(description.id, icon_name, icon_dir_, std::move(description.on_menu_event));
+  auto icon =
+      std::make_shared<TrayIconImpl>(description.id, icon_name, icon_dir_, std::move(description.on_menu_event));
   if (!icon->has_indicator()) return fail("tray icon: the indicator cannot be created");
   if (auto r = icon->set_menu(description.menu); !r) return r;
   icon->show();
