@@ -16,7 +16,6 @@ PACKAGES=(
   libwebkit2gtk-4.1-dev
   libsodium-dev libzip-dev
   libcurl4-openssl-dev
-  libwebkit2gtk-4.1-dev
   nodejs chromium fonts-wqy-microhei
   clang-16 libclang-rt-16-dev clang-format-16
   libayatana-appindicator3-dev

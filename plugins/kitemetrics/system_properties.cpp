@@ -6,9 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#ifdef TESSMAR_HAVE_WEBKIT
 #include <webkit2/webkit2.h>
-#endif
 
 namespace tessmar::kitemetrics {
 namespace {
@@ -36,11 +34,7 @@ std::string read_text(const char* path) {
 }
 
 std::string web_view_version() {
-#ifdef TESSMAR_HAVE_WEBKIT
   return fmt::format("{}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version());
-#else
-  return {};
-#endif
 }
 
 }  // namespace
