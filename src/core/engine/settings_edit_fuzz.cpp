@@ -2,26 +2,21 @@
 // either fails with an error or reads as an edit that the default settings
 // accept or refuse without breaking.
 
-#include <cstddef>
-#include <cstdint>
-#include <string_view>
-
 #include "core/config/app_config.hpp"
 #include "core/engine/settings_edit.hpp"
 #include "core/json/json.hpp"
 #include "core/ops/config_op.hpp"
+#include "text_fuzzer.hpp"
 
 using namespace tessmar::core;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+void fuzz_text(std::string_view text) {
   auto tree = json::parse(text);
-  if (!tree) return 0;
+  if (!tree) return;
   auto op = json::read<ops::ConfigOp>(*tree);
-  if (!op) return 0;
+  if (!op) return;
   auto settings = config::AppConfig::defaults();
   const auto before = settings;
   auto effect = engine::edit_settings(settings, std::move(*op));
-  if (!effect && !(settings == before)) __builtin_trap();  // a refused edit changes nothing
-  return 0;
+  if (!effect && !(settings == before)) fuzz_fail();  // a refused edit changes nothing
 }

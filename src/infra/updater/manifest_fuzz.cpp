@@ -2,24 +2,18 @@
 // fails with a named fault or reads as a manifest whose version parses again
 // to an equal version, and whose file (when there is one) obeys the bounds.
 
-#include <cstddef>
-#include <cstdint>
-#include <string_view>
-
 #include "infra/updater/manifest.hpp"
+#include "text_fuzzer.hpp"
 
 using namespace tessmar::infra::updater;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+void fuzz_text(std::string_view text) {
   auto m = parse_manifest(text, "linux-x86_64");
   if (!m) {
-    if (!m.error().starts_with("update manifest: ")) __builtin_trap();
-    return 0;
+    if (!m.error().starts_with("update manifest: ")) fuzz_fail();
+    return;
   }
   auto again = parse_version(m->version);
-  if (!again || compare_versions(*again, m->parsed) != 0) __builtin_trap();
-  if (m->file && (m->file->size == 0 || m->file->size > kMaxUpdateBytes || !is_allowed_url(m->file->url)))
-    __builtin_trap();
-  return 0;
+  if (!again || compare_versions(*again, m->parsed) != 0) fuzz_fail();
+  if (m->file && (m->file->size == 0 || m->file->size > kMaxUpdateBytes || !is_allowed_url(m->file->url))) fuzz_fail();
 }
