@@ -1,13 +1,12 @@
 #include "infra/log_retention/log_retention.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
 #include "log/targets.hpp"
 
+#include "testing/aged_files.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -15,13 +14,8 @@ namespace tessmar::infra::log_retention {
 namespace {
 
 using namespace std::chrono_literals;
-const std::chrono::system_clock::time_point kNow{std::chrono::seconds(1'900'000'000)};
-
-void set_mtime(const std::filesystem::path& p, std::chrono::seconds age, bool follow = true) {
-  const auto t = std::chrono::duration_cast<std::chrono::seconds>((kNow - age).time_since_epoch()).count();
-  const timespec times[2] = {{t, 0}, {t, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, follow ? 0 : AT_SYMLINK_NOFOLLOW), 0) << p;
-}
+const testing::AgedFiles kFiles;
+const auto kNow = kFiles.now;
 
 TEST(LogRetention, DeletesOnlyLogFilesOlderThanTheCutOff) {
   testing::TempDir dir;
@@ -35,12 +29,9 @@ TEST(LogRetention, DeletesOnlyLogFilesOlderThanTheCutOff) {
       {"exact.log", 1800s, true}, {"older.log", 1801s, false}, {"panic.log", 5000s, false},
       {"trace.LOG", 5000s, true}, {"notes.txt", 5000s, true},  {".log", 5000s, true},
   };
-  for (const auto& c : cases) {
-    dir.write(c.name, "x");
-    set_mtime(dir / c.name, c.age);
-  }
+  for (const auto& c : cases) kFiles.write(dir, c.name, c.age);
   std::filesystem::create_directory(dir / "old.log");
-  set_mtime(dir / "old.log", 5000s);
+  ASSERT_TRUE(kFiles.age(dir / "old.log", 5000s));
 
   EXPECT_EQ(cleanup_dir(dir.path(), kNow), 2u);
   for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(dir / c.name), c.kept) << c.name;
@@ -59,8 +50,7 @@ TEST(LogRetention, DeletesOnlyLogFilesOlderThanTheCutOff) {
 TEST(LogRetention, RemovesALinkToAnOldFileButNotItsTarget) {
   testing::TempDir dir;
   testing::TempDir outside;
-  const auto target = outside.write("keep.txt", "x");
-  set_mtime(target, 5000s);
+  const auto target = kFiles.write(outside, "keep.txt", 5000s);
   std::filesystem::create_symlink(target, dir / "x.log");
   EXPECT_EQ(cleanup_dir(dir.path(), kNow), 1u);
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "x.log"));
@@ -70,8 +60,7 @@ TEST(LogRetention, RemovesALinkToAnOldFileButNotItsTarget) {
 TEST(LogRetention, QuietWhenNothingIsDeletedOrTheFolderIsMissing) {
   testing::TempDir dir;
   testing::LogCapture logs;
-  dir.write("fresh.log", "x");
-  set_mtime(dir / "fresh.log", 10s);
+  kFiles.write(dir, "fresh.log", 10s);
   EXPECT_EQ(cleanup_dir(dir.path(), kNow), 0u);
   EXPECT_EQ(cleanup_dir(dir / "missing", kNow), 0u);
   // A clock before the epoch plus the cut-off leaves everything.

@@ -1,13 +1,12 @@
 #include "infra/temp_cleanup/temp_cleanup.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <map>
 
 #include "log/targets.hpp"
+#include "testing/aged_files.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -15,14 +14,9 @@ namespace tessmar::infra::temp_cleanup {
 namespace {
 
 using namespace std::chrono_literals;
-const std::chrono::system_clock::time_point kNow{std::chrono::seconds(1'900'000'000)};
+const testing::AgedFiles kFiles;
+const auto kNow = kFiles.now;
 constexpr std::array<std::string_view, 2> kPrefixes{"screenshot_", "export_"};
-
-void set_mtime(const std::filesystem::path& p, std::chrono::seconds age) {
-  const auto t = std::chrono::duration_cast<std::chrono::seconds>((kNow - age).time_since_epoch()).count();
-  const timespec times[2] = {{t, 0}, {t, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0) << p;
-}
 
 paths::Env env_of(std::map<std::string, std::string> vars) {
   return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
@@ -44,12 +38,9 @@ TEST(TempCleanup, DeletesStalePrefixedRegularFiles) {
       {"export_exact", 86400s, true}, {"export_old", 86401s, false}, {"screenshot_1.png", 90000s, false},
       {"Export_1", 90000s, true},     {"other_1", 90000s, true},     {"xexport_1", 90000s, true},
   };
-  for (const auto& c : cases) {
-    dir.write(c.name, "x");
-    set_mtime(dir / c.name, c.age);
-  }
+  for (const auto& c : cases) kFiles.write(dir, c.name, c.age);
   std::filesystem::create_directory(dir / "export_dir");
-  set_mtime(dir / "export_dir", 90000s);
+  ASSERT_TRUE(kFiles.age(dir / "export_dir", 90000s));
 
   EXPECT_EQ(cleanup_dir(dir.path(), kPrefixes, kNow), 2u);
   for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(dir / c.name), c.kept) << c.name;
@@ -62,8 +53,7 @@ TEST(TempCleanup, DeletesStalePrefixedRegularFiles) {
 TEST(TempCleanup, APlantedLinkIsNotFollowed) {
   testing::TempDir dir;
   testing::TempDir outside;
-  const auto target = outside.write("export_victim", "x");
-  set_mtime(target, 90000s);
+  const auto target = kFiles.write(outside, "export_victim", 90000s);
   std::filesystem::create_symlink(target, dir / "export_link");
   EXPECT_EQ(cleanup_dir(dir.path(), kPrefixes, kNow), 0u);
   EXPECT_TRUE(std::filesystem::exists(target));
@@ -73,8 +63,7 @@ TEST(TempCleanup, APlantedLinkIsNotFollowed) {
 TEST(TempCleanup, AFolderThatIsALinkIsNotWalked) {
   testing::TempDir dir;
   testing::TempDir outside;
-  const auto target = outside.write("export_victim", "x");
-  set_mtime(target, 90000s);
+  const auto target = kFiles.write(outside, "export_victim", 90000s);
   std::filesystem::create_directory_symlink(outside.path(), dir / "tessmar");
   EXPECT_EQ(cleanup_dir(dir / "tessmar", kPrefixes, kNow), 0u);
   EXPECT_TRUE(std::filesystem::exists(target));
@@ -93,10 +82,9 @@ TEST(TempCleanup, TheTwoFoldersOfTheProgram) {
   testing::TempDir dir;
   std::filesystem::create_directories(dir / "tmp" / "tessmar");
   std::filesystem::create_directories(dir / "data" / "com.tessmar.app" / "tmp");
-  const auto sys_shot = dir.write("tmp/tessmar/screenshot_1", "x");
-  const auto app_shot = dir.write("data/com.tessmar.app/tmp/screenshot_1", "x");
-  const auto app_export = dir.write("data/com.tessmar.app/tmp/export_1", "x");
-  for (const auto& p : {sys_shot, app_shot, app_export}) set_mtime(p, 90000s);
+  const auto sys_shot = kFiles.write(dir, "tmp/tessmar/screenshot_1", 90000s);
+  const auto app_shot = kFiles.write(dir, "data/com.tessmar.app/tmp/screenshot_1", 90000s);
+  const auto app_export = kFiles.write(dir, "data/com.tessmar.app/tmp/export_1", 90000s);
   const auto env = env_of({{"TMPDIR", (dir / "tmp").string()}, {"XDG_DATA_HOME", (dir / "data").string()}});
   EXPECT_EQ(cleanup_system_temp_dir(env, kNow), 1u);
   EXPECT_EQ(cleanup_app_data_tmp_dir(env, kNow), 1u);
