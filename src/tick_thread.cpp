@@ -5,13 +5,12 @@
 #include "infra/panic/crash_hook.hpp"
 #include "log/log.hpp"
 #include "log/targets.hpp"
-#include "platform/thread_name.hpp"
+#include "threads/named_thread.hpp"
 
 namespace tessmar {
 
 void start_tick_thread(platform::engine_channel::EngineHandle handle, std::chrono::milliseconds period) {
-  std::thread([handle = std::move(handle), period] {
-    platform::set_current_thread_name("tessmar-tick");
+  threads::start_named("tessmar-tick", [handle = std::move(handle), period] {
     for (;;) {
       std::this_thread::sleep_for(period);
       try {

@@ -7,6 +7,7 @@
 #include "kitemetrics/event_record.hpp"
 #include "log/log.hpp"
 #include "log/targets.hpp"
+#include "threads/named_thread.hpp"
 
 namespace tessmar::kitemetrics {
 namespace {
@@ -73,24 +74,26 @@ Result<feedback::FeedbackResponse> KitemetricsClient::submit_feedback(const feed
 
 void KitemetricsClient::start_polling(std::chrono::milliseconds interval) {
   std::lock_guard lock(threads_mutex_);
-  polling_.emplace([dispatcher = dispatcher_, interval](std::stop_token stop) {
-    std::mutex m;
-    std::condition_variable_any wake;
-    std::unique_lock lock(m);
-    while (!wake.wait_for(lock, stop, interval, [] { return false; })) {
-      if (stop.stop_requested()) return;
-      dispatcher->flush(stop);
-    }
-  });
+  polling_.emplace(
+      threads::start_named_jthread("tessmar-events", [dispatcher = dispatcher_, interval](std::stop_token stop) {
+        std::mutex m;
+        std::condition_variable_any wake;
+        std::unique_lock lock(m);
+        while (!wake.wait_for(lock, stop, interval, [] { return false; })) {
+          if (stop.stop_requested()) return;
+          dispatcher->flush(stop);
+        }
+      }));
 }
 
 void KitemetricsClient::flush_blocking_with_timeout(std::chrono::milliseconds limit) {
   auto done = std::make_shared<std::promise<void>>();
   auto finished = done->get_future();
-  std::jthread worker([dispatcher = dispatcher_, done](std::stop_token stop) {
-    dispatcher->flush(stop);
-    done->set_value();
-  });
+  std::jthread worker =
+      threads::start_named_jthread("tessmar-evflush", [dispatcher = dispatcher_, done](std::stop_token stop) {
+        dispatcher->flush(stop);
+        done->set_value();
+      });
   if (finished.wait_for(limit) == std::future_status::ready) return;  // the worker is joined here
   worker.request_stop();
   log::debug(kTarget, "analytics flush timed out after {}", duration_text(limit));

@@ -1,28 +1,28 @@
 #include "ipc/worker_pool.hpp"
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 #include <exception>
 
 #include "log/log.hpp"
 #include "log/targets.hpp"
+#include "threads/named_pool.hpp"
 
 namespace tessmar::ipc {
 
 struct WorkerPool::Impl {
-  explicit Impl(std::size_t threads) : pool(threads) {}
-  boost::asio::thread_pool pool;
+  explicit Impl(std::size_t threads) : pool("tessmar-worker", threads) {}
+  threads::NamedPool pool;
 };
 
-WorkerPool::WorkerPool(std::size_t threads) : impl_(std::make_unique<Impl>(threads == 0 ? 1 : threads)) {}
+WorkerPool::WorkerPool(std::size_t threads) : impl_(std::make_unique<Impl>(threads)) {}
 
 WorkerPool::~WorkerPool() { impl_->pool.join(); }
 
 void WorkerPool::post(std::move_only_function<void()> task) {
   // Asio copies handlers in places; a shared holder keeps a move-only task.
   auto held = std::make_shared<std::move_only_function<void()>>(std::move(task));
-  boost::asio::post(impl_->pool, [held] {
+  boost::asio::post(impl_->pool.executor(), [held] {
     try {
       (*held)();
     } catch (const std::exception& e) {

@@ -1,8 +1,8 @@
-#include "platform/thread_name.hpp"
+#include "threads/thread_name.hpp"
 
 #include <pthread.h>
 
-namespace tessmar::platform {
+namespace tessmar::threads {
 
 bool set_current_thread_name(std::string_view name) {
   std::string cut(name.substr(0, kThreadNameMaxBytes));
@@ -15,4 +15,4 @@ std::string current_thread_name() {
   return buffer;
 }
 
-}  // namespace tessmar::platform
+}  // namespace tessmar::threads

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessmar::platform {
+namespace tessmar::threads {
 
 // The system keeps at most 15 bytes of a thread's name: longer names are cut
 // to their first 15 bytes ("tessmar-focus-poll" shows as "tessmar-focus-p").
@@ -16,4 +16,4 @@ bool set_current_thread_name(std::string_view name);
 // The calling thread's name as the system keeps it; empty when unreadable.
 std::string current_thread_name();
 
-}  // namespace tessmar::platform
+}  // namespace tessmar::threads

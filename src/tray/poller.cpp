@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "platform/thread_name.hpp"
+#include "threads/named_thread.hpp"
 #include "tray/sync.hpp"
 
 namespace tessmar::tray {
@@ -26,8 +26,7 @@ bool TrayPoller::poll_once() {
 }
 
 void start_tray_poller(TrayPoller poller, std::chrono::milliseconds period) {
-  std::thread([poller = std::move(poller), period]() mutable {
-    platform::set_current_thread_name("tessmar-tray");
+  threads::start_named("tessmar-tray", [poller = std::move(poller), period]() mutable {
     for (;;) {
       std::this_thread::sleep_for(period);
       poller.poll_once();

@@ -12,6 +12,7 @@
 #include "infra/paths/paths.hpp"
 #include "log/log.hpp"
 #include "log/targets.hpp"
+#include "threads/named_thread.hpp"
 
 namespace tessmar::infra::log_retention {
 
@@ -41,7 +42,7 @@ std::size_t cleanup_dir(const std::filesystem::path& dir, std::chrono::system_cl
 }
 
 void spawn_periodic_cleanup() {
-  std::thread([] {
+  threads::start_named("tessmar-logs", [] {
     for (;;) {
       std::this_thread::sleep_for(kInterval);
       try {

@@ -5,16 +5,18 @@
 #include "infra/mcp/connection.hpp"
 #include "infra/mcp/server_impl.hpp"
 #include "infra/panic/crash_hook.hpp"
+#include "threads/named_thread.hpp"
 
 namespace tessmar::infra::mcp {
 
 namespace {
 constexpr char kThreadName[] = "tessmar-mcp";
-}
+constexpr char kWorkerThreadName[] = "tessmar-mcp-job";
+}  // namespace
 
 HttpServer::Impl::Impl(ServerSetup s)
     : setup(std::move(s)),
-      workers(std::max<std::size_t>(1, setup.limits.worker_threads)),
+      workers(kWorkerThreadName, setup.limits.worker_threads, [] { infra::panic::record_caught_exception(); }),
       sessions(setup.limits.max_sessions, setup.limits.session_idle) {}
 
 void HttpServer::Impl::accept() {
@@ -65,8 +67,7 @@ void HttpServer::start(std::function<void()> on_stopped) {
   impl_->accept();
   // A stop asked for before the start is carried out on the network thread.
   if (impl_->stop_requested) net::post(impl_->io, [impl = impl_.get()] { impl->shut_down(); });
-  std::thread([impl = impl_, on_stopped = std::move(on_stopped)] {
-    pthread_setname_np(pthread_self(), kThreadName);
+  threads::start_named(kThreadName, [impl = impl_, on_stopped = std::move(on_stopped)] {
     for (;;) {
       try {
         impl->io.run();

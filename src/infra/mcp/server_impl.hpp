@@ -11,6 +11,7 @@
 
 #include "infra/mcp/http_server.hpp"
 #include "infra/mcp/session_table.hpp"
+#include "threads/named_pool.hpp"
 
 namespace tessmar::infra::mcp {
 
@@ -25,7 +26,7 @@ class HttpServer::Impl {
   // Declared first so that it is destroyed last.
   net::io_context io{1};
   ServerSetup setup;
-  net::thread_pool workers;
+  threads::NamedPool workers;
   net::ip::tcp::acceptor acceptor{io};
   SessionTable sessions;
   std::unordered_map<const Connection*, std::weak_ptr<Connection>> connections;
@@ -43,8 +44,8 @@ class HttpServer::Impl {
   // network thread. The network thread keeps running until `done` has run.
   template <class Job, class Done>
   void off_thread(Job job, Done done) {
-    net::post(workers, [this, guard = net::make_work_guard(io), job = std::move(job),
-                        done = std::move(done)]() mutable {
+    net::post(workers.executor(), [this, guard = net::make_work_guard(io), job = std::move(job),
+                                   done = std::move(done)]() mutable {
       auto result = job();
       net::post(io, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
     });

@@ -15,6 +15,7 @@
 #include "infra/panic/crash_hook.hpp"
 #include "log/log.hpp"
 #include "log/targets.hpp"
+#include "threads/named_thread.hpp"
 
 namespace tessmar::infra::temp_cleanup {
 namespace {
@@ -99,7 +100,7 @@ std::size_t cleanup_app_data_tmp_dir(const paths::Env& env, std::chrono::system_
 }
 
 void spawn_periodic_cleanup() {
-  std::thread([] {
+  threads::start_named("tessmar-cleanup", [] {
     log::info(log::targets::kTempCleanup, "[TempCleanup] Periodic cleanup thread started (interval: 24h)");
     for (;;) {
       std::this_thread::sleep_for(kInterval);

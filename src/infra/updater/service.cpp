@@ -5,6 +5,7 @@
 #include "core/json/json.hpp"
 #include "log/log.hpp"
 #include "log/targets.hpp"
+#include "threads/named_thread.hpp"
 
 namespace tessmar::infra::updater {
 namespace {
@@ -36,7 +37,7 @@ std::string download_event_json(const DownloadEvent& event) {
 
 UpdaterService::UpdaterService(UpdaterOptions options, std::unique_ptr<Fetcher> fetcher, EmitFn emit)
     : fetcher_(std::move(fetcher)), updater_(std::move(options), *fetcher_), emit_(std::move(emit)) {
-  worker_ = std::thread([this] { run(); });
+  worker_ = threads::start_named("tessmar-update", [this] { run(); });
 }
 
 UpdaterService::~UpdaterService() {

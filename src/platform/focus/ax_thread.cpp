@@ -10,7 +10,7 @@
 #include "platform/focus/log_target.hpp"
 #include "platform/focus/snapshot.hpp"
 #include "platform/focus/window_list.hpp"
-#include "platform/thread_name.hpp"
+#include "threads/named_thread.hpp"
 
 namespace tessmar::platform::focus {
 

@@ -6,8 +6,8 @@
 
 #include "platform/focus/focus_test_support.hpp"
 #include "platform/focus/log_target.hpp"
-#include "platform/thread_name.hpp"
 #include "testing/log_capture.hpp"
+#include "threads/named_thread.hpp"
 
 namespace tessmar::platform::focus {
 namespace {
@@ -215,7 +215,7 @@ TEST_F(AxThread, RunsUnderItsName) {
       sources,
       [&](core::engine::FocusEvent) {
         std::lock_guard lock(mutex);
-        name = current_thread_name();
+        name = threads::current_thread_name();
         return true;
       },
       displays, 5ms);

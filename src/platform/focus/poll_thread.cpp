@@ -7,7 +7,7 @@
 #include "log/log.hpp"
 #include "platform/focus/log_target.hpp"
 #include "platform/focus/snapshot.hpp"
-#include "platform/thread_name.hpp"
+#include "threads/named_thread.hpp"
 
 namespace tessmar::platform::focus {
 

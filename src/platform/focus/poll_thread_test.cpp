@@ -6,7 +6,7 @@
 #include "log/log.hpp"
 #include "platform/focus/engine_sender.hpp"
 #include "platform/focus/focus_test_support.hpp"
-#include "platform/thread_name.hpp"
+#include "threads/named_thread.hpp"
 
 namespace tessmar::platform::focus {
 namespace {
@@ -97,7 +97,7 @@ TEST_F(PollThread, RunsUnderItsName) {
       sources,
       [&](core::engine::FocusEvent) {
         std::lock_guard lock(mutex);
-        name = current_thread_name();
+        name = threads::current_thread_name();
         return false;
       },
       displays, 5ms);

@@ -8,7 +8,7 @@
 #include "infra/panic/crash_hook.hpp"
 #include "log/log.hpp"
 #include "platform/focus/log_target.hpp"
-#include "platform/thread_name.hpp"
+#include "threads/named_thread.hpp"
 
 namespace tessmar::platform::focus {
 
@@ -52,8 +52,7 @@ std::shared_ptr<ThreadControl> spawn_detached(const char* name, std::string_view
                                               std::function<void(ThreadControl&)> body) {
   auto control = std::make_shared<ThreadControl>();
   try {
-    std::thread([name, what = std::string(what), body = std::move(body), control]() mutable {
-      set_current_thread_name(name);
+    threads::start_named(name, [what = std::string(what), body = std::move(body), control]() mutable {
       try {
         auto own = std::move(body);
         own(*control);

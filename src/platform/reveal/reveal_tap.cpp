@@ -8,7 +8,7 @@
 #include "infra/panic/crash_hook.hpp"
 #include "log/log.hpp"
 #include "platform/reveal/combination.hpp"
-#include "platform/thread_name.hpp"
+#include "threads/named_thread.hpp"
 
 namespace tessmar::platform::reveal {
 
@@ -71,8 +71,7 @@ Result<TapStart> start(Desktop& desktop, engine_channel::MsgSender sender, std::
   std::promise<void> ended;
   TapStart out{ctx->pressed, ended.get_future().share()};
   try {
-    std::thread([&desktop, ctx, ended = std::move(ended)]() mutable {
-      set_current_thread_name(kTapThreadName);
+    threads::start_named(kTapThreadName, [&desktop, ctx, ended = std::move(ended)]() mutable {
       try {
         run_tap_thread(desktop, ctx);
       } catch (const std::exception& e) {

@@ -16,7 +16,7 @@
 #include "platform/reveal/shared_mode.hpp"
 #include "platform/shared_displays.hpp"
 #include "platform/start/engine_loop.hpp"
-#include "platform/thread_name.hpp"
+#include "threads/named_thread.hpp"
 
 namespace tessmar::platform::start {
 
@@ -125,9 +125,8 @@ Result<void> spawn_engine_thread(std::unique_ptr<EngineLoop> loop, engine_channe
   std::promise<void> engine_ended;
   threads.add_thread_end(engine_ended.get_future().share());
   try {
-    std::thread([loop = std::move(loop), receiver = std::move(receiver), mark,
-                 ended = std::move(engine_ended)]() mutable {
-      set_current_thread_name(kEngineThreadName);
+    threads::start_named(kEngineThreadName, [loop = std::move(loop), receiver = std::move(receiver), mark,
+                                             ended = std::move(engine_ended)]() mutable {
       loop->run(receiver, mark.get());
       // Requests still queued are dropped, so their requesters stop waiting.
       try {

@@ -12,11 +12,11 @@
 #include "platform/sim/manual_loop.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/start/engine_loop.hpp"
-#include "platform/thread_name.hpp"
 #include "testing/engine_fixture.hpp"
 #include "testing/fake_clock.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/recording_app.hpp"
+#include "threads/named_thread.hpp"
 
 namespace tessmar::platform::start {
 namespace {
@@ -39,7 +39,7 @@ class App final : public AppHandle {
     std::function<void()> hook;
     {
       std::lock_guard lock(mutex_);
-      emit_threads_.push_back(current_thread_name());
+      emit_threads_.push_back(threads::current_thread_name());
       hook = on_emit;
     }
     inner_.emit(event, payload);
