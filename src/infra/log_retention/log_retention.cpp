@@ -9,6 +9,7 @@
 #include "infra/fs/mtime.hpp"
 #include "infra/fs/quoted_path.hpp"
 #include "infra/panic/crash_hook.hpp"
+#include "infra/panic/panic_log.hpp"
 #include "infra/paths/paths.hpp"
 #include "log/log.hpp"
 #include "log/targets.hpp"
@@ -18,6 +19,7 @@ namespace tessmar::infra::log_retention {
 
 std::size_t cleanup_dir(const std::filesystem::path& dir, std::chrono::system_clock::time_point now) {
   const auto cut = fs::cutoff(now, kMaxAge);
+  const auto crash_log_cut = fs::cutoff(now, kCrashLogMaxAge);
   std::error_code ec;
   std::filesystem::directory_iterator it(dir, ec);
   if (ec) return 0;
@@ -28,7 +30,8 @@ std::size_t cleanup_dir(const std::filesystem::path& dir, std::chrono::system_cl
     if (path.extension() != ".log") continue;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) continue;
-    if (!(fs::modified_time(st) < cut)) continue;
+    const bool crash_log = path.filename() == panic::kFileName;
+    if (!(fs::modified_time(st) < (crash_log ? crash_log_cut : cut))) continue;
     // Deleted as a file: a folder named like a log fails here and stays.
     if (::unlink(path.c_str()) != 0) continue;
     ++removed;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "log/targets.hpp"
 
 #include "testing/aged_files.hpp"
@@ -26,25 +24,35 @@ TEST(LogRetention, DeletesOnlyLogFilesOlderThanTheCutOff) {
     bool kept;
   };
   const Case cases[] = {
-      {"exact.log", 1800s, true}, {"older.log", 1801s, false}, {"panic.log", 5000s, false},
+      {"exact.log", 1800s, true}, {"older.log", 1801s, false}, {"panic.log", 5000s, true},
       {"trace.LOG", 5000s, true}, {"notes.txt", 5000s, true},  {".log", 5000s, true},
   };
   for (const auto& c : cases) kFiles.write(dir, c.name, c.age);
   std::filesystem::create_directory(dir / "old.log");
   ASSERT_TRUE(kFiles.age(dir / "old.log", 5000s));
 
-  EXPECT_EQ(cleanup_dir(dir.path(), kNow), 2u);
+  EXPECT_EQ(cleanup_dir(dir.path(), kNow), 1u);
   for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(dir / c.name), c.kept) << c.name;
   EXPECT_TRUE(std::filesystem::is_directory(dir / "old.log"));
-  const std::string quoted_dir = "\"" + dir.path().string() + "\"";
-  auto lines = logs.messages_of(log::targets::kLogRetention);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines.back(), "[LogRetention] Removed 2 stale log(s) from " + quoted_dir);
-  lines.pop_back();
-  std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines,
-            (std::vector<std::string>{"[LogRetention] Removed stale log: \"" + (dir / "older.log").string() + "\"",
-                                      "[LogRetention] Removed stale log: \"" + (dir / "panic.log").string() + "\""}));
+  EXPECT_EQ(logs.messages_of(log::targets::kLogRetention),
+            (std::vector<std::string>{
+                "[LogRetention] Removed stale log: \"" + (dir / "older.log").string() + "\"",
+                "[LogRetention] Removed 1 stale log(s) from \"" + dir.path().string() + "\"",
+            }));
+}
+
+TEST(LogRetention, TheCrashLogIsKeptForThirtyDays) {
+  testing::TempDir dir;
+  const auto thirty_days = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::days{30});
+  kFiles.write(dir, "panic.log", thirty_days);
+  kFiles.write(dir, "other.log", thirty_days);
+  EXPECT_EQ(cleanup_dir(dir.path(), kNow), 1u);
+  EXPECT_TRUE(std::filesystem::exists(dir / "panic.log"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "other.log"));
+
+  ASSERT_TRUE(kFiles.age(dir / "panic.log", thirty_days + 1s));
+  EXPECT_EQ(cleanup_dir(dir.path(), kNow), 1u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "panic.log"));
 }
 
 TEST(LogRetention, RemovesALinkToAnOldFileButNotItsTarget) {
