@@ -10,6 +10,7 @@
 #include <fmt/ranges.h>
 
 #include "analytics.hpp"
+#include "app_icon/app_icon.hpp"
 #include "components/desktop_entry.hpp"
 #include "components/updater_component.hpp"
 #include "components/url_handler.hpp"
@@ -89,6 +90,9 @@ void Program::register_components(components::Claim claim) {
 
   // The first launch's URLs wait for the set-up step's listener.
   deep_links_->deliver(components::DeepLinks::urls_in(launch_words({launch_.args, {}}).words));
+  // The icon the desktop entries name, in the user's icon theme.
+  if (auto icon = app_icon::install_app_icon(infra::paths::process_env()); !icon)
+    log::warn(kTarget, "cannot install the application icon: {}", icon.error());
   if (auto exe = components::current_executable(); exe) {
     if (auto registered = components::register_url_handler(*exe, infra::paths::process_env()); !registered)
       log::warn(kTarget, "cannot register the tessmar URL handler: {}", registered.error());

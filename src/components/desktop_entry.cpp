@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "app_icon/app_icon.hpp"
 #include "infra/fs/atomic_write.hpp"
 #include "infra/fs/os_error.hpp"
 #include "infra/fs/read_file.hpp"
@@ -34,6 +35,7 @@ std::string entry(const std::filesystem::path& exe, std::string_view exec_tail, 
   text += "Version=1.5\n";
   text += "Name=tessmar\n";
   text += "Comment=tessmar — cross-platform window dimming and focus tool\n";
+  text += "Icon=" + std::string(app_icon::kIconName) + "\n";
   text += "Exec=" + escape_string_value(exec_argument(exe.string()) + std::string(exec_tail)) + "\n";
   text += "Terminal=false\n";
   text += "Categories=Utility;\n";

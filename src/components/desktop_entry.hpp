@@ -17,7 +17,8 @@ namespace tessmar::components {
 std::string exec_argument(std::string_view arg);
 
 // "[Desktop Entry]" of the application with the Exec line "{exe} %u" and
-// "MimeType=x-scheme-handler/tessmar;".
+// "MimeType=x-scheme-handler/tessmar;". Both entries name the application's
+// icon by its theme name ("Icon=com.tessmar.app", app_icon::install_app_icon).
 std::string application_entry(const std::filesystem::path& exe);
 
 // The autostart entry: Exec is the program alone, with no arguments.

@@ -73,6 +73,18 @@ TEST(DesktopEntry, ApplicationEntryHandlesTheScheme) {
   EXPECT_THAT(text, HasSubstr("\nExec=\"/opt/my apps/tessmar\" %u\n"));
 }
 
+TEST(DesktopEntry, BothEntriesNameTheIconByItsThemeName) {
+  for (const auto& text : {application_entry("/usr/bin/tessmar"), autostart_entry("/usr/bin/tessmar")}) {
+    GKeyFile* keys = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_data(keys, text.data(), text.size(), G_KEY_FILE_NONE, nullptr));
+    gchar* icon = g_key_file_get_string(keys, "Desktop Entry", "Icon", nullptr);
+    g_key_file_free(keys);
+    ASSERT_NE(icon, nullptr) << text;
+    EXPECT_STREQ(icon, "com.tessmar.app");
+    g_free(icon);
+  }
+}
+
 TEST(DesktopEntry, AutostartEntryHasNoArguments) {
   const auto text = autostart_entry("/usr/bin/tessmar");
   EXPECT_THAT(text, HasSubstr("\nExec=/usr/bin/tessmar\n"));

@@ -16,11 +16,21 @@ std::optional<std::filesystem::path> absolute_var(const Env& env, std::string_vi
 }
 
 // The base folder named by `xdg_var`, or HOME joined with `home_fallback`.
+std::optional<std::filesystem::path> xdg_base_dir(const Env& env, std::string_view xdg_var,
+                                                  std::string_view home_fallback) {
+  if (auto base = absolute_var(env, xdg_var)) return *base;
+  if (auto home = absolute_var(env, "HOME")) return *home / home_fallback;
+  return std::nullopt;
+}
+
+std::string neither_set(std::string_view xdg_var) {
+  return "neither " + std::string(xdg_var) + " nor HOME is set to an absolute path";
+}
+
+// The program's folder in the base folder named by `xdg_var`.
 Result<std::filesystem::path> xdg_app_dir(const Env& env, std::string_view xdg_var, std::string_view home_fallback) {
-  if (auto base = absolute_var(env, xdg_var)) return *base / kAppId;
-  if (auto home = absolute_var(env, "HOME")) return *home / home_fallback / kAppId;
-  return fail("could not determine the folder for " + std::string(kAppId) + ": neither " + std::string(xdg_var) +
-              " nor HOME is set to an absolute path");
+  if (auto base = xdg_base_dir(env, xdg_var, home_fallback)) return *base / kAppId;
+  return fail("could not determine the folder for " + std::string(kAppId) + ": " + neither_set(xdg_var));
 }
 
 }  // namespace
@@ -31,6 +41,11 @@ Env process_env() {
     if (v == nullptr) return std::nullopt;
     return std::string(v);
   };
+}
+
+Result<std::filesystem::path> data_home(const Env& env) {
+  if (auto base = xdg_base_dir(env, "XDG_DATA_HOME", ".local/share")) return *base;
+  return fail("could not determine the user's data folder: " + neither_set("XDG_DATA_HOME"));
 }
 
 Result<std::filesystem::path> app_data_dir(const Env& env) { return xdg_app_dir(env, "XDG_DATA_HOME", ".local/share"); }

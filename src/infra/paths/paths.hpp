@@ -23,6 +23,11 @@ using Env = std::function<std::optional<std::string>(std::string_view name)>;
 // The process environment.
 Env process_env();
 
+// $XDG_DATA_HOME, else $HOME/.local/share: the user's data folder, home of
+// the desktop's per-user entries and icon themes. Empty or relative values
+// count as unset; fails when neither gives a folder.
+Result<std::filesystem::path> data_home(const Env& env = process_env());
+
 // $XDG_DATA_HOME/com.tessmar.app, else $HOME/.local/share/com.tessmar.app.
 // Empty or relative values count as unset; fails when neither gives a folder.
 Result<std::filesystem::path> app_data_dir(const Env& env = process_env());

@@ -38,10 +38,17 @@ TEST(Paths, AppDataAndStateFolders) {
     auto env = env_of(c.vars);
     auto data = app_data_dir(env);
     auto state = state_dir(env);
+    auto home = data_home(env);
     if (c.data) {
       ASSERT_TRUE(data) << data.error();
       EXPECT_EQ(data->string(), c.data);
+      ASSERT_TRUE(home) << home.error();
+      EXPECT_EQ(*home / kAppId, *data);
     } else {
+      ASSERT_FALSE(home);
+      EXPECT_EQ(
+          home.error(),
+          "could not determine the user's data folder: neither XDG_DATA_HOME nor HOME is set to an absolute path");
       ASSERT_FALSE(data);
       EXPECT_NE(data.error().find("HOME"), std::string::npos) << data.error();
     }

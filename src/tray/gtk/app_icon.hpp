@@ -1,14 +1,8 @@
 #pragma once
-// The application's icon (data/icons/com.tessmar.app.png, built into the
-// program): the default icon of its windows, and thereby the tray's image.
-
-#include <cstdint>
-#include <span>
+// The application's icon (app_icon::app_icon_png) as the default icon of its
+// windows, and thereby the tray's image.
 
 namespace tessmar::tray::gtk {
-
-// The PNG file's bytes.
-std::span<const std::uint8_t> app_icon_png();
 
 // Makes the icon the default icon of every window of the program (GTK must
 // be initialised). False when the bytes cannot be read as an image.

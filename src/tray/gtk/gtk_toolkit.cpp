@@ -299,7 +299,8 @@ std::filesystem::path default_icon_dir() {
   return std::filesystem::path(runtime != nullptr ? runtime : g_get_user_cache_dir()) / "com.tessmar.app";
 }
 
-GtkToolkit::GtkToolkit(std::filesystem::path icon_dir) : icon_dir_(std::move(icon_dir)) {}
+GtkToolkit::GtkToolkit(std::filesystem::path icon_dir, std::optional<ThemedIcon> themed)
+    : icon_dir_(std::move(icon_dir)), themed_(std::move(themed)) {}
 GtkToolkit::~GtkToolkit() = default;
 
 Result<ItemHandle> GtkToolkit::make_item(std::string id, std::string text, bool enabled) {
@@ -320,15 +321,23 @@ Result<MenuHandle> GtkToolkit::make_menu(std::vector<MenuEntry> entries) {
 
 Result<void> GtkToolkit::make_tray_icon(TrayIconDescription description) {
   if (trays_.contains(description.id)) return fail("tray icon " + description.id + " exists already");
-  std::error_code ec;
-  std::filesystem::create_directories(icon_dir_, ec);
-  if (ec) return fail("tray icon: cannot create " + icon_dir_.string() + ": " + ec.message());
+  std::string icon_name;
+  std::filesystem::path theme_path;
+  if (themed_) {
+    icon_name = themed_->name;
+    theme_path = themed_->themes_dir;
+  } else {
+    std::error_code ec;
+    std::filesystem::create_directories(icon_dir_, ec);
+    if (ec) return fail("tray icon: cannot create " + icon_dir_.string() + ": " + ec.message());
+    icon_name = description.id + "-icon";
+    theme_path = icon_dir_;
+    if (auto r = write_png(description.icon, icon_dir_ / (icon_name + ".png")); !r) return r;
+  }
   open_session_bus();
-  const std::string icon_name = description.id + "-icon";
-  if (auto r = write_png(description.icon, icon_dir_ / (icon_name + ".png")); !r) return r;
 
   auto icon =
-      std::make_shared<TrayIconImpl>(description.id, icon_name, icon_dir_, std::move(description.on_menu_event));
+      std::make_shared<TrayIconImpl>(description.id, icon_name, theme_path, std::move(description.on_menu_event));
   if (!icon->has_indicator()) return fail("tray icon: the indicator cannot be created");
   if (auto r = icon->set_menu(description.menu); !r) return r;
   icon->show();

@@ -8,16 +8,25 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tray/toolkit.hpp"
 
 namespace tessmar::tray::gtk {
 
+// An icon the panel finds in an icon theme: its theme name and the folder of
+// themes that holds it (the panel's IconThemePath).
+struct ThemedIcon {
+  std::string name;
+  std::filesystem::path themes_dir;
+};
+
 class GtkToolkit final : public Toolkit {
  public:
   // `icon_dir`: where the tray icon's image is written for the panel to read.
-  explicit GtkToolkit(std::filesystem::path icon_dir);
+  // With `themed`, tray icons name that icon instead and write no image.
+  explicit GtkToolkit(std::filesystem::path icon_dir, std::optional<ThemedIcon> themed = std::nullopt);
   ~GtkToolkit() override;
   GtkToolkit(const GtkToolkit&) = delete;
   GtkToolkit& operator=(const GtkToolkit&) = delete;
@@ -32,6 +41,7 @@ class GtkToolkit final : public Toolkit {
 
  private:
   std::filesystem::path icon_dir_;
+  std::optional<ThemedIcon> themed_;
   std::map<std::string, std::shared_ptr<TrayIcon>, std::less<>> trays_;
 };
 

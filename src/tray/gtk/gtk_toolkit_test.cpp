@@ -42,6 +42,8 @@ TEST_F(GtkTray, ExportsTheMenuAndDeliversClicks) {
   show(tk, menu);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "tessmar-tray-icon.png"));
   EXPECT_EQ(panel_->string_property(item_.bus_name, item_.path, "Id"), "tessmar-tray");
+  EXPECT_EQ(panel_->string_property(item_.bus_name, item_.path, "IconName"), "tessmar-tray-icon");
+  EXPECT_EQ(panel_->string_property(item_.bus_name, item_.path, "IconThemePath"), dir.path().string());
   EXPECT_TRUE(tk.tray_icon_by_id("tessmar-tray"));
   EXPECT_FALSE(tk.tray_icon_by_id("other"));
 
@@ -87,6 +89,15 @@ TEST_F(GtkTray, ExportsTheMenuAndDeliversClicks) {
                                   .menu = nullptr,
                                   .menu_on_left_click = true,
                                   .on_menu_event = nullptr}));
+}
+
+TEST_F(GtkTray, AThemedIconIsNamedByItsThemeNameAndWritesNoImage) {
+  tessmar::testing::TempDir dir;
+  GtkToolkit tk(dir / "runtime", ThemedIcon{"com.tessmar.app", dir / "icons"});
+  show(tk, *tk.make_menu({*tk.make_item("quit", "Quit tessmar", true)}));
+  EXPECT_EQ(panel_->string_property(item_.bus_name, item_.path, "IconName"), "com.tessmar.app");
+  EXPECT_EQ(panel_->string_property(item_.bus_name, item_.path, "IconThemePath"), (dir / "icons").string());
+  EXPECT_FALSE(std::filesystem::exists(dir / "runtime"));
 }
 
 TEST(OpenUrl, OnlyWebAddressesAreOpened) {

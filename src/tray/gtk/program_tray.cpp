@@ -1,5 +1,6 @@
 #include "tray/gtk/program_tray.hpp"
 
+#include "app_icon/app_icon.hpp"
 #include "log/log.hpp"
 #include "log/targets.hpp"
 #include "tray/build.hpp"
@@ -10,11 +11,30 @@
 
 namespace tessmar::tray::gtk {
 
-ProgramTray::ProgramTray(platform::AppHandle& app, platform::MainLoop& loop, std::string version,
-                         std::filesystem::path icon_dir)
-    : app_(app), loop_(loop), version_(std::move(version)), toolkit_(std::move(icon_dir)) {
-  if (!set_default_window_icon()) log::warn(log::targets::kLib, "the application icon cannot be read");
+namespace {
+
+// The default window icon, set before the toolkit is made: without it the
+// tray shows the transparent fallback image, and no theme icon either.
+std::optional<ThemedIcon> with_window_icon(std::optional<ThemedIcon> themed) {
+  if (set_default_window_icon()) return themed;
+  log::warn(log::targets::kLib, "the application icon cannot be read");
+  return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<ThemedIcon> installed_app_icon() {
+  auto themes = app_icon::installed_icon_theme(infra::paths::process_env());
+  if (!themes) return std::nullopt;
+  return ThemedIcon{std::string(app_icon::kIconName), std::move(*themes)};
+}
+
+ProgramTray::ProgramTray(platform::AppHandle& app, platform::MainLoop& loop, std::string version,
+                         std::filesystem::path icon_dir, std::optional<ThemedIcon> icons_theme)
+    : app_(app),
+      loop_(loop),
+      version_(std::move(version)),
+      toolkit_(std::move(icon_dir), with_window_icon(std::move(icons_theme))) {}
 
 Result<TrayItemsHolder> ProgramTray::build(const platform::engine_channel::EngineHandle& engine,
                                            const core::config::AppConfig& settings,

@@ -19,12 +19,18 @@
 
 namespace tessmar::tray::gtk {
 
+// The application's icon in the user's icon theme, when it is installed there.
+std::optional<ThemedIcon> installed_app_icon();
+
 class ProgramTray {
  public:
-  // GTK must be initialised; `app` and `loop` outlive the tray. The icon's
-  // image is written to `icon_dir` for the panel to read.
+  // GTK must be initialised; `app` and `loop` outlive the tray. The icon is
+  // the application's icon by its theme name when it is installed in the
+  // user's icon theme (`icons_theme`, installed_app_icon), else its image
+  // written to `icon_dir` for the panel to read.
   ProgramTray(platform::AppHandle& app, platform::MainLoop& loop, std::string version,
-              std::filesystem::path icon_dir = default_icon_dir());
+              std::filesystem::path icon_dir = default_icon_dir(),
+              std::optional<ThemedIcon> icons_theme = installed_app_icon());
 
   // Builds the icon and menu with the engine handle's state and settings reads.
   Result<TrayItemsHolder> build(const platform::engine_channel::EngineHandle& engine,

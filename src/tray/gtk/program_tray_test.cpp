@@ -25,7 +25,7 @@ class ProgramTrayOnPanel : public testing::PanelTest {
     if (IsSkipped() || HasFatalFailure()) return;
     also_pump = [this] { scene.loop.run_pending(); };
     ASSERT_TRUE(scene.start());
-    tray.emplace(scene.app, scene.loop, "1.0.1", dir.path());
+    tray.emplace(scene.app, scene.loop, "1.0.1", dir.path(), std::nullopt);
     auto settings = scene.handle().config();
     ASSERT_TRUE(settings) << settings.error();
     auto built = tray->build(scene.handle(), *settings, scene.handle().state().displays);
