@@ -220,5 +220,29 @@ TEST_F(AccessibilityTest, RunLoopWithoutSourcesWaitsAndShutdownEndsIt) {
   EXPECT_EQ(loops.run_current_for(1.0), RunLoopResult::Finished);
 }
 
+// Observers follow one another as the frontmost process changes: the next
+// one takes over the connection the last one gave back and reports as well.
+TEST_F(AccessibilityTest, ObserversInTurnEachReport) {
+  const Window a1 = client_->make_window(window_spec("Alpha", 1001, 40, 40));
+  const Window a2 = client_->make_window(window_spec("Alpha", 1001, 300, 60));
+  const Window b = client_->make_window(window_spec("Bravo", 1002, 560, 80));
+  client_->activate(b);
+  ASSERT_TRUE(frontmost_becomes(1002));
+  auto& loops = desktop_->run_loops();
+  for (int round = 0; round < 3; ++round) {
+    int seen = 0;
+    auto observer = ax().create_observer(1001, [&](const AxElement&, std::string_view) { ++seen; });
+    ASSERT_TRUE(observer);
+    ASSERT_EQ((*observer)->add_notification(*ax().create_application(1001), kAxFocusedWindowChangedNotification),
+              kAxErrorSuccess);
+    ASSERT_TRUE((*observer)->add_to_current_run_loop());
+    client_->activate(round % 2 == 0 ? a1 : a2);
+    EXPECT_EQ(loops.run_current_for(2.0), RunLoopResult::HandledSource) << round;
+    EXPECT_EQ(seen, 1) << round;
+    client_->activate(b);
+    ASSERT_TRUE(frontmost_becomes(1002));
+  }
+}
+
 }  // namespace
 }  // namespace tessmar::platform::x11
