@@ -1,5 +1,7 @@
 #include "app_icon/app_icon.hpp"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <system_error>
 
@@ -30,8 +32,7 @@ Result<std::filesystem::path> user_icons_dir(const infra::paths::Env& env) {
 Result<std::filesystem::path> installed_icon_file(const infra::paths::Env& env) {
   auto icons = user_icons_dir(env);
   if (!icons) return fail(icons.error());
-  const std::string size = std::to_string(kIconSize);
-  return *icons / "hicolor" / (size + "x" + size) / "apps" / (std::string(kIconName) + ".png");
+  return *icons / "hicolor" / fmt::format("{0}x{0}", kIconSize) / "apps" / fmt::format("{}.png", kIconName);
 }
 
 Result<void> install_app_icon(const infra::paths::Env& env) {

@@ -22,6 +22,12 @@ std::uint32_t big_endian(std::span<const std::uint8_t> b, std::size_t at) {
   return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
 }
 
+mode_t process_umask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
 TEST(AppIcon, TheBuiltInImageIsAPngOfTheInstalledSize) {
   const auto png = app_icon_png();
   ASSERT_GT(png.size(), 24u);
@@ -67,11 +73,7 @@ TEST(AppIcon, InstallWritesTheImageOnceAndMendsAChangedFile) {
   EXPECT_EQ(testing::TempDir::read(file), std::string(png.begin(), png.end()));
   struct stat first {};
   ASSERT_EQ(::stat(file.c_str(), &first), 0);
-  EXPECT_EQ(first.st_mode & 0777, 0644u & ~[] {
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-  }());
+  EXPECT_EQ(first.st_mode & 0777, 0644u & ~process_umask());
   EXPECT_EQ(installed_icon_theme(env), dir / "icons");
 
   // Installed again: the file is left alone.
