@@ -181,9 +181,10 @@ TEST_F(AccessibilityTest, ObserverReportsFocusMovesWithinItsProcess) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].first, static_cast<std::uint32_t>(b1));
 
-  // Focus moving to another process is not this observer's business.
+  // Focus moving to another process calls nothing, but ends the run loop's
+  // pass: the frontmost process changed.
   client_->activate(a);
-  EXPECT_EQ(loops.run_current_for(0.2), RunLoopResult::TimedOut);
+  EXPECT_EQ(loops.run_current_for(2.0), RunLoopResult::HandledSource);
   EXPECT_EQ(seen.size(), 2u);
 
   // Off the run loop, nothing is delivered.
