@@ -108,7 +108,7 @@ class SettingsWindowRun : public ::testing::Test {
 };
 
 TEST_F(SettingsWindowRun, AnExemptRuleAddedOnTheRulesPageReachesTheEngine) {
-  Client::WindowSpec editor_window;
+  Client::WindowDescription editor_window;
   editor_window.klass = kEditor;
   editor_window.x = 700;
   editor_window.y = 80;
