@@ -128,7 +128,7 @@ class SettingsWindowRun : public ::testing::Test {
 };
 
 TEST_F(SettingsWindowRun, AnExemptApplicationAddedOnTheRulesPageStaysBright) {
-  Client::WindowSpec editor_window;
+  Client::WindowDescription editor_window;
   editor_window.klass = kEditor;
   editor_window.x = 700;
   editor_window.y = 80;
@@ -170,7 +170,7 @@ TEST_F(SettingsWindowRun, AnExemptApplicationAddedOnTheRulesPageStaysBright) {
 
   // Another application in front: the exempt editor stays bright, the
   // overlays sit below it and its frame is one of the bright rectangles.
-  Client::WindowSpec other_window;
+  Client::WindowDescription other_window;
   other_window.klass = "Othertool";
   other_window.pid = 4000000;  // an application of its own
   other_window.x = 100;
