@@ -92,7 +92,10 @@ class ObserverSource final : public EventSource {
     const Window active = active_window(*connection_).value_or(None);
     if (active == last_active_) return 0;
     last_active_ = active;
-    if (active == None || window_pid(*connection_, active) != std::optional<std::int64_t>(pid_)) return 0;
+    if (active == None) return 0;
+    // Another process's window: the frontmost process changed, which ends
+    // the run loop's pass so that its thread moves on to that process.
+    if (window_pid(*connection_, active) != std::optional<std::int64_t>(pid_)) return 1;
     std::string_view name;
     {
       std::lock_guard lock(mutex_);

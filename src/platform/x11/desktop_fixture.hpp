@@ -85,12 +85,13 @@ class DesktopTest : public ::testing::Test {
   // Waits until the desktop sees `pid` as the frontmost process (the manager
   // settles focus asynchronously).
   bool frontmost_becomes(std::int32_t pid) {
-    return wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == pid; });
+    return wait_until(
+        client_->display(), [&] { return desktop_->window_server().frontmost_pid() == pid; }, 10000ms);
   }
 
-  Client::WindowSpec window_spec(std::string klass, std::uint32_t pid, int x, int y,
-                                 unsigned long background = 0xFFFFFF) {
-    Client::WindowSpec s;
+  Client::WindowDescription window_description(std::string klass, std::uint32_t pid, int x, int y,
+                                               unsigned long background = 0xFFFFFF) {
+    Client::WindowDescription s;
     s.klass = std::move(klass);
     s.pid = pid;
     s.x = x;

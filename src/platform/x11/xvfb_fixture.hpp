@@ -275,6 +275,7 @@ class Client {
   ~Client() {
     if (display_ == nullptr) return;
     for (Window w : windows_) XDestroyWindow(display_, w);
+    if (probe_ != None) XDestroyWindow(display_, probe_);
     XSync(display_, False);
     XCloseDisplay(display_);
   }
@@ -285,7 +286,7 @@ class Client {
   Window root() const { return DefaultRootWindow(display_); }
   Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
 
-  struct WindowSpec {
+  struct WindowDescription {
     std::string klass = "Demo";
     std::uint32_t pid = 0;  // 0: no _NET_WM_PID
     int x = 0;
@@ -298,39 +299,39 @@ class Client {
   };
 
   // Creates and maps a window and waits until the manager manages it.
-  Window make_window(const WindowSpec& window_spec) {
+  Window make_window(const WindowDescription& window_description) {
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = window_spec.background;
+    attributes.background_pixel = window_description.background;
     attributes.event_mask = StructureNotifyMask | PropertyChangeMask;
     const Window w =
-        XCreateWindow(display_, root(), window_spec.x, window_spec.y, static_cast<unsigned>(window_spec.width),
-                      static_cast<unsigned>(window_spec.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWBackPixel | CWEventMask, &attributes);
-    std::string instance = window_spec.klass;
+        XCreateWindow(display_, root(), window_description.x, window_description.y,
+                      static_cast<unsigned>(window_description.width), static_cast<unsigned>(window_description.height),
+                      0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    std::string instance = window_description.klass;
     for (auto& ch : instance) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    XClassHint hint{instance.data(), const_cast<char*>(window_spec.klass.c_str())};
+    XClassHint hint{instance.data(), const_cast<char*>(window_description.klass.c_str())};
     XSetClassHint(display_, w, &hint);
-    XStoreName(display_, w, window_spec.klass.c_str());
+    XStoreName(display_, w, window_description.klass.c_str());
     // Placed where asked, as a program that remembers its position does.
     XSizeHints size{};
     size.flags = USPosition | USSize;
-    size.x = window_spec.x;
-    size.y = window_spec.y;
-    size.width = window_spec.width;
-    size.height = window_spec.height;
+    size.x = window_description.x;
+    size.y = window_description.y;
+    size.width = window_description.width;
+    size.height = window_description.height;
     XSetWMNormalHints(display_, w, &size);
-    if (window_spec.pid != 0) {
-      const unsigned long pid = window_spec.pid;
+    if (window_description.pid != 0) {
+      const unsigned long pid = window_description.pid;
       XChangeProperty(display_, w, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&pid), 1);
     }
-    if (window_spec.fullscreen) {
+    if (window_description.fullscreen) {
       const unsigned long state = atom("_NET_WM_STATE_FULLSCREEN");
       XChangeProperty(display_, w, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&state), 1);
     }
-    if (window_spec.type) {
-      const unsigned long type = atom(window_spec.type->c_str());
+    if (window_description.type) {
+      const unsigned long type = atom(window_description.type->c_str());
       XChangeProperty(display_, w, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&type), 1);
     }
@@ -338,7 +339,7 @@ class Client {
     XFlush(display_);
     windows_.push_back(w);
     wait_until(display_, [&] { return managed(w) && viewable(w); });
-    if (window_spec.fullscreen) {
+    if (window_description.fullscreen) {
       // The initial state is sometimes not applied by a busy manager; asking
       // again as a running program does settles it.
       XEvent event{};
@@ -417,6 +418,11 @@ class Client {
   // A request that comes while the manager is still busy with a window just
   // mapped may be dropped, so it is repeated until it took (2 s at most).
   void activate(Window w) {
+    // The manager may still be settling the focus of a window just mapped
+    // (it focuses new windows, and names the active window only once the
+    // focus arrived): a window active already may not stay so. Only after
+    // that does the active window tell that this request was handled.
+    settle_manager();
     for (int attempt = 0; attempt < 10; ++attempt) {
       send_activate(w);
       if (wait_until(
@@ -435,6 +441,47 @@ class Client {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display_);
+  }
+
+  // Waits until the window manager has handled every event that came before
+  // this call: it answers a frame-extents request (on a window of ours that
+  // is never mapped) after everything queued before it. Nothing without a
+  // manager; false when it did not answer in `timeout`.
+  bool settle_manager(std::chrono::milliseconds timeout = 5000ms) {
+    if (root_list("_NET_SUPPORTING_WM_CHECK").empty()) return true;
+    if (probe_ == None) {
+      XSetWindowAttributes attributes{};
+      attributes.event_mask = PropertyChangeMask;
+      probe_ = XCreateWindow(display_, root(), 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask,
+                             &attributes);
+    }
+    struct Match {
+      Window window;
+      Atom atom;
+    } match{probe_, atom("_NET_FRAME_EXTENTS")};
+    auto is_answer = [](Display*, XEvent* event, XPointer arg) -> Bool {
+      const auto* m = reinterpret_cast<const Match*>(arg);
+      return event->type == PropertyNotify && event->xproperty.window == m->window && event->xproperty.atom == m->atom;
+    };
+    XEvent event;
+    while (XCheckIfEvent(display_, &event, is_answer, reinterpret_cast<XPointer>(&match))) {
+    }
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe_;
+    request.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
+    request.xclient.format = 32;
+    XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(display_);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!XCheckIfEvent(display_, &event, is_answer, reinterpret_cast<XPointer>(&match))) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+      ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
+    return true;
   }
 
   // The top-level ancestor (the manager's frame) of a window.
@@ -469,6 +516,7 @@ class Client {
  private:
   Display* display_;
   std::vector<Window> windows_;
+  Window probe_ = None;  // settle_manager's
 };
 
 }  // namespace tessmar::platform::x11::testing
