@@ -74,10 +74,10 @@ fuzz: setup
 fuzz-smoke:
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=5
 
-format:
+format: setup
 	@$(FORMAT_FILES) | xargs -r $(CLANG_FORMAT) -i
 
-format-check:
+format-check: setup
 	@$(FORMAT_FILES) | xargs -r $(CLANG_FORMAT) --dry-run --Werror
 
 clean:

@@ -1,6 +1,7 @@
 #pragma once
 // The window server: the on-screen window list and the frontmost process.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,24 @@ class WindowServer {
 
   // The program's own process id: the owner of the overlay windows in the list.
   virtual std::int32_t own_pid() = 0;
+
+  // Whether the server tells this backend of every change of the window list
+  // and the frontmost process, so that wait_for_change can wait for one
+  // instead of asking again and again; its accessibility observers then also
+  // end a run-loop pass (as a handled source) when the frontmost process
+  // changes, so their thread learns of it without looking. False unless a
+  // backend says so.
+  virtual bool announces_changes() { return false; }
+
+  // Blocks the calling thread until the server announced a change that may
+  // alter the window list or the frontmost process since the calling
+  // thread's last window list, until `timeout` passes, or until
+  // interrupt_waits; answers whether a change (or an interruption) came.
+  // Without announcements it answers false at once.
+  virtual bool wait_for_change(std::chrono::milliseconds /*timeout*/) { return false; }
+
+  // Ends the waits of wait_for_change in progress (from any thread).
+  virtual void interrupt_waits() {}
 };
 
 }  // namespace tessmar::platform

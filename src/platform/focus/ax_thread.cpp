@@ -24,7 +24,10 @@ constexpr std::array<std::string_view, 2> kNotifications = {kAxFocusedWindowChan
 class AxTracker {
  public:
   AxTracker(std::shared_ptr<const AxCtx> ctx, std::chrono::milliseconds run_slice)
-      : ctx_(std::move(ctx)), desktop_(ctx_->sources->desktop()), slice_seconds_(run_slice.count() / 1000.0) {}
+      : ctx_(std::move(ctx)),
+        desktop_(ctx_->sources->desktop()),
+        slice_seconds_(run_slice.count() / 1000.0),
+        announced_(desktop_.window_server().announces_changes()) {}
 
   ~AxTracker() { drop_observer(); }
 
@@ -32,11 +35,19 @@ class AxTracker {
     while (!control.stop_requested()) {
       const std::int32_t pid = frontmost_pid(desktop_.window_server());
       if (pid >= 1 && pid != last_pid_) observe(pid);
-      if (desktop_.run_loops().run_current_for(slice_seconds_) == RunLoopResult::Finished) return;
+      if (desktop_.run_loops().run_current_for(slice_seconds()) == RunLoopResult::Finished) return;
     }
   }
 
  private:
+  // While an observer is in place and the backend announces its changes, the
+  // observer's run loop returns as soon as the frontmost process may have
+  // changed: the thread need not wake to look.
+  double slice_seconds() {
+    if (observer_ && announced_) return kAxQuietSlice.count() / 1000.0;
+    return slice_seconds_;
+  }
+
   void drop_observer() {
     if (observer_) {
       observer_->remove_from_run_loop();
@@ -81,6 +92,7 @@ class AxTracker {
   std::shared_ptr<const AxCtx> ctx_;
   Desktop& desktop_;
   double slice_seconds_;
+  bool announced_;
   std::unique_ptr<AxObserver> observer_;
   std::unique_ptr<AxElement> element_;
   std::int32_t last_pid_ = -1;

@@ -20,6 +20,11 @@ inline constexpr char kAxThreadName[] = "tessmar-focus-ax";
 // How long the thread's run loop runs between two checks of the frontmost
 // process (it returns earlier once a notification was handled).
 inline constexpr std::chrono::milliseconds kAxRunSlice{150};
+// The run loop's time while an observer is in place on a backend whose
+// observers report a change of the frontmost process themselves (see
+// WindowServer::announces_changes): the run loop returns then, so the thread
+// wakes on its own only now and then.
+inline constexpr std::chrono::milliseconds kAxQuietSlice{5000};
 
 // The observer callback's context: what a notification needs for its
 // snapshot. Lives as long as the thread.

@@ -170,6 +170,19 @@ class CountingDesktop final : public Desktop {
   std::atomic<int> app_requests{0};    // application(pid) and applications()
   std::atomic<int> image_requests{0};  // file icons, symbols, encodings
 
+  // Makes the window server announce its changes: its wait_for_change
+  // returns once announce() or interrupt_waits was called.
+  void announce_changes() { announcing_ = true; }
+  void announce() {
+    {
+      std::lock_guard lock(mutex_);
+      ++pending_changes_;
+    }
+    change_.notify_all();
+  }
+  // The waits for a change begun so far.
+  std::atomic<int> change_waits{0};
+
   int observers_created(std::int32_t pid) const {
     std::lock_guard lock(mutex_);
     auto it = observers_.find(pid);
@@ -185,6 +198,15 @@ class CountingDesktop final : public Desktop {
     }
     std::int32_t frontmost_pid() override { return inner.frontmost_pid(); }
     std::int32_t own_pid() override { return inner.own_pid(); }
+    bool announces_changes() override { return owner.announcing_; }
+    bool wait_for_change(std::chrono::milliseconds timeout) override {
+      std::unique_lock lock(owner.mutex_);
+      ++owner.change_waits;
+      const bool came = owner.change_.wait_for(lock, timeout, [this] { return owner.pending_changes_ > 0; });
+      owner.pending_changes_ = 0;
+      return came;
+    }
+    void interrupt_waits() override { owner.announce(); }
     WindowServer& inner;
     CountingDesktop& owner;
   };
@@ -247,6 +269,9 @@ class CountingDesktop final : public Desktop {
   Imgs images_;
   mutable std::mutex mutex_;
   std::map<std::int32_t, int> observers_;
+  std::atomic<bool> announcing_{false};
+  std::condition_variable change_;
+  int pending_changes_ = 0;
 };
 
 }  // namespace tessmar::platform::focus::test

@@ -13,13 +13,28 @@ namespace tessmar::platform::focus {
 
 namespace {
 
+// With a backend that announces changes, the thread sleeps until one comes
+// (the period still spaces the snapshots of a burst of changes); a change
+// that arrives during a snapshot is seen by the next wait.
+bool wait_for_change(WindowServer& server, const ThreadControl& control) {
+  while (!control.stop_requested()) {
+    if (server.wait_for_change(kQuietRecheck)) return !control.stop_requested();
+  }
+  return false;
+}
+
 void poll_loop(const FocusSources& sources, const FocusSender& sender, const SharedDisplays& displays,
-               std::chrono::milliseconds period, const ThreadControl& control) {
+               std::chrono::milliseconds period, ThreadControl& control) {
+  WindowServer& server = sources.desktop().window_server();
+  const bool announced = server.announces_changes();
+  if (announced) control.set_stop_hook([&server] { server.interrupt_waits(); });
   while (!control.stop_requested()) {
     const auto list = displays.copy();
-    if (!sender(snapshot_focus_timed(sources, list, std::nullopt))) return;
-    if (control.wait_for_stop(period)) return;
+    if (!sender(snapshot_focus_timed(sources, list, std::nullopt))) break;
+    if (control.wait_for_stop(period)) break;
+    if (announced && !wait_for_change(server, control)) break;
   }
+  control.set_stop_hook({});
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 // The focus polling thread "tessmar-focus-poll": a snapshot without a hint
 // every period (140 ms plus the snapshot's own time), sent to the engine,
-// until a send fails.
+// until a send fails. When the window server announces its changes
+// (WindowServer::announces_changes), a snapshot follows a change instead:
+// the thread sleeps while nothing changes, and the period is the shortest
+// time between two snapshots.
 
 #include <chrono>
 #include <memory>
@@ -15,6 +18,9 @@ namespace tessmar::platform::focus {
 
 inline constexpr char kPollThreadName[] = "tessmar-focus-poll";
 inline constexpr std::chrono::milliseconds kPollPeriod{140};
+// How long a wait for an announced change lasts before it is asked again
+// (no snapshot is taken then).
+inline constexpr std::chrono::milliseconds kQuietRecheck{30000};
 
 // Starts the thread detached and returns at once. The thread copies the
 // shared display list before each snapshot. It ends when a send fails or a

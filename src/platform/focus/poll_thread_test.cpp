@@ -90,6 +90,30 @@ TEST_F(PollThread, SendsOnTheEngineChannelAndEndsWhenTheEngineIsGone) {
   EXPECT_TRUE(control->wait_ended(2s));
 }
 
+// With a window server that announces its changes the thread sleeps between
+// them: a snapshot follows each change, none comes while nothing changes.
+TEST_F(PollThread, SnapshotsFollowAnnouncedChanges) {
+  test::CountingDesktop counting{scene.desktop};
+  counting.announce_changes();
+  auto announced = std::make_shared<FocusSources>(counting);
+  control = start_polling(announced, queue.sender(), displays, 1ms);
+  ASSERT_TRUE(queue.pop_focused(1));
+  ASSERT_TRUE(test::eventually([&] { return counting.change_waits.load() >= 1; }));
+  EXPECT_EQ(queue.size(), 0u);
+
+  ASSERT_TRUE(scene.desktop.focus_window(2));
+  counting.announce();
+  auto after = queue.pop_focused(2);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->owner_name, "Mail");
+  ASSERT_TRUE(test::eventually([&] { return counting.change_waits.load() >= 2; }));
+  EXPECT_EQ(queue.size(), 0u);
+
+  // A stop ends the wait for a change at once.
+  control->request_stop();
+  EXPECT_TRUE(control->wait_ended(2s));
+}
+
 TEST_F(PollThread, RunsUnderItsName) {
   std::mutex mutex;
   std::string name;

@@ -13,11 +13,24 @@
 namespace tessmar::platform::focus {
 
 void ThreadControl::request_stop() {
+  std::function<void()> hook;
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
+    hook = std::move(stop_hook_);
   }
   changed_.notify_all();
+  if (hook) hook();
+}
+
+void ThreadControl::set_stop_hook(std::function<void()> hook) {
+  bool stopped = false;
+  {
+    std::lock_guard lock(mutex_);
+    stopped = stop_;
+    if (!stopped) stop_hook_ = std::move(hook);
+  }
+  if (stopped && hook) hook();
 }
 
 bool ThreadControl::stop_requested() const {

@@ -18,6 +18,9 @@ class ThreadControl {
   // Asks the thread to end at its next check; wakes it from a wait.
   void request_stop();
   bool stop_requested() const;
+  // Also run by request_stop (once, outside the lock): wakes a thread that
+  // waits elsewhere than in wait_for_stop.
+  void set_stop_hook(std::function<void()> hook);
 
   // Waits up to `timeout` for the stop request; true when it came.
   bool wait_for_stop(std::chrono::milliseconds timeout) const;
@@ -31,6 +34,7 @@ class ThreadControl {
  private:
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
+  std::function<void()> stop_hook_;
   bool stop_ = false;
   bool ended_ = false;
 };

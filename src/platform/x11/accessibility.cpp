@@ -23,12 +23,27 @@ AxElement make_element(std::int32_t pid, Window window) {
 // Waits for _NET_ACTIVE_WINDOW changes on a connection of its own.
 class ObserverSource final : public EventSource {
  public:
-  ObserverSource(std::unique_ptr<Connection> connection, std::int32_t pid, AxObserverCallback callback)
-      : connection_(std::move(connection)), pid_(pid), callback_(std::move(callback)) {
+  ObserverSource(std::unique_ptr<Connection> connection, std::int32_t pid, AxObserverCallback callback,
+                 Session::ConnectionReturn give_back)
+      : connection_(std::move(connection)),
+        pid_(pid),
+        callback_(std::move(callback)),
+        give_back_(std::move(give_back)) {
     Display* display = connection_->display();
     ErrorTrap trap(display);
     XSelectInput(display, connection_->root(), PropertyChangeMask);
     last_active_ = active_window(*connection_).value_or(None);
+  }
+
+  // The connection goes back to the session for the next observer (a new
+  // frontmost process makes a new one).
+  ~ObserverSource() override {
+    if (!give_back_ || connection_->dead()) return;
+    {
+      ErrorTrap trap(connection_->display());
+      XSelectInput(connection_->display(), connection_->root(), NoEventMask);
+    }
+    give_back_(std::move(connection_));
   }
 
   int fd() const override { return alive_ && !connection_->dead() ? connection_->fd() : -1; }
@@ -77,7 +92,10 @@ class ObserverSource final : public EventSource {
     const Window active = active_window(*connection_).value_or(None);
     if (active == last_active_) return 0;
     last_active_ = active;
-    if (active == None || window_pid(*connection_, active) != std::optional<std::int64_t>(pid_)) return 0;
+    if (active == None) return 0;
+    // Another process's window: the frontmost process changed, which ends
+    // the run loop's pass so that its thread moves on to that process.
+    if (window_pid(*connection_, active) != std::optional<std::int64_t>(pid_)) return 1;
     std::string_view name;
     {
       std::lock_guard lock(mutex_);
@@ -101,6 +119,7 @@ class ObserverSource final : public EventSource {
   std::unique_ptr<Connection> connection_;
   std::int32_t pid_;
   AxObserverCallback callback_;
+  Session::ConnectionReturn give_back_;
   std::atomic<bool> alive_{true};
   Window last_active_ = None;
   std::mutex mutex_;
@@ -228,7 +247,8 @@ std::expected<std::unique_ptr<AxObserver>, AxError> X11Accessibility::create_obs
     log::warn(log::targets::kX11, "accessibility observer for pid {}: {}", pid, connection.error());
     return std::unexpected(kAxErrorCannotComplete);
   }
-  auto source = std::make_shared<ObserverSource>(std::move(*connection), pid, std::move(callback));
+  auto source =
+      std::make_shared<ObserverSource>(std::move(*connection), pid, std::move(callback), session_.connection_return());
   return std::unique_ptr<AxObserver>(new X11AxObserver(run_loops_, std::move(source)));
 }
 

@@ -12,7 +12,9 @@
 // the window nor moves the input focus. Observers report
 // "AXFocusedWindowChanged" (or, when only that one is registered,
 // "AXMainWindowChanged") when _NET_ACTIVE_WINDOW moves to
-// another window of their process; one callback per change.
+// another window of their process; one callback per change. When it moves
+// to a window of another process, no callback runs, but the run loop's pass
+// ends as if one had (the frontmost process changed).
 
 #include "platform/x11/xlib.hpp"
 

@@ -181,9 +181,10 @@ TEST_F(AccessibilityTest, ObserverReportsFocusMovesWithinItsProcess) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].first, static_cast<std::uint32_t>(b1));
 
-  // Focus moving to another process is not this observer's business.
+  // Focus moving to another process calls nothing, but ends the run loop's
+  // pass: the frontmost process changed.
   client_->activate(a);
-  EXPECT_EQ(loops.run_current_for(0.2), RunLoopResult::TimedOut);
+  EXPECT_EQ(loops.run_current_for(2.0), RunLoopResult::HandledSource);
   EXPECT_EQ(seen.size(), 2u);
 
   // Off the run loop, nothing is delivered.
@@ -218,6 +219,30 @@ TEST_F(AccessibilityTest, RunLoopWithoutSourcesWaitsAndShutdownEndsIt) {
   desktop_->shutdown();
   runner.join();
   EXPECT_EQ(loops.run_current_for(1.0), RunLoopResult::Finished);
+}
+
+// Observers follow one another as the frontmost process changes: the next
+// one takes over the connection the last one gave back and reports as well.
+TEST_F(AccessibilityTest, ObserversInTurnEachReport) {
+  const Window a1 = client_->make_window(window_spec("Alpha", 1001, 40, 40));
+  const Window a2 = client_->make_window(window_spec("Alpha", 1001, 300, 60));
+  const Window b = client_->make_window(window_spec("Bravo", 1002, 560, 80));
+  client_->activate(b);
+  ASSERT_TRUE(frontmost_becomes(1002));
+  auto& loops = desktop_->run_loops();
+  for (int round = 0; round < 3; ++round) {
+    int seen = 0;
+    auto observer = ax().create_observer(1001, [&](const AxElement&, std::string_view) { ++seen; });
+    ASSERT_TRUE(observer);
+    ASSERT_EQ((*observer)->add_notification(*ax().create_application(1001), kAxFocusedWindowChangedNotification),
+              kAxErrorSuccess);
+    ASSERT_TRUE((*observer)->add_to_current_run_loop());
+    client_->activate(round % 2 == 0 ? a1 : a2);
+    EXPECT_EQ(loops.run_current_for(2.0), RunLoopResult::HandledSource) << round;
+    EXPECT_EQ(seen, 1) << round;
+    client_->activate(b);
+    ASSERT_TRUE(frontmost_becomes(1002));
+  }
 }
 
 }  // namespace

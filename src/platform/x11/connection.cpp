@@ -1,5 +1,6 @@
 #include "platform/x11/connection.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <cstdlib>
@@ -77,7 +78,19 @@ void Connection::forget_windows() const {
   tracks_root_ = false;
 }
 
+namespace {
+
+// Whether a property change is one the caches follow.
+bool followed(Atom atom, const Atoms& a) {
+  return atom == a.net_wm_state || atom == a.net_wm_window_type || atom == a.net_wm_pid || atom == XA_WM_CLASS ||
+         atom == a.net_wm_name || atom == XA_WM_NAME || atom == a.net_client_list_stacking ||
+         atom == a.net_client_list || atom == a.net_active_window || atom == a.net_supporting_wm_check;
+}
+
+}  // namespace
+
 void Connection::apply(XEvent& event) const {
+  if (event.type != PropertyNotify || followed(event.xproperty.atom, atoms_)) changed_ = true;
   window_cache_.apply(event, atoms_);
   if (!tracks_root_) return;
   if (randr_event_base_ >= 0 && event.type == randr_event_base_ + RRScreenChangeNotify) XRRUpdateConfiguration(&event);

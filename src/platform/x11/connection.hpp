@@ -63,6 +63,12 @@ class Connection {
   // Notes in the caches what an event read by the owner changes.
   void apply(XEvent& event) const;
 
+  // Whether an event applied since the last call may have changed what the
+  // caches follow (the windows, their stacking, the manager's lists, the
+  // active window, the monitors); property changes the caches do not follow
+  // (opacity, user time...) do not count. Clears the mark.
+  bool take_change() const { return std::exchange(changed_, false); }
+
   // For an owner that handles the events itself: the events the lookups
   // drain (discard_queued_events, refresh) are kept for it, in order.
   void keep_drained_events() { keep_drained_ = true; }
@@ -95,6 +101,7 @@ class Connection {
   mutable RootCache root_cache_;
   mutable bool tracks_root_ = false;
   bool keep_drained_ = false;
+  mutable bool changed_ = false;
   mutable std::vector<XEvent> kept_;
 };
 

@@ -7,13 +7,25 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
 namespace tessmar::platform::x11 {
+namespace {
+constexpr std::int64_t kLongestWaitMs = 60000;
+}  // namespace
 
 X11RunLoops::X11RunLoops() : wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 X11RunLoops::~X11RunLoops() {
   if (wake_fd_ >= 0) close(wake_fd_);
+  for (const auto& [thread, fd] : thread_wakes_) close(fd);
+}
+
+int X11RunLoops::thread_wake_fd() {
+  std::lock_guard lock(mutex_);
+  auto [it, added] = thread_wakes_.try_emplace(std::this_thread::get_id(), -1);
+  if (added) it->second = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  return it->second;
 }
 
 std::vector<std::shared_ptr<EventSource>> X11RunLoops::current_sources() const {
@@ -43,15 +55,22 @@ RunLoopResult X11RunLoops::run_current_for(double seconds) {
     }
     if (wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
     const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(left, Clock::duration::zero()));
-    // A whole second at most per wait, so that sources added meanwhile are seen.
-    const int timeout = static_cast<int>(std::min<std::int64_t>(left_ms.count(), 1000));
+    // Sources are added by their own thread, so none comes while this one
+    // waits; one taken off by another thread wakes it.
+    const int own_wake = thread_wake_fd();
+    if (own_wake >= 0) fds.push_back({own_wake, POLLIN, 0});
+    const int timeout = static_cast<int>(std::min<std::int64_t>(left_ms.count(), kLongestWaitMs));
     ::poll(fds.data(), fds.size(), timeout);
+    if (own_wake >= 0) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] auto read = ::read(own_wake, &count, sizeof count);
+    }
     waited_once = true;
   }
 }
 
 void X11RunLoops::run_current() {
-  while (run_current_for(1.0) != RunLoopResult::Finished) {
+  while (run_current_for(kLongestWaitMs / 1000.0) != RunLoopResult::Finished) {
   }
 }
 
@@ -64,7 +83,13 @@ void X11RunLoops::remove_source(const EventSource* source) {
   std::lock_guard lock(mutex_);
   for (auto it = sources_.begin(); it != sources_.end();) {
     auto& list = it->second;
-    std::erase_if(list, [&](const std::shared_ptr<EventSource>& s) { return s.get() == source; });
+    const auto removed = std::erase_if(list, [&](const std::shared_ptr<EventSource>& s) { return s.get() == source; });
+    if (removed > 0 && it->first != std::this_thread::get_id()) {
+      if (auto wake = thread_wakes_.find(it->first); wake != thread_wakes_.end() && wake->second >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto written = ::write(wake->second, &one, sizeof one);
+      }
+    }
     it = list.empty() ? sources_.erase(it) : std::next(it);
   }
 }

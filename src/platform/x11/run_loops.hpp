@@ -52,9 +52,12 @@ class X11RunLoops final : public RunLoops {
 
  private:
   std::vector<std::shared_ptr<EventSource>> current_sources() const;
+  // The calling thread's wake-up, which remove_source signals from other threads.
+  int thread_wake_fd();
 
   mutable std::mutex mutex_;
   std::unordered_map<std::thread::id, std::vector<std::shared_ptr<EventSource>>> sources_;
+  std::unordered_map<std::thread::id, int> thread_wakes_;
   std::atomic<bool> shut_down_{false};
   int wake_fd_ = -1;
 };

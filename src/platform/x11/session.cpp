@@ -15,7 +15,12 @@ struct SessionRegistry {
   bool open_failure_logged = false;
   bool lost = false;
   std::function<void()> lost_handler;
+  std::vector<std::unique_ptr<Connection>> spare;  // given back, ready for reuse
 };
+
+namespace {
+constexpr std::size_t kSpareConnections = 2;
+}  // namespace
 
 namespace {
 
@@ -94,7 +99,29 @@ std::shared_ptr<Connection> Session::thread_connection() {
 
 Result<std::unique_ptr<Connection>> Session::open_connection() const {
   if (lost()) return fail(fmt::format("the connection to the X server {} was lost", display_name_));
+  {
+    std::lock_guard lock(registry_->mutex);
+    while (!registry_->spare.empty()) {
+      std::unique_ptr<Connection> spare = std::move(registry_->spare.back());
+      registry_->spare.pop_back();
+      if (!spare->dead()) return spare;
+    }
+  }
   return Connection::open(display_name_);
+}
+
+Session::ConnectionReturn Session::connection_return() const {
+  std::weak_ptr<SessionRegistry> weak = registry_;
+  return [weak](std::unique_ptr<Connection> connection) {
+    if (!connection || connection->dead()) return;
+    // Whatever it was told before it was given back is of no use to the next owner.
+    connection->forget_windows();
+    auto registry = weak.lock();
+    if (!registry) return;
+    std::lock_guard lock(registry->mutex);
+    if (registry->lost || registry->spare.size() >= kSpareConnections) return;  // closed on return
+    registry->spare.push_back(std::move(connection));
+  };
 }
 
 void Session::report_lost() {

@@ -34,9 +34,17 @@ class Session {
   // threads leave no connections behind.
   std::shared_ptr<Connection> thread_connection();
 
-  // A new connection of its own, for a component that waits for events;
-  // fails once the server was lost.
+  // A connection of its own, for a component that waits for events (one
+  // given back earlier when there is one, else a new one); fails once the
+  // server was lost.
   Result<std::unique_ptr<Connection>> open_connection() const;
+
+  // How a component gives its connection back when it ends, so that the next
+  // one needs no new connection: the connection's event selections must be
+  // undone first. Safe from any thread, also after the session ended (the
+  // connection is closed then).
+  using ConnectionReturn = std::function<void(std::unique_ptr<Connection>)>;
+  ConnectionReturn connection_return() const;
 
   // The server went away (a connection to it was lost): logged once, no
   // connection is opened again, and the handler runs once, on the thread

@@ -1,5 +1,7 @@
 #include "platform/x11/window_server.hpp"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,39 @@
 #include "platform/x11/window_facts.hpp"
 
 namespace tessmar::platform::x11 {
+
+X11WindowServer::X11WindowServer(Session& session)
+    : session_(session), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+X11WindowServer::~X11WindowServer() {
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+}
+
+void X11WindowServer::interrupt_waits() {
+  if (wake_fd_ < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] auto written = ::write(wake_fd_, &one, sizeof one);
+}
+
+bool X11WindowServer::wait_for_change(std::chrono::milliseconds timeout) {
+  auto connection = session_.thread_connection();  // reads what arrived
+  if (connection && connection->take_change()) return true;
+  std::vector<pollfd> fds;
+  if (wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
+  if (connection && !connection->dead()) fds.push_back({connection->fd(), POLLIN, 0});
+  if (fds.empty()) return false;
+  const int ms = static_cast<int>(std::clamp<std::int64_t>(timeout.count(), 0, 24 * 3600 * 1000));
+  if (::poll(fds.data(), fds.size(), ms) <= 0) return false;
+  if (wake_fd_ >= 0 && (fds[0].revents & POLLIN) != 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto read = ::read(wake_fd_, &count, sizeof count);
+    return true;
+  }
+  if (!connection) return false;
+  connection->refresh();
+  return connection->take_change();
+}
+
 std::vector<Window> X11WindowServer::clients_of(const Connection& c, const std::vector<Window>& children) {
   if (window_manager_running(c)) return stacking_clients(c);
   if (!said_no_manager_.exchange(true)) {
@@ -35,6 +70,8 @@ std::vector<WindowRow> X11WindowServer::window_list(std::uint32_t options, std::
   if (!connection) return {};
   const Connection& c = *connection;
   ErrorTrap trap(c.display());
+  // The list that follows reflects every change the connection read so far.
+  (void)c.take_change();
 
   const std::vector<Window> children = root_children(c);
   const std::vector<Window> clients = clients_of(c, children);

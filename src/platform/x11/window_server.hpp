@@ -16,7 +16,10 @@ namespace tessmar::platform::x11 {
 
 class X11WindowServer final : public WindowServer {
  public:
-  explicit X11WindowServer(Session& session) : session_(session) {}
+  explicit X11WindowServer(Session& session);
+  ~X11WindowServer() override;
+  X11WindowServer(const X11WindowServer&) = delete;
+  X11WindowServer& operator=(const X11WindowServer&) = delete;
 
   // Front to back: the managed clients in the manager's stacking order
   // (_NET_CLIENT_LIST_STACKING reversed) with the overlays inserted above
@@ -36,12 +39,20 @@ class X11WindowServer final : public WindowServer {
   std::int32_t frontmost_pid() override;
   std::int32_t own_pid() override;
 
+  // Every fact the list and the frontmost process are made of is followed
+  // by events on the calling thread's connection (see Connection::take_change).
+  bool announces_changes() override { return true; }
+  // Waits on the calling thread's connection for such an event.
+  bool wait_for_change(std::chrono::milliseconds timeout) override;
+  void interrupt_waits() override;
+
  private:
   // The clients bottom to top, and the root's children (bottom to top).
   std::vector<Window> clients_of(const Connection& connection, const std::vector<Window>& children);
 
   Session& session_;
   std::atomic<bool> said_no_manager_{false};
+  int wake_fd_ = -1;  // interrupt_waits
 };
 
 }  // namespace tessmar::platform::x11

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <latch>
+#include <thread>
 
 #include "platform/x11/desktop_fixture.hpp"
 #include "testing/log_capture.hpp"
@@ -229,6 +230,29 @@ TEST_F(WindowServerTest, FrontmostPidIsTheActiveWindowsOwner) {
   client_->activate(b);
   EXPECT_TRUE(frontmost_becomes(1002));
   EXPECT_EQ(desktop_->window_server().own_pid(), static_cast<std::int32_t>(::getpid()));
+}
+
+// A wait for a change of the list ends with the next one (here a new
+// window), or when another thread interrupts it.
+TEST_F(WindowServerTest, AWaitForAChangeEndsWithTheNextOne) {
+  using namespace std::chrono_literals;
+  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
+  WindowServer& server = desktop_->window_server();
+  ASSERT_TRUE(server.announces_changes());
+  auto quiet = [&] {
+    (void)listed({a});
+    while (server.wait_for_change(50ms)) (void)listed({a});
+  };
+  quiet();
+
+  std::thread maker([&] { client_->make_window(window_spec("Bravo", 1002, 300, 60)); });
+  EXPECT_TRUE(server.wait_for_change(10min));
+  maker.join();
+
+  quiet();
+  std::thread interrupter([&] { server.interrupt_waits(); });
+  EXPECT_TRUE(server.wait_for_change(10min));
+  interrupter.join();
 }
 
 TEST_F(WindowServerTest, WorksFromAnyThreadOnItsOwnConnection) {

@@ -275,6 +275,7 @@ class Client {
   ~Client() {
     if (display_ == nullptr) return;
     for (Window w : windows_) XDestroyWindow(display_, w);
+    if (probe_ != None) XDestroyWindow(display_, probe_);
     XSync(display_, False);
     XCloseDisplay(display_);
   }
@@ -417,6 +418,11 @@ class Client {
   // A request that comes while the manager is still busy with a window just
   // mapped may be dropped, so it is repeated until it took (2 s at most).
   void activate(Window w) {
+    // The manager may still be settling the focus of a window just mapped
+    // (it focuses new windows, and names the active window only once the
+    // focus arrived): a window active already may not stay so. Only after
+    // that does the active window tell that this request was handled.
+    settle_manager();
     for (int attempt = 0; attempt < 10; ++attempt) {
       send_activate(w);
       if (wait_until(
@@ -435,6 +441,47 @@ class Client {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display_);
+  }
+
+  // Waits until the window manager has handled every event that came before
+  // this call: it answers a frame-extents request (on a window of ours that
+  // is never mapped) after everything queued before it. Nothing without a
+  // manager; false when it did not answer in `timeout`.
+  bool settle_manager(std::chrono::milliseconds timeout = 5000ms) {
+    if (root_list("_NET_SUPPORTING_WM_CHECK").empty()) return true;
+    if (probe_ == None) {
+      XSetWindowAttributes attributes{};
+      attributes.event_mask = PropertyChangeMask;
+      probe_ = XCreateWindow(display_, root(), 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask,
+                             &attributes);
+    }
+    struct Match {
+      Window window;
+      Atom atom;
+    } match{probe_, atom("_NET_FRAME_EXTENTS")};
+    auto is_answer = [](Display*, XEvent* event, XPointer arg) -> Bool {
+      const auto* m = reinterpret_cast<const Match*>(arg);
+      return event->type == PropertyNotify && event->xproperty.window == m->window && event->xproperty.atom == m->atom;
+    };
+    XEvent event;
+    while (XCheckIfEvent(display_, &event, is_answer, reinterpret_cast<XPointer>(&match))) {
+    }
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe_;
+    request.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
+    request.xclient.format = 32;
+    XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(display_);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!XCheckIfEvent(display_, &event, is_answer, reinterpret_cast<XPointer>(&match))) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+      ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
+    return true;
   }
 
   // The top-level ancestor (the manager's frame) of a window.
@@ -469,6 +516,7 @@ class Client {
  private:
   Display* display_;
   std::vector<Window> windows_;
+  Window probe_ = None;  // settle_manager's
 };
 
 }  // namespace tessmar::platform::x11::testing
