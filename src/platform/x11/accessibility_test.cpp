@@ -37,9 +37,9 @@ TEST_F(AccessibilityTest, TrustedWithoutAPrompt) {
 }
 
 TEST_F(AccessibilityTest, WindowsOfAnApplicationFrontToBack) {
-  const Window a1 = client_->make_window(window_spec("Alpha", 1001, 40, 40));
-  const Window b = client_->make_window(window_spec("Bravo", 1002, 300, 60));
-  const Window a2 = client_->make_window(window_spec("Alpha", 1001, 560, 80));
+  const Window a1 = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 300, 60));
+  const Window a2 = client_->make_window(window_description("Alpha", 1001, 560, 80));
   client_->activate(a1);
   ASSERT_TRUE(frontmost_is(a1));
   auto app = ax().create_application(1001);
@@ -57,8 +57,8 @@ TEST_F(AccessibilityTest, WindowsOfAnApplicationFrontToBack) {
 }
 
 TEST_F(AccessibilityTest, FocusedWindowOnlyForTheActiveProcess) {
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
-  const Window b = client_->make_window(window_spec("Bravo", 1002, 300, 60));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 300, 60));
   client_->activate(b);
   ASSERT_TRUE(frontmost_becomes(1002));
   auto bravo = ax().create_application(1002);
@@ -71,10 +71,10 @@ TEST_F(AccessibilityTest, FocusedWindowOnlyForTheActiveProcess) {
 }
 
 TEST_F(AccessibilityTest, FullScreenAttributeFollowsTheWindowState) {
-  auto full = window_spec("Movie", 1005, 0, 0);
+  auto full = window_description("Movie", 1005, 0, 0);
   full.fullscreen = true;
   const Window f = client_->make_window(full);
-  const Window n = client_->make_window(window_spec("Editor", 1006, 300, 60));
+  const Window n = client_->make_window(window_description("Editor", 1006, 300, 60));
   auto attribute_of = [&](std::int32_t pid, Window w) -> std::optional<bool> {
     auto app = ax().create_application(pid);
     auto windows = ax().copy_attribute(*app, kAxWindowsAttribute);
@@ -107,8 +107,8 @@ TEST_F(AccessibilityTest, FullScreenAttributeFollowsTheWindowState) {
 // Raising restacks: the window goes on top, while the active window, the
 // input focus and _NET_ACTIVE_WINDOW stay the user's.
 TEST_F(AccessibilityTest, RaiseRestacksWithoutActivating) {
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
-  const Window b = client_->make_window(window_spec("Bravo", 1002, 300, 60));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 300, 60));
   client_->activate(b);
   ASSERT_TRUE(frontmost_is(b));
   // A connection of its own counts the changes of the active window.
@@ -149,9 +149,9 @@ TEST_F(AccessibilityTest, RaiseRestacksWithoutActivating) {
 }
 
 TEST_F(AccessibilityTest, ObserverReportsFocusMovesWithinItsProcess) {
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
-  const Window b1 = client_->make_window(window_spec("Bravo", 1002, 300, 60));
-  const Window b2 = client_->make_window(window_spec("Bravo", 1002, 560, 80));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window b1 = client_->make_window(window_description("Bravo", 1002, 300, 60));
+  const Window b2 = client_->make_window(window_description("Bravo", 1002, 560, 80));
   client_->activate(a);
   ASSERT_TRUE(frontmost_becomes(1001));
 
@@ -195,8 +195,8 @@ TEST_F(AccessibilityTest, ObserverReportsFocusMovesWithinItsProcess) {
 }
 
 TEST_F(AccessibilityTest, DestroyedObserverDropsQueuedChanges) {
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
-  const Window b = client_->make_window(window_spec("Bravo", 1002, 300, 60));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 300, 60));
   client_->activate(a);
   ASSERT_TRUE(frontmost_becomes(1001));
   int calls = 0;
@@ -224,9 +224,9 @@ TEST_F(AccessibilityTest, RunLoopWithoutSourcesWaitsAndShutdownEndsIt) {
 // Observers follow one another as the frontmost process changes: the next
 // one takes over the connection the last one gave back and reports as well.
 TEST_F(AccessibilityTest, ObserversInTurnEachReport) {
-  const Window a1 = client_->make_window(window_spec("Alpha", 1001, 40, 40));
-  const Window a2 = client_->make_window(window_spec("Alpha", 1001, 300, 60));
-  const Window b = client_->make_window(window_spec("Bravo", 1002, 560, 80));
+  const Window a1 = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window a2 = client_->make_window(window_description("Alpha", 1001, 300, 60));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 560, 80));
   client_->activate(b);
   ASSERT_TRUE(frontmost_becomes(1002));
   auto& loops = desktop_->run_loops();

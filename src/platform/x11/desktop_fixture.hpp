@@ -89,9 +89,9 @@ class DesktopTest : public ::testing::Test {
         client_->display(), [&] { return desktop_->window_server().frontmost_pid() == pid; }, 10000ms);
   }
 
-  Client::WindowSpec window_spec(std::string klass, std::uint32_t pid, int x, int y,
-                                 unsigned long background = 0xFFFFFF) {
-    Client::WindowSpec s;
+  Client::WindowDescription window_description(std::string klass, std::uint32_t pid, int x, int y,
+                                               unsigned long background = 0xFFFFFF) {
+    Client::WindowDescription s;
     s.klass = std::move(klass);
     s.pid = pid;
     s.x = x;

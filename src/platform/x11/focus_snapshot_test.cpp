@@ -28,10 +28,10 @@ class FocusSnapshotTest : public DesktopTest {
 };
 
 TEST_F(FocusSnapshotTest, AFullscreenWindowBehindTheFocusedOneDoesNotCount) {
-  auto movie = window_spec("Movie", 1005, 0, 0);
+  auto movie = window_description("Movie", 1005, 0, 0);
   movie.fullscreen = true;
   const Window f = client_->make_window(movie);
-  const Window e = client_->make_window(window_spec("Editor", 1006, 300, 60));
+  const Window e = client_->make_window(window_description("Editor", 1006, 300, 60));
   client_->activate(e);
   const auto editor = focused_on(1006);
   EXPECT_EQ(editor.wid, static_cast<std::uint32_t>(e));

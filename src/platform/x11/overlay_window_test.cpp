@@ -177,9 +177,9 @@ TEST_F(OverlayTest, BuildsAHiddenUnmanagedArgbWindow) {
 }
 
 TEST_F(OverlayTest, OrderedDirectlyBelowAGivenWindow) {
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
-  const Window b = client_->make_window(window_spec("Bravo", 1002, 300, 60));
-  const Window c = client_->make_window(window_spec("Charlie", 1003, 560, 80));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 300, 60));
+  const Window c = client_->make_window(window_description("Charlie", 1003, 560, 80));
   client_->activate(c);
   auto overlay = build();
   ASSERT_TRUE(overlay);
@@ -319,9 +319,9 @@ TEST_F(OverlayTest, DroppingTheHandleDestroysTheWindow) {
 // A window that the overlay dims, and one that stays bright: the screen as a
 // person sees it, saved as a PNG in the build folder.
 TEST_F(OverlayTest, DimsEverythingBelowTheBrightWindow) {
-  const Window bright = client_->make_window(window_spec("Bright", 1001, 60, 60, 0xFFFFFF));
-  const Window dim_b = client_->make_window(window_spec("DimB", 1002, 460, 200, 0xC080FF));
-  const Window dim_c = client_->make_window(window_spec("DimC", 1003, 860, 340, 0xFFC040));
+  const Window bright = client_->make_window(window_description("Bright", 1001, 60, 60, 0xFFFFFF));
+  const Window dim_b = client_->make_window(window_description("DimB", 1002, 460, 200, 0xC080FF));
+  const Window dim_c = client_->make_window(window_description("DimC", 1003, 860, 340, 0xFFC040));
   client_->activate(bright);
   ASSERT_TRUE(testing::wait_until(client_->display(), [&] {
     auto numbers = listed_numbers();
@@ -380,8 +380,8 @@ TEST_F(OverlayTest, DimsEverythingBelowTheBrightWindow) {
 TEST_F(OverlayTest, DriverSequenceDimsEverythingButTheWindowItIsOrderedBelow) {
   constexpr double kAlpha = 0.4;
   constexpr std::uint32_t kDesktop = 0x808080;  // the compositing manager's plain background
-  const Window one = client_->make_window(window_spec("One", 1001, 60, 60, 0xFFFFFF));
-  const Window two = client_->make_window(window_spec("Two", 1002, 460, 200, 0xC080FF));
+  const Window one = client_->make_window(window_description("One", 1001, 60, 60, 0xFFFFFF));
+  const Window two = client_->make_window(window_description("Two", 1002, 460, 200, 0xC080FF));
   const Rect screen{0, 0, 1280, 800};
   auto a = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-a", screen);
   auto b = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-b", screen);
@@ -445,8 +445,8 @@ TEST_F(OverlayTest, DriverSequenceDimsEverythingButTheWindowItIsOrderedBelow) {
 // stands there, it makes no request.
 TEST_F(OverlayTest, InFrontStaysBelowDocksAndMenus) {
   Display* d = client_->display();
-  const Window app = client_->make_window(window_spec("App", 1001, 300, 300, 0xC080FF));
-  auto dock_spec = window_spec("Panel", 1002, 0, 0, 0x40C040);
+  const Window app = client_->make_window(window_description("App", 1001, 300, 300, 0xC080FF));
+  auto dock_spec = window_description("Panel", 1002, 0, 0, 0x40C040);
   dock_spec.width = 1280;
   dock_spec.height = 30;
   dock_spec.type = "_NET_WM_WINDOW_TYPE_DOCK";
@@ -566,8 +566,8 @@ class OverlayCompositorTest : public OverlayTest {
 
 TEST_F(OverlayCompositorTest, OffScreenWhileTheCompositorIsGoneAndBackWhenItReturns) {
   tessmar::testing::LogCapture capture;
-  const Window bright = client_->make_window(window_spec("Bright", 1001, 60, 60, 0xFFFFFF));
-  const Window dim = client_->make_window(window_spec("Dim", 1002, 460, 200, 0xC080FF));
+  const Window bright = client_->make_window(window_description("Bright", 1001, 60, 60, 0xFFFFFF));
+  const Window dim = client_->make_window(window_description("Dim", 1002, 460, 200, 0xC080FF));
   client_->activate(bright);
   std::unique_ptr<OverlayWindow> overlay;
   dim_all_but(bright, overlay);
@@ -595,8 +595,8 @@ class OverlayLateCompositorTest : public OverlayCompositorTest {
 
 TEST_F(OverlayLateCompositorTest, DimsOnceACompositorStarts) {
   tessmar::testing::LogCapture capture;
-  const Window bright = client_->make_window(window_spec("Bright", 1001, 60, 60, 0xFFFFFF));
-  const Window dim = client_->make_window(window_spec("Dim", 1002, 460, 200, 0xC080FF));
+  const Window bright = client_->make_window(window_description("Bright", 1001, 60, 60, 0xFFFFFF));
+  const Window dim = client_->make_window(window_description("Dim", 1002, 460, 200, 0xC080FF));
   client_->activate(bright);
   std::unique_ptr<OverlayWindow> overlay;
   dim_all_but(bright, overlay);

@@ -54,9 +54,9 @@ class X11Start : public ::testing::Test {
     client_.reset();
   }
 
-  static testing::Client::WindowSpec window_description(std::string klass, std::uint32_t pid, int x, int y,
-                                                        unsigned long colour) {
-    testing::Client::WindowSpec s;
+  static testing::Client::WindowDescription window_description(std::string klass, std::uint32_t pid, int x, int y,
+                                                               unsigned long colour) {
+    testing::Client::WindowDescription s;
     s.klass = std::move(klass);
     s.pid = pid;
     s.x = x;

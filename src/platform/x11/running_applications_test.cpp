@@ -91,9 +91,9 @@ TEST(Icons, GearSymbolAndNoFileIcons) {
 class RunningApplicationsTest : public DesktopTest {};
 
 TEST_F(RunningApplicationsTest, ProcessesWithWindowsInMappingOrder) {
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
-  client_->make_window(window_spec("Bravo", 1002, 300, 60));
-  client_->make_window(window_spec("Alpha", 1001, 560, 80));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  client_->make_window(window_description("Bravo", 1002, 300, 60));
+  client_->make_window(window_description("Alpha", 1001, 560, 80));
   // An icon on the second window of Alpha's: 2 × 2 red.
   std::vector<unsigned long> icon{2, 2, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000};
   XChangeProperty(client_->display(), a, client_->atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
@@ -124,7 +124,7 @@ TEST_F(RunningApplicationsTest, ProcessesWithWindowsInMappingOrder) {
 
 TEST_F(RunningApplicationsTest, ExecutablePathFromProc) {
   // No _NET_WM_PID: the owner is this test process itself.
-  client_->make_window(window_spec("Self", 0, 40, 40));
+  client_->make_window(window_description("Self", 0, 40, 40));
   auto self = desktop_->running_applications().application(static_cast<std::int32_t>(::getpid()));
   ASSERT_TRUE(self);
   ASSERT_TRUE(self->executable_path);

@@ -73,13 +73,18 @@ std::vector<WindowRow> X11WindowServer::window_list(std::uint32_t options, std::
   // The list that follows reflects every change the connection read so far.
   (void)c.take_change();
 
-  const std::vector<Window> children = root_children(c);
+  std::vector<Window> children = root_children(c);
   const std::vector<Window> clients = clients_of(c, children);
   const Origin origin = primary_origin(c);
   const auto overlays = session_.overlays();
   // Every event sent before the replies above is queued now: the cache
   // learns of each change made before this list was asked for.
   c.discard_queued_events();
+  // Those events may have restacked the root's children (the manager
+  // raises a window, then names the new stacking): the overlays are placed
+  // by the order that goes with the manager's list just read, from the
+  // cache those events kept current.
+  children = root_children(c);
   WindowCache& cache = c.window_cache();
 
   std::unordered_set<Window> listed(clients.begin(), clients.end());

@@ -47,9 +47,9 @@ class WindowServerTest : public DesktopTest {
 };
 
 TEST_F(WindowServerTest, ListFollowsTheStackingOrderAsWindowsAreRaised) {
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
-  const Window b = client_->make_window(window_spec("Bravo", 1002, 300, 60));
-  const Window c = client_->make_window(window_spec("Charlie", 1003, 560, 80));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 300, 60));
+  const Window c = client_->make_window(window_description("Charlie", 1003, 560, 80));
   const std::vector<Window> all{a, b, c};
 
   struct Case {
@@ -70,7 +70,7 @@ TEST_F(WindowServerTest, ListFollowsTheStackingOrderAsWindowsAreRaised) {
 }
 
 TEST_F(WindowServerTest, RowsCarryFramePidNameAndLayer) {
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 100, 120));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 100, 120));
   auto row = row_of(a);
   ASSERT_TRUE(row);
   EXPECT_EQ(row->owner_name, "Alpha");
@@ -92,7 +92,7 @@ TEST_F(WindowServerTest, RowsCarryFramePidNameAndLayer) {
 // list was asked for shows in that very list.
 TEST_F(WindowServerTest, EachListShowsTheChangesMadeBeforeIt) {
   Display* d = client_->display();
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 100, 120));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 100, 120));
   const Window frame = client_->frame_of(a);
   ASSERT_NE(frame, a);
   ASSERT_TRUE(row_of(a));
@@ -170,9 +170,9 @@ TEST_F(WindowServerTest, EachListShowsTheChangesMadeBeforeIt) {
 }
 
 TEST_F(WindowServerTest, NewWindowsAppearAndDestroyedOnesGo) {
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
   EXPECT_EQ(listed({a}), std::vector<Window>{a});
-  const Window b = client_->make_window(window_spec("Bravo", 1002, 300, 60));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 300, 60));
   auto row = row_of(b);
   ASSERT_TRUE(row);
   EXPECT_EQ(row->owner_name, "Bravo");
@@ -191,7 +191,7 @@ TEST_F(WindowServerTest, LayersFollowTheWindowType) {
       {"_NET_WM_WINDOW_TYPE_UTILITY", 3}, {"_NET_WM_WINDOW_TYPE_NOTIFICATION", 23},
   };
   for (const auto& k : cases) {
-    auto s = window_spec("Typed", 1004, 700, 500);
+    auto s = window_description("Typed", 1004, 700, 500);
     s.type = k.type;
     const Window w = client_->make_window(s);
     auto row = row_of(w);
@@ -202,8 +202,8 @@ TEST_F(WindowServerTest, LayersFollowTheWindowType) {
 }
 
 TEST_F(WindowServerTest, MinimizedWindowsAreNotOnScreen) {
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
-  const Window b = client_->make_window(window_spec("Bravo", 1002, 300, 60));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 300, 60));
   XIconifyWindow(client_->display(), b, DefaultScreen(client_->display()));
   XFlush(client_->display());
   ASSERT_TRUE(testing::wait_until(client_->display(), [&] { return listed({a, b}) == std::vector<Window>{a}; }));
@@ -213,7 +213,7 @@ TEST_F(WindowServerTest, MinimizedWindowsAreNotOnScreen) {
 }
 
 TEST_F(WindowServerTest, PidFallsBackToTheClientThatMadeTheWindow) {
-  const Window w = client_->make_window(window_spec("NoPid", 0, 40, 400));
+  const Window w = client_->make_window(window_description("NoPid", 0, 40, 400));
   auto row = row_of(w);
   ASSERT_TRUE(row);
   // The test process made the window through its own connection.
@@ -221,8 +221,8 @@ TEST_F(WindowServerTest, PidFallsBackToTheClientThatMadeTheWindow) {
 }
 
 TEST_F(WindowServerTest, FrontmostPidIsTheActiveWindowsOwner) {
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
-  const Window b = client_->make_window(window_spec("Bravo", 1002, 300, 60));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 300, 60));
   // The manager settles focus asynchronously (the active window may read as
   // none for a moment), so each answer is waited for.
   client_->activate(a);
@@ -236,7 +236,7 @@ TEST_F(WindowServerTest, FrontmostPidIsTheActiveWindowsOwner) {
 // window), or when another thread interrupts it.
 TEST_F(WindowServerTest, AWaitForAChangeEndsWithTheNextOne) {
   using namespace std::chrono_literals;
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
   WindowServer& server = desktop_->window_server();
   ASSERT_TRUE(server.announces_changes());
   auto quiet = [&] {
@@ -245,7 +245,7 @@ TEST_F(WindowServerTest, AWaitForAChangeEndsWithTheNextOne) {
   };
   quiet();
 
-  std::thread maker([&] { client_->make_window(window_spec("Bravo", 1002, 300, 60)); });
+  std::thread maker([&] { client_->make_window(window_description("Bravo", 1002, 300, 60)); });
   EXPECT_TRUE(server.wait_for_change(10min));
   maker.join();
 
@@ -256,7 +256,7 @@ TEST_F(WindowServerTest, AWaitForAChangeEndsWithTheNextOne) {
 }
 
 TEST_F(WindowServerTest, WorksFromAnyThreadOnItsOwnConnection) {
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
   client_->activate(a);
   ASSERT_TRUE(frontmost_becomes(1001));
   std::int32_t from_thread = 0;

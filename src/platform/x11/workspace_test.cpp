@@ -48,9 +48,9 @@ class WorkspaceTest : public DesktopTest {
 };
 
 TEST_F(WorkspaceTest, AnotherProcessBecomingActiveIsAnActivation) {
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
-  const Window a2 = client_->make_window(window_spec("Alpha", 1001, 300, 40));
-  const Window b = client_->make_window(window_spec("Bravo", 1002, 560, 60));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window a2 = client_->make_window(window_description("Alpha", 1001, 300, 40));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 560, 60));
   client_->activate(a);
   ASSERT_TRUE(frontmost_becomes(1001));
   register_counting();
@@ -114,8 +114,8 @@ TEST_F(WorkspaceTest, ModeSwitchIsAScreenChange) {
 // The program's arrangement: the GLib main loop watches the connection and
 // runs the handlers on its thread.
 TEST_F(WorkspaceTest, OnTheGLibLoopHandlersRunOnItsThread) {
-  const Window a = client_->make_window(window_spec("Alpha", 1001, 40, 40));
-  const Window b = client_->make_window(window_spec("Bravo", 1002, 300, 60));
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 300, 60));
   client_->activate(a);
   ASSERT_TRUE(frontmost_becomes(1001));
   GLibLoop loop(GLibLoop::ContextKind::Own);

@@ -133,15 +133,15 @@ class Scene {
     scene->client_ = std::make_unique<testing::Client>(scene->server_->display());
     if (scene->client_->display() == nullptr) return fail("cannot connect to " + scene->server_->display());
     for (int i = 0; i < kWindowCount; ++i) {
-      testing::Client::WindowSpec window_spec;
-      window_spec.klass = fmt::format("Bench{:02}", i + 1);
-      window_spec.pid = kFirstPid + static_cast<std::uint32_t>(i);
-      window_spec.x = 40 + (i % 5) * 370;
-      window_spec.y = 40 + (i / 5) * 260;
-      window_spec.width = kWindowWidth;
-      window_spec.height = kWindowHeight;
-      window_spec.background = kWindowColour;
-      const Window w = scene->client_->make_window(window_spec);
+      testing::Client::WindowDescription window_description;
+      window_description.klass = fmt::format("Bench{:02}", i + 1);
+      window_description.pid = kFirstPid + static_cast<std::uint32_t>(i);
+      window_description.x = 40 + (i % 5) * 370;
+      window_description.y = 40 + (i / 5) * 260;
+      window_description.width = kWindowWidth;
+      window_description.height = kWindowHeight;
+      window_description.background = kWindowColour;
+      const Window w = scene->client_->make_window(window_description);
       scene->windows_.push_back(w);
       scene->frames_.push_back(scene->client_->frame_of(w));
     }

@@ -286,7 +286,7 @@ class Client {
   Window root() const { return DefaultRootWindow(display_); }
   Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
 
-  struct WindowSpec {
+  struct WindowDescription {
     std::string klass = "Demo";
     std::uint32_t pid = 0;  // 0: no _NET_WM_PID
     int x = 0;
@@ -299,39 +299,39 @@ class Client {
   };
 
   // Creates and maps a window and waits until the manager manages it.
-  Window make_window(const WindowSpec& window_spec) {
+  Window make_window(const WindowDescription& window_description) {
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = window_spec.background;
+    attributes.background_pixel = window_description.background;
     attributes.event_mask = StructureNotifyMask | PropertyChangeMask;
     const Window w =
-        XCreateWindow(display_, root(), window_spec.x, window_spec.y, static_cast<unsigned>(window_spec.width),
-                      static_cast<unsigned>(window_spec.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWBackPixel | CWEventMask, &attributes);
-    std::string instance = window_spec.klass;
+        XCreateWindow(display_, root(), window_description.x, window_description.y,
+                      static_cast<unsigned>(window_description.width), static_cast<unsigned>(window_description.height),
+                      0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    std::string instance = window_description.klass;
     for (auto& ch : instance) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    XClassHint hint{instance.data(), const_cast<char*>(window_spec.klass.c_str())};
+    XClassHint hint{instance.data(), const_cast<char*>(window_description.klass.c_str())};
     XSetClassHint(display_, w, &hint);
-    XStoreName(display_, w, window_spec.klass.c_str());
+    XStoreName(display_, w, window_description.klass.c_str());
     // Placed where asked, as a program that remembers its position does.
     XSizeHints size{};
     size.flags = USPosition | USSize;
-    size.x = window_spec.x;
-    size.y = window_spec.y;
-    size.width = window_spec.width;
-    size.height = window_spec.height;
+    size.x = window_description.x;
+    size.y = window_description.y;
+    size.width = window_description.width;
+    size.height = window_description.height;
     XSetWMNormalHints(display_, w, &size);
-    if (window_spec.pid != 0) {
-      const unsigned long pid = window_spec.pid;
+    if (window_description.pid != 0) {
+      const unsigned long pid = window_description.pid;
       XChangeProperty(display_, w, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&pid), 1);
     }
-    if (window_spec.fullscreen) {
+    if (window_description.fullscreen) {
       const unsigned long state = atom("_NET_WM_STATE_FULLSCREEN");
       XChangeProperty(display_, w, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&state), 1);
     }
-    if (window_spec.type) {
-      const unsigned long type = atom(window_spec.type->c_str());
+    if (window_description.type) {
+      const unsigned long type = atom(window_description.type->c_str());
       XChangeProperty(display_, w, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&type), 1);
     }
@@ -339,7 +339,7 @@ class Client {
     XFlush(display_);
     windows_.push_back(w);
     wait_until(display_, [&] { return managed(w) && viewable(w); });
-    if (window_spec.fullscreen) {
+    if (window_description.fullscreen) {
       // The initial state is sometimes not applied by a busy manager; asking
       // again as a running program does settles it.
       XEvent event{};
