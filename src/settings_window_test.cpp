@@ -1,7 +1,8 @@
 // The settings window of the real program on a private X server with its
 // window manager and compositing manager: the page in the web view adds an
 // exempt rule for a running application, with the mouse and the keyboard as
-// a user adds one, and the engine stores it.
+// a user adds one, the engine stores it, and from then on the application's
+// window stays bright while another application is in front.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,13 +102,32 @@ class SettingsWindowRun : public ::testing::Test {
     return xdotool({"mousemove", "--window", std::to_string(w), std::to_string(x), std::to_string(y), "click", "1"});
   }
 
+  // Whether a line of the output written after `offset` holds both texts,
+  // the second after the first; waits for it.
+  bool output_after(std::size_t offset, const std::string& first, const std::string& then) const {
+    const auto deadline = std::chrono::steady_clock::now() + testing::kProcessPatience;
+    for (;;) {
+      const std::string text = out_text();
+      std::size_t at = offset;
+      while (offset <= text.size() && (at = text.find(first, at)) != std::string::npos) {
+        const std::size_t line_end = text.find('\n', at);
+        if (text.substr(at, line_end == std::string::npos ? std::string::npos : line_end - at).find(then) !=
+            std::string::npos)
+          return true;
+        at += first.size();
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
   platform::x11::testing::XServer* server_ = nullptr;
   std::unique_ptr<Client> client_;
   ProgramHome home_;
   testing::Process program_;
 };
 
-TEST_F(SettingsWindowRun, AnExemptRuleAddedOnTheRulesPageReachesTheEngine) {
+TEST_F(SettingsWindowRun, AnExemptApplicationAddedOnTheRulesPageStaysBright) {
   Client::WindowDescription editor_window;
   editor_window.klass = kEditor;
   editor_window.x = 700;
@@ -139,6 +159,29 @@ TEST_F(SettingsWindowRun, AnExemptRuleAddedOnTheRulesPageReachesTheEngine) {
   }
   ASSERT_TRUE(added) << testing::TempDir::read(store) << out_text();
   EXPECT_TRUE(wait_for_text(store, "DimExempt")) << testing::TempDir::read(store);
+
+  // Back in the editor, the engine follows it again (our own window was in
+  // front): its window is the bright one.
+  const std::size_t mark = out_text().size();
+  client_->activate(editor);
+  const std::string editor_id = std::to_string(editor);
+  EXPECT_TRUE(output_after(mark, "focus: \"" + std::string(kEditor) + "\" pid=", "-> target wid=" + editor_id))
+      << out_text();
+
+  // Another application in front: the exempt editor stays bright, the
+  // overlays sit below it and its frame is one of the bright rectangles.
+  Client::WindowDescription other_window;
+  other_window.klass = "Othertool";
+  other_window.pid = 4000000;  // an application of its own
+  other_window.x = 100;
+  other_window.y = 400;
+  const Window other = client_->make_window(other_window);
+  const std::size_t before_other = out_text().size();
+  client_->activate(other);
+  ASSERT_EQ(client_->active(), other);
+  EXPECT_TRUE(output_after(before_other, "focus: \"Othertool\" pid=4000000 wid=" + std::to_string(other),
+                           "-> target wid=" + editor_id + " rects=2 "))
+      << out_text();
 }
 
 }  // namespace

@@ -186,8 +186,12 @@ void DimEngine::on_focused(const WindowInfo& w) {
     if (key.limit > 1) compute_target_into(w, t, work_, true);
   }
 
-  // Unchanged target: only put the overlays back in order.
-  if (!pause_reason_ && !was_all_dimmed && current_target_ && *current_target_ == t) {
+  // Unchanged target: only put the overlays back in order. A window that
+  // gets the focus back after a loss of focus (our own window in front, say)
+  // is committed again, so the focus is followed from it on: the last ids
+  // are set again for the sticky rule and the next loss is told.
+  const bool focus_returns = !last_wid_ || !last_pid_;
+  if (!pause_reason_ && !was_all_dimmed && !focus_returns && current_target_ && *current_target_ == t) {
     driver_->reassert();
     return;
   }

@@ -207,6 +207,33 @@ TEST(FocusEvents, DimAllShowsTheSameWindowAgainWhenItGetsFocusBack) {
   EXPECT_EQ(rig.calls(), Calls{"reassert()"}) << "unchanged from then on";
 }
 
+// The window that had the focus before a loss of focus (one of our own
+// windows in front, say) is followed again when it gets the focus back: its
+// line is written, its ids are kept for the sticky rule and the next loss is
+// told, though the overlays kept its target meanwhile.
+TEST(FocusEvents, FocusBackAfterALossIsFollowedAgain) {
+  EngineRig rig(testing::engine_settings(), one_display());  // KeepLastWindow
+  testing::LogCapture log;
+  rig->handle_focus_event(editor().event());
+  rig->handle_focus_event(FocusEvent::no_focus());
+  rig.calls();
+  rig->handle_focus_event(editor().event());
+  EXPECT_EQ(rig.calls(), Calls{"retarget(wid=101 rects=1 anchors=[1:101] animate=true)"});
+  EXPECT_EQ(log.count("focus: \"Editor\" pid=10 wid=101 "), 2u);
+  EXPECT_EQ(rig->last_window_id(), 101u);
+  EXPECT_EQ(rig->last_process_id(), 10);
+  rig->handle_focus_event(editor().event());
+  EXPECT_EQ(rig.calls(), Calls{"reassert()"}) << "unchanged from then on";
+
+  Scene dialog("Editor", 102, 10, {100, 100, 300, 200});
+  dialog.same(101, {0, 25, 800, 600});
+  rig->handle_focus_event(dialog.event());
+  EXPECT_EQ(rig->current_target()->anchor_wid, 101u) << "a dialog inside the window sticks to it";
+
+  rig->handle_focus_event(FocusEvent::no_focus());
+  EXPECT_EQ(log.count("focus: lost"), 2u);
+}
+
 TEST(FocusEvents, DroppedWhileRevealHeldOrBreakRuns) {
   for (bool reveal : {true, false}) {
     SCOPED_TRACE(reveal ? "reveal held" : "forced break");
