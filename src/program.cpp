@@ -141,6 +141,8 @@ void Program::open_key_grabs() {
 void Program::on_loop_ready() {
   window_ = std::make_unique<MainWindow>();
   app_->attach_main_window(window_.get());
+  feedback_windows_ = std::make_unique<FeedbackWindows>(loop_, *analytics_plugin_);
+  analytics_plugin_->attach_windows(feedback_windows_.get());
   page_ = host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_, loop_, *desktop_,
                                                *updater_, *shortcuts_, *launch_at_login_, tray_refresh_,
                                                [this] { process_->restart(); }, *analytics_plugin_, *store_});

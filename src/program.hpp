@@ -16,6 +16,7 @@
 #include "components/settings_store.hpp"
 #include "components/single_instance.hpp"
 #include "components/updater_component.hpp"
+#include "feedback_window.hpp"
 #include "infra/config_store/config_store.hpp"
 #include "kitemetrics/plugin.hpp"
 #include "main_window.hpp"
@@ -79,6 +80,7 @@ class Program {
   std::unique_ptr<MainWindow> window_;
   TrayRefresh tray_refresh_;
   std::unique_ptr<SettingsPage> page_;  // after the window: goes before it
+  std::unique_ptr<FeedbackWindows> feedback_windows_;  // where the plug-in opens its feedback window
   SetupSeams seams_;
 };
 

@@ -236,6 +236,9 @@ TEST_F(KitemetricsFeedbackService, ErrorTexts) {
        "Feedback submission failed (413 Payload Too Large): \xef\xbf\xbd\xef\xbf\xbd"},
       {{.status = 200, .body = "not json"}, "Failed to parse feedback response: the reply is not JSON"},
       {{.status = 200, .body = R"({"id":"1"})"}, "Failed to parse feedback response: missing field `status`"},
+      // Only the first 64 KiB of a reply are read.
+      {{.status = 502, .body = std::string(200 * 1024, 'x')},
+       "Feedback submission failed (502 Bad Gateway): " + std::string(feedback::kMaxReplyBytes, 'x')},
   };
   for (const auto& c : cases) {
     LoopbackHttpServer server([&](const ReceivedRequest&) { return c.reply; });

@@ -23,6 +23,10 @@ std::optional<Result<nlohmann::json>> Plugin::handle_command(std::string_view co
     if (!client_) return fail("state not managed for field `client` on command `submit_feedback`");
     return commands::submit_feedback(*client_, args);
   }
+  if (command == "open_feedback_window") {
+    if (windows_ == nullptr) return fail("state not managed for field `app` on command `open_feedback_window`");
+    return feedback_window::open_feedback_window(*windows_, args);
+  }
   return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 //                     .with_options({.host = "https://...", .flush_interval = 60s})
 //                     .build();
 //   plugin.setup(app_version);           // once, before the first event
+//   plugin.attach_windows(&windows);     // the program's windows, for the feedback window
 //   plugin.handle_command("track_event", args);
 //   plugin.on_exit();                    // at the event loop's final exit
 
@@ -20,6 +21,7 @@
 
 #include "kitemetrics/client.hpp"
 #include "kitemetrics/config.hpp"
+#include "kitemetrics/feedback_window.hpp"
 #include "result.hpp"
 
 namespace tessmar::kitemetrics {
@@ -37,10 +39,19 @@ class Plugin {
   // URL or an App Key that is no valid header value.
   Result<void> setup(std::string app_version, ClientDeps deps = {});
 
-  // Answers the plug-in's commands by name ("track_event", "submit_feedback";
-  // the latter waits for the network: run it off the main thread); nothing
-  // for a name it does not have.
+  // Answers the plug-in's commands by name ("track_event", "submit_feedback",
+  // "open_feedback_window"; "submit_feedback" waits for the network: run it
+  // off the main thread); nothing for a name it does not have.
   std::optional<Result<nlohmann::json>> handle_command(std::string_view command, const nlohmann::json& args);
+
+  // The program's windows, where "open_feedback_window" opens its window
+  // (they must outlive the plug-in's use of them; null detaches them).
+  void attach_windows(feedback_window::Windows* windows) { windows_ = windows; }
+
+  // The answer of the plug-in's scheme ("kitemetrics-feedback") to any request.
+  feedback_window::PageResponse serve_scheme(std::string_view uri) const {
+    return feedback_window::serve_feedback_page(uri);
+  }
 
   // The exit flush: one flush, at most the exit limit.
   void on_exit();
@@ -59,6 +70,7 @@ class Plugin {
   ClientOptions options_;
   std::chrono::milliseconds exit_flush_limit_ = kExitFlushLimit;
   std::shared_ptr<KitemetricsClient> client_;
+  feedback_window::Windows* windows_ = nullptr;
 };
 
 class Builder {

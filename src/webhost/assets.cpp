@@ -47,11 +47,15 @@ Response serve(const PageFiles& page, std::string_view host, std::string_view pa
   return r;
 }
 
-bool is_page_uri(std::string_view uri) {
-  constexpr std::string_view prefix = "tessmar-ui://localhost";
-  static_assert(prefix.starts_with(kPageScheme) && prefix.ends_with(kPageHost));
-  if (!uri.starts_with(prefix)) return false;
-  uri.remove_prefix(prefix.size());
+bool is_page_uri(std::string_view uri) { return is_page_uri(uri, kPageScheme); }
+
+bool is_page_uri(std::string_view uri, std::string_view scheme) {
+  if (!uri.starts_with(scheme)) return false;
+  uri.remove_prefix(scheme.size());
+  constexpr std::string_view rest = "://localhost";
+  static_assert(rest.ends_with(kPageHost));
+  if (!uri.starts_with(rest)) return false;
+  uri.remove_prefix(rest.size());
   return uri.empty() || uri.front() == '/' || uri.front() == '?' || uri.front() == '#';
 }
 

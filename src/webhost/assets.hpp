@@ -42,6 +42,7 @@ struct Response {
   int status = 404;
   std::string content_type;
   std::span<const unsigned char> body;  // points into the embedded files
+  std::string owned_body;               // a body made for this request (used when `body` is empty)
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
@@ -51,5 +52,7 @@ Response serve(const PageFiles& page, std::string_view host, std::string_view pa
 
 // Whether a URI belongs to the page (scheme and host exactly).
 bool is_page_uri(std::string_view uri);
+// The same for a page served on another scheme from host "localhost".
+bool is_page_uri(std::string_view uri, std::string_view scheme);
 
 }  // namespace tessmar::webhost

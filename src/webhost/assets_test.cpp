@@ -71,6 +71,12 @@ TEST(PageScheme, PageUris) {
   EXPECT_FALSE(is_page_uri("tessmar-ui://localhost@evil/"));
   EXPECT_FALSE(is_page_uri("https://localhost/"));
   EXPECT_FALSE(is_page_uri("about:blank"));
+  // Another window's page on its own scheme.
+  EXPECT_TRUE(is_page_uri("kitemetrics-feedback://localhost/?locale=zh", "kitemetrics-feedback"));
+  EXPECT_FALSE(is_page_uri("kitemetrics-feedback://localhost/", "tessmar-ui"));
+  EXPECT_FALSE(is_page_uri("tessmar-ui://localhost/", "kitemetrics-feedback"));
+  EXPECT_FALSE(is_page_uri("kitemetrics-feedbackx://localhost/", "kitemetrics-feedback"));
+  EXPECT_FALSE(is_page_uri("kitemetrics-feedback://localhost.evil/", "kitemetrics-feedback"));
 }
 
 TEST(EmbeddedPage, HoldsTheBuiltPageAndItsPolicy) {

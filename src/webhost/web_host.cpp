@@ -15,6 +15,7 @@ namespace tessmar::webhost {
 struct WebHost::Shared {
   WebHost* host = nullptr;
   PageFiles page;
+  std::function<Response(std::string_view uri)> serve;
   std::atomic<std::size_t> pending_logs{0};
 };
 
@@ -78,10 +79,20 @@ std::string message_text(JSCValue* value) {
   return {};
 }
 
-void finish_scheme_request(WebKitURISchemeRequest* request, const Response& r) {
-  GInputStream* stream =
-      g_memory_input_stream_new_from_data(r.body.data(), static_cast<gssize>(r.body.size()), nullptr);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(r.body.size()));
+void finish_scheme_request(WebKitURISchemeRequest* request, Response r) {
+  GInputStream* stream = nullptr;
+  gint64 size = 0;
+  if (!r.body.empty()) {
+    stream = g_memory_input_stream_new_from_data(r.body.data(), static_cast<gssize>(r.body.size()), nullptr);
+    size = static_cast<gint64>(r.body.size());
+  } else {
+    // The stream keeps a copy of a body made for this request.
+    size = static_cast<gint64>(r.owned_body.size());
+    GBytes* bytes = g_bytes_new(r.owned_body.data(), r.owned_body.size());
+    stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+  }
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), r.status == 200 ? "OK" : "Not Found");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   if (!r.content_type.empty()) {
@@ -118,9 +129,13 @@ bool is_web_link(std::string_view uri) { return uri.starts_with("https://") || u
 struct WebHost::Glue {
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     const auto& shared = *static_cast<std::shared_ptr<Shared>*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    if (shared->serve) {
+      finish_scheme_request(request, shared->serve(uri != nullptr ? uri : ""));
+      return;
+    }
     const char* path = webkit_uri_scheme_request_get_path(request);
-    finish_scheme_request(request, serve(shared->page, uri_host(webkit_uri_scheme_request_get_uri(request)),
-                                         path != nullptr ? path : "/"));
+    finish_scheme_request(request, serve(shared->page, uri_host(uri), path != nullptr ? path : "/"));
   }
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -130,8 +145,8 @@ struct WebHost::Glue {
     // Only the page itself may talk to the host: no frame can hold anything
     // else (navigation policy), and the main frame must show the page now.
     const char* shown = webkit_web_view_get_uri(host->view_);
-    if (shown == nullptr || !is_page_uri(shown)) {
-      pending.answer(reply_text(std::unexpected(std::string("bridge refused: not the settings page"))));
+    if (shown == nullptr || !host->shows_page(shown)) {
+      pending.answer(reply_text(std::unexpected(std::string("bridge refused: not the window's page"))));
       return TRUE;
     }
     auto message = parse_message(message_text(value));
@@ -162,7 +177,7 @@ struct WebHost::Glue {
     if (event == WEBKIT_LOAD_STARTED) host->held_->committed = false;
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(view);
-    if (uri == nullptr || !is_page_uri(uri)) return;
+    if (uri == nullptr || !host->shows_page(uri)) return;
     host->held_->committed = true;
     auto scripts = std::move(host->held_->scripts);
     host->held_->scripts.clear();
@@ -178,7 +193,7 @@ struct WebHost::Glue {
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string_view target = uri != nullptr ? uri : "";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_page_uri(target)) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && host->shows_page(target)) {
       webkit_policy_decision_use(decision);
       return TRUE;
     }
@@ -191,12 +206,14 @@ struct WebHost::Glue {
 
 WebHost::WebHost(GtkWidget* window, platform::MainLoop& loop, WebHostOptions options)
     : loop_(loop), options_(std::move(options)), shared_(std::make_shared<Shared>()), held_(std::make_unique<Held>()) {
+  if (options_.scheme.empty()) options_.scheme = std::string(kPageScheme);
   shared_->host = this;
   shared_->page = options_.page;
+  shared_->serve = options_.serve;
 
   WebKitWebContext* context = webkit_web_context_new();
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  const std::string scheme(kPageScheme);
+  const std::string& scheme = options_.scheme;
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   // The scheme's callback holds the shared part for as long as the context lives.
@@ -246,11 +263,10 @@ WebHost::~WebHost() {
 
 void WebHost::load(std::string_view path) {
   if (path.starts_with('/')) path.remove_prefix(1);
-  std::string uri;
-  uri.reserve(kPageUrl.size() + path.size());
-  uri.append(kPageUrl).append(path);
-  webkit_web_view_load_uri(view_, uri.c_str());
+  load_uri(options_.scheme + "://" + std::string(kPageHost) + "/" + std::string(path));
 }
+
+void WebHost::load_uri(const std::string& uri) { webkit_web_view_load_uri(view_, uri.c_str()); }
 
 void WebHost::deliver(std::string script) {
   if (!held_->committed) {

@@ -1,10 +1,11 @@
 #pragma once
-// The web view in window "main": the page served from its own URI scheme,
-// its messages handed to a command entry and answered exactly once on the
-// main thread, app events and native log records delivered to the page's
-// dispatcher (held until the page's document exists, then in order). Navigation away from the page is refused (links to
-// http and https open in the browser). Main thread only, except `send_event` and `send_log`, which are safe from any
-// thread.
+// A web view in a window (the settings window's, the feedback window's): the
+// page served from its own URI scheme, its messages handed to a command entry
+// and answered exactly once on the main thread, app events and native log
+// records delivered to the page's dispatcher (held until the page's document
+// exists, then in order). Navigation away from the page is refused (links to
+// http and https open in the browser). Main thread only, except `send_event`
+// and `send_log`, which are safe from any thread.
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,10 @@ using InvokeFn = std::function<void(std::string_view cmd, const core::json::Json
 
 struct WebHostOptions {
   PageFiles page;  // what the scheme serves
+  // The page's own scheme (empty: the settings page's), and, when set, what
+  // answers its requests (the request's whole URI) in place of `page`.
+  std::string scheme;
+  std::function<Response(std::string_view uri)> serve;
   InvokeFn invoke;  // the page's commands
   std::function<void(std::string_view uri)> open_external;  // http(s) links the page may not navigate to
 };
@@ -46,6 +51,8 @@ class WebHost {
 
   // Loads `path` of the page ("/" by default).
   void load(std::string_view path = "/");
+  // Loads a whole URI of the page's scheme (with its query).
+  void load_uri(const std::string& uri);
 
   // An app event for the page; `payload_json` is JSON text (empty: null).
   void send_event(std::string_view event, std::string_view payload_json);
@@ -60,6 +67,8 @@ class WebHost {
   struct Shared;
   struct Held;
   void deliver(std::string script);
+
+  bool shows_page(std::string_view uri) const { return is_page_uri(uri, options_.scheme); }
 
   platform::MainLoop& loop_;
   WebHostOptions options_;

@@ -72,13 +72,18 @@ function serve(root) {
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
 }
 
+/** Debian's chromium, headless, on a fresh profile of its own. */
+export function launchChromium() {
+  return chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_FLAGS });
+}
+
 /** A started browser and page server; close() ends both. */
 export async function startBrowser() {
   if (!existsSync(join(DIST, "index.html"))) throw new Error(`no built page in ${DIST}: run npm run build first`);
   const server = await serve(DIST);
   const base = `http://127.0.0.1:${server.address().port}/`;
   // playwright starts the browser on a fresh profile folder of its own each time.
-  const browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_FLAGS });
+  const browser = await launchChromium();
   const fixtures = loadFixtures();
   const fake = readFileSync(join(here, "fakeBridge.js"), "utf8");
   mkdirSync(SHOT_DIR, { recursive: true });
