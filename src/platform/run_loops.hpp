@@ -3,6 +3,8 @@
 // each run one; the sources added to a thread's loop (observers, taps) have
 // their callbacks called inside it, on that thread.
 
+#include <thread>
+
 namespace tessmar::platform {
 
 enum class RunLoopResult {
@@ -23,6 +25,11 @@ class RunLoops {
   // Runs the calling thread's run loop until the process ends; a backend that
   // can be shut down (the simulated one, for tests) returns then.
   virtual void run_current() = 0;
+
+  // Ends the run_current_for of `thread` that is in progress (or its next
+  // one) early, as if its time had passed; from any thread. A backend whose
+  // run loops only wait short slices may ignore it.
+  virtual void wake(std::thread::id /*thread*/) {}
 };
 
 }  // namespace tessmar::platform

@@ -31,12 +31,15 @@ class AxTracker {
 
   ~AxTracker() { drop_observer(); }
 
-  void run(const ThreadControl& control) {
+  void run(ThreadControl& control) {
+    // A stop ends a long run-loop pass at once.
+    control.set_stop_hook([&loops = desktop_.run_loops(), self = std::this_thread::get_id()] { loops.wake(self); });
     while (!control.stop_requested()) {
       const std::int32_t pid = frontmost_pid(desktop_.window_server());
       if (pid >= 1 && pid != last_pid_) observe(pid);
-      if (desktop_.run_loops().run_current_for(slice_seconds()) == RunLoopResult::Finished) return;
+      if (desktop_.run_loops().run_current_for(slice_seconds()) == RunLoopResult::Finished) break;
     }
+    control.set_stop_hook({});
   }
 
  private:

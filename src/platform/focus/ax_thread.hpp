@@ -24,7 +24,7 @@ inline constexpr std::chrono::milliseconds kAxRunSlice{150};
 // observers report a change of the frontmost process themselves (see
 // WindowServer::announces_changes): the run loop returns then, so the thread
 // wakes on its own only now and then.
-inline constexpr std::chrono::milliseconds kAxQuietSlice{5000};
+inline constexpr std::chrono::milliseconds kAxQuietSlice{30000};
 
 // The observer callback's context: what a notification needs for its
 // snapshot. Lives as long as the thread.

@@ -2,6 +2,8 @@
 // GoogleTest first: X.h defines None, which its headers use as a name.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/x11/accessibility.hpp"
 
 #include "platform/x11/desktop_fixture.hpp"
@@ -192,6 +194,16 @@ TEST_F(AccessibilityTest, ObserverReportsFocusMovesWithinItsProcess) {
   client_->activate(b2);
   EXPECT_EQ(loops.run_current_for(0.2), RunLoopResult::TimedOut);
   EXPECT_EQ(seen.size(), 2u);
+}
+
+// Another thread can end a long run-loop pass (the accessibility thread's
+// stop does).
+TEST_F(AccessibilityTest, AWakeEndsALongRunLoopPass) {
+  auto& loops = desktop_->run_loops();
+  const auto self = std::this_thread::get_id();
+  std::thread waker([&] { loops.wake(self); });
+  EXPECT_EQ(loops.run_current_for(600.0), RunLoopResult::TimedOut);
+  waker.join();
 }
 
 TEST_F(AccessibilityTest, DestroyedObserverDropsQueuedChanges) {

@@ -21,6 +21,22 @@ X11RunLoops::~X11RunLoops() {
   for (const auto& [thread, fd] : thread_wakes_) close(fd);
 }
 
+bool X11RunLoops::take_woken() {
+  std::lock_guard lock(mutex_);
+  return woken_.erase(std::this_thread::get_id()) > 0;
+}
+
+void X11RunLoops::wake(std::thread::id thread) {
+  std::lock_guard lock(mutex_);
+  woken_.insert(thread);
+  auto [it, added] = thread_wakes_.try_emplace(thread, -1);
+  if (added) it->second = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (it->second >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(it->second, &one, sizeof one);
+  }
+}
+
 int X11RunLoops::thread_wake_fd() {
   std::lock_guard lock(mutex_);
   auto [it, added] = thread_wakes_.try_emplace(std::this_thread::get_id(), -1);
@@ -49,6 +65,7 @@ RunLoopResult X11RunLoops::run_current_for(double seconds) {
     if (handled > 0) return RunLoopResult::HandledSource;
     const auto left = deadline - Clock::now();
     if (waited_once && left <= Clock::duration::zero()) return RunLoopResult::TimedOut;
+    if (take_woken()) return RunLoopResult::TimedOut;
     std::vector<pollfd> fds;
     for (auto& source : sources) {
       if (int fd = source->fd(); fd >= 0) fds.push_back({fd, POLLIN, 0});

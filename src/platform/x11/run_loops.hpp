@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/run_loops.hpp"
@@ -38,6 +39,7 @@ class X11RunLoops final : public RunLoops {
   RunLoopResult run_current_for(double seconds) override;
   // Runs the calling thread's loop until shutdown().
   void run_current() override;
+  void wake(std::thread::id thread) override;
 
   // Adds a source to the calling thread's loop.
   void add_source(std::shared_ptr<EventSource> source);
@@ -54,10 +56,13 @@ class X11RunLoops final : public RunLoops {
   std::vector<std::shared_ptr<EventSource>> current_sources() const;
   // The calling thread's wake-up, which remove_source signals from other threads.
   int thread_wake_fd();
+  // Whether wake() was called for the calling thread since; clears it.
+  bool take_woken();
 
   mutable std::mutex mutex_;
   std::unordered_map<std::thread::id, std::vector<std::shared_ptr<EventSource>>> sources_;
   std::unordered_map<std::thread::id, int> thread_wakes_;
+  std::unordered_set<std::thread::id> woken_;  // by wake()
   std::atomic<bool> shut_down_{false};
   int wake_fd_ = -1;
 };
