@@ -134,9 +134,8 @@ TEST(Router, AfterTheEngineEndedPostsAnswerNullWaitsAnswerStoppedAndTheStateIsTh
 TEST(Router, SmallAnswers) {
   RouterRig rig;
   EXPECT_EQ(rig.wire("get_os", Json{{"x", 1}}), "\"linux\"");
-  EXPECT_EQ(
-      rig.wire("get_builtin_exempts"),
-      R"(["Dock","WindowServer","ControlCenter","Control Center","NotificationCenter","Notification Center","SystemUIServer"])");
+  EXPECT_EQ(rig.wire("get_builtin_exempts"),
+            R"(["Gnome-shell","plasmashell","Cinnamon","Xfce4-panel","Xfdesktop","Mate-panel","Plank"])");
   EXPECT_EQ(rig.wire("get_accessibility_status"), "true");
   EXPECT_EQ(rig.wire("request_accessibility"), "false");
 }

@@ -30,7 +30,7 @@ test("rules: adding from the picker shows the application's icon; the picker sta
     await openPage(page, "rules");
     await page.waitForSelector('[data-testid="rules-empty"]');
     // The built-in exemptions, by their texts.
-    await page.waitForSelector('[data-builtin="WindowServer"] >> text="Window server"');
+    await page.waitForSelector('[data-builtin="Xfce4-panel"] >> text="Xfce panel"');
 
     await page.click('[data-testid="rules-add"]');
     const picker = page.locator('[data-testid="rule-picker"]');

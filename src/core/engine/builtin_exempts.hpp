@@ -1,5 +1,8 @@
 #pragma once
-// Owner names of system processes whose frontmost window pauses dimming.
+// Owner names of the desktop's own processes whose frontmost window pauses
+// dimming: the shells, panels, desktops and docks of the common Linux
+// desktops, by the class name of their windows (WM_CLASS), which is the
+// owner name the X11 layer reports.
 
 #include <array>
 #include <span>
@@ -7,19 +10,12 @@
 
 namespace tessmar::core::engine {
 
-// The last five are shell class names of another desktop; they are matched like the others.
-inline constexpr std::array<std::string_view, 12> BUILTIN_EXEMPTS{"Dock",
-                                                                  "WindowServer",
-                                                                  "ControlCenter",
-                                                                  "Control Center",
-                                                                  "NotificationCenter",
-                                                                  "Notification Center",
-                                                                  "SystemUIServer",
-                                                                  "Shell_TrayWnd",
-                                                                  "Shell_SecondaryTrayWnd",
-                                                                  "DV2ControlHost",
-                                                                  "Progman",
-                                                                  "WorkerW"};
+// The first seven are the ones the rules page lists; the others are matched
+// alike.
+inline constexpr std::array<std::string_view, 12> BUILTIN_EXEMPTS{"Gnome-shell", "plasmashell",  "Cinnamon",
+                                                                  "Xfce4-panel", "Xfdesktop",    "Mate-panel",
+                                                                  "Plank",       "Budgie-panel", "Lxpanel",
+                                                                  "Lxqt-panel",  "Nemo-desktop", "Cairo-dock"};
 
 // Whether the owner name is one of BUILTIN_EXEMPTS, ASCII case ignored.
 bool is_builtin_exempt(std::string_view owner_name);

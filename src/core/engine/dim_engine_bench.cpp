@@ -99,7 +99,7 @@ BENCHMARK(BM_FocusAlternating);
 void BM_FocusExemptApp(benchmark::State& state) {
   Rig rig(bench_settings(1, 50));
   rig.engine->handle_focus_event(FocusEvent::focused(desktop(50)));
-  const FocusEvent dock = FocusEvent::focused(desktop(50, 7, "Dock"));
+  const FocusEvent dock = FocusEvent::focused(desktop(50, 7, "Plank"));
   rig.engine->handle_focus_event(dock);
   const std::uint64_t calls_before = rig.driver->calls;
   const std::uint64_t before = allocations();

@@ -150,7 +150,7 @@ TEST(TempReveal, PressAndRelease) {
   {
     SCOPED_TRACE("release while paused stays hidden");
     EngineRig rig = shown();
-    rig->handle_focus_event(Scene("Dock", 5, 50, {0, 0, 10, 10}).event());
+    rig->handle_focus_event(Scene("Plank", 5, 50, {0, 0, 10, 10}).event());
     rig->set_temp_reveal(true);
     rig->set_temp_reveal(false);
     EXPECT_EQ(rig.calls(), Calls{"hide_all(true)"});

@@ -61,10 +61,11 @@ TEST(FocusEvents, ExemptApplicationsPause) {
     bool paused;
   };
   const std::vector<Case> cases = {
-      {"Dock", "Dock", {}, true},
-      {"ASCII case folded", "dOCK", {}, true},
-      {"trailing space", "Dock ", {}, false},
-      {"shell class name", "workerw", {}, true},
+      {"dock", "Plank", {}, true},
+      {"ASCII case folded", "pLANK", {}, true},
+      {"trailing space", "Plank ", {}, false},
+      {"a name not listed on the rules page", "cairo-dock", {}, true},
+      {"a program of the desktop's that is no part of its shell", "Xfce4-terminal", {}, false},
       {"pause rule", "Slides", {{"r1", "slides", config::RuleType::PauseWhenFrontmost, true}}, true},
       {"disabled pause rule", "Slides", {{"r1", "Slides", config::RuleType::PauseWhenFrontmost, false}}, false},
       {"exempt rule is not a pause", "Slides", {{"r1", "Slides", config::RuleType::DimExempt, true}}, false},
@@ -95,13 +96,13 @@ TEST(FocusEvents, ExemptLineOnlyWhenThePauseBeginsOrTheApplicationChanges) {
   EngineRig rig(testing::engine_settings(), one_display());
   testing::LogCapture log;
   rig->handle_focus_event(editor().event());
-  Scene dock("Dock", 5, 50, {0, 1100, 2000, 100});
+  Scene dock("Plank", 5, 50, {0, 1100, 2000, 100});
   for (int i = 0; i < 5; ++i) rig->handle_focus_event(dock.event());
   EXPECT_EQ(log.count("-> pause (exempt app)"), 1u);
-  EXPECT_TRUE(log.contains("focus: \"Dock\" pid=50 wid=5 -> pause (exempt app)"));
-  rig->handle_focus_event(Scene("Dock", 6, 50, {0, 0, 10, 10}).event());  // another window
+  EXPECT_TRUE(log.contains("focus: \"Plank\" pid=50 wid=5 -> pause (exempt app)"));
+  rig->handle_focus_event(Scene("Plank", 6, 50, {0, 0, 10, 10}).event());  // another window
   EXPECT_EQ(log.count("-> pause (exempt app)"), 2u);
-  rig->handle_focus_event(Scene("SystemUIServer", 6, 51, {0, 0, 10, 10}).event());  // another process
+  rig->handle_focus_event(Scene("Xfce4-panel", 6, 51, {0, 0, 10, 10}).event());  // another process
   EXPECT_EQ(log.count("-> pause (exempt app)"), 3u);
   rig.calls();
   // After the pause the same target as before is shown again, as a change of application.
@@ -407,12 +408,15 @@ TEST(FocusEvents, WholeAppSplitApplicationIsRaisedOnce) {
 
 TEST(BuiltinExempts, TwelveNamesAndSevenListed) {
   EXPECT_EQ(BUILTIN_EXEMPTS.size(), 12u);
-  EXPECT_EQ(BUILTIN_EXEMPTS.front(), "Dock");
-  EXPECT_EQ(BUILTIN_EXEMPTS.back(), "WorkerW");
+  EXPECT_EQ(BUILTIN_EXEMPTS.front(), "Gnome-shell");
+  EXPECT_EQ(BUILTIN_EXEMPTS.back(), "Cairo-dock");
   auto listed = listed_builtin_exempts();
   ASSERT_EQ(listed.size(), 7u);
-  EXPECT_EQ(listed.front(), "Dock");
-  EXPECT_EQ(listed.back(), "SystemUIServer");
+  EXPECT_EQ(listed.front(), "Gnome-shell");
+  EXPECT_EQ(listed.back(), "Plank");
+  // Every name is matched, listed or not, and no other desktop's names are.
+  for (auto name : BUILTIN_EXEMPTS) EXPECT_TRUE(is_builtin_exempt(name)) << name;
+  for (auto name : {"Dock", "SystemUIServer", "WorkerW", "Nautilus", ""}) EXPECT_FALSE(is_builtin_exempt(name)) << name;
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ inline constexpr std::int32_t kOwnPid = 4242;
 inline constexpr std::int32_t kSafari = 100;  // app A: window 101 on display 1
 inline constexpr std::int32_t kMail = 200;    // app B: window 201 on display 1, 202 on display 2
 inline constexpr std::int32_t kNotes = 300;   // app C: window 301 on display 2
-inline constexpr std::int32_t kDock = 400;    // the Dock: window 401 (added by the exempt step)
+inline constexpr std::int32_t kDock = 400;    // the dock: window 401 (added by the exempt step)
 inline constexpr std::uint32_t kSafariWindow = 101;
 inline constexpr std::uint32_t kMailWindow = 201;
 inline constexpr std::uint32_t kMailWindow2 = 202;
@@ -96,7 +96,7 @@ class Scene {
     EXPECT_TRUE(desk.add_app(SimApp{kSafari, "Safari"}));
     EXPECT_TRUE(desk.add_app(SimApp{kMail, "Mail"}));
     EXPECT_TRUE(desk.add_app(SimApp{kNotes, "Notes"}));
-    EXPECT_TRUE(desk.add_app(SimApp{kDock, "Dock"}));
+    EXPECT_TRUE(desk.add_app(SimApp{kDock, "Plank"}));
     EXPECT_TRUE(desk.add_window(SimWindow{.wid = kNotesWindow, .pid = kNotes, .bounds = kNotesBounds}));
     EXPECT_TRUE(desk.add_window(SimWindow{.wid = kMailWindow2, .pid = kMail, .bounds = kMail2Bounds}));
     EXPECT_TRUE(desk.add_window(SimWindow{.wid = kMailWindow, .pid = kMail, .bounds = kMailBounds}));

@@ -104,14 +104,14 @@ TEST_F(Scenario, DimsAroundTheFocusThroughSwitchesPausesDisplaysRevealAndBreaks)
   }
 
   {
-    SCOPED_TRACE("2. the Dock frontmost pauses the dimming");
+    SCOPED_TRACE("2. the dock frontmost pauses the dimming");
     ASSERT_TRUE(
         desk.add_window(SimWindow{.wid = kDockWindow, .pid = kDock, .bounds = kDockBounds}, sim::Placement::Front));
     ASSERT_TRUE(switch_to(kDockWindow));
     EXPECT_TRUE(hidden("1"));
     EXPECT_TRUE(hidden("2"));
     EXPECT_EQ(handle().state().pause_reason, PauseReason::ExemptApp);
-    EXPECT_TRUE(logs.contains("focus: \"Dock\" pid=400 wid=401 -> pause (exempt app)"));
+    EXPECT_TRUE(logs.contains("focus: \"Plank\" pid=400 wid=401 -> pause (exempt app)"));
     EXPECT_EQ(events(), Strings{});
 
     ASSERT_TRUE(switch_to(kSafariWindow));
