@@ -21,11 +21,11 @@ FUZZ_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 -DCM
   -DTESSMAR_FUZZ=ON -DBUILD_TESTING=OFF -DTESSMAR_WERROR=ON
 # Sanitizer runs: the first error fails the test; GLib and Xlib noise is suppressed.
 # The crash hook handles the fatal signals itself (and its tests check that),
-# so AddressSanitizer leaves them to it.
+# so AddressSanitizer and ThreadSanitizer leave them to it.
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/sanitizers/lsan.supp:print_suppressions=0
-export TSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0
 # ctest regular expression of the tests the sanitizer suites run (all by default).
 SANITIZE_TESTS ?= .
 # The targets the sanitizer suites build (all by default).
