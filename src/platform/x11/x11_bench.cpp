@@ -17,7 +17,8 @@
 //
 // TESSMAR_BENCH_IDLE_SECONDS shortens the idle measurement (30 s by default);
 // TESSMAR_BENCH_SWITCHES sets the number of activations (100 by default);
-// TESSMAR_BENCH_DEBUG (any value) shows the program's log lines and, when the
+// TESSMAR_BENCH_DEBUG (any value) shows the program's log lines, each
+// switch's timeline (request, activation, restack, dark) and, when the
 // overlay never settles at start-up, the server's stacking order.
 
 #include <benchmark/benchmark.h>
@@ -351,6 +352,19 @@ struct SwitchTimes {
   bool resent = false;
 };
 
+// One switch's timeline, with the request's wall-clock time so that it lines
+// up with the program's log lines (snapshot, engine target, overlay retarget).
+void print_switch(std::size_t left, std::size_t target, Clock::time_point sent, Clock::time_point active_at,
+                  const SwitchTimes& times) {
+  const auto wall = std::chrono::system_clock::now() - (Clock::now() - sent);
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count();
+  std::printf(
+      "switch %zu->%zu requested at %02lld:%02lld.%06lld: active %.2f ms later, restacked +%.2f ms, dark %.2f ms\n",
+      left, target, static_cast<long long>(us / 60000000 % 60), static_cast<long long>(us / 1000000 % 60),
+      static_cast<long long>(us % 1000000), ms_between(sent, active_at), times.restacked.value_or(-1),
+      times.dark.value_or(-1));
+}
+
 SwitchTimes measure_switch(Scene& scene, std::size_t target) {
   SwitchTimes times;
   const std::size_t left = scene.active_index();
@@ -380,6 +394,7 @@ SwitchTimes measure_switch(Scene& scene, std::size_t target) {
     std::this_thread::sleep_for(kPollInterval);
   }
   if (scene.program() && !times.restacked) scene.wait_overlay_below(target, Clock::now() + 2s);
+  if (std::getenv("TESSMAR_BENCH_DEBUG") != nullptr && active_at) print_switch(left, target, sent, *active_at, times);
   scene.set_active(target);
   return times;
 }
