@@ -55,17 +55,17 @@ Result<void> FeedbackWindows::focus(std::string_view label) {
   return {};
 }
 
-Result<void> FeedbackWindows::open(const kitemetrics::feedback_window::WindowSpec& spec) {
+Result<void> FeedbackWindows::open(const kitemetrics::feedback_window::WindowDescription& description) {
   if (auto main = on_main_thread(); !main) return main;
   if (window_ != nullptr) {
-    if (spec.label == label_) return focus(spec.label);
+    if (description.label == label_) return focus(description.label);
     return fail(fmt::format("a window labelled {} is already open", label_));
   }
   if (gdk_display_get_default() == nullptr) return fail("no display");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
-  gtk_window_set_role(GTK_WINDOW(window), spec.label.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), spec.width, spec.height);
+  gtk_window_set_title(GTK_WINDOW(window), description.title.c_str());
+  gtk_window_set_role(GTK_WINDOW(window), description.label.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), description.width, description.height);
 
   webhost::WebHostOptions options;
   options.scheme = std::string(kitemetrics::kFeedbackScheme);
@@ -82,10 +82,10 @@ Result<void> FeedbackWindows::open(const kitemetrics::feedback_window::WindowSpe
     invoke(cmd, args, std::move(answer));
   };
   window_ = window;
-  label_ = spec.label;
+  label_ = description.label;
   host_ = std::make_unique<webhost::WebHost>(window, loop_, std::move(options));
   g_signal_connect(window, "delete-event", G_CALLBACK(Glue::on_delete), this);
-  host_->load_uri(spec.url);
+  host_->load_uri(description.url);
   gtk_widget_show_all(window);
   gtk_window_present(GTK_WINDOW(window));
   return {};

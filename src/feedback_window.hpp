@@ -39,7 +39,7 @@ class FeedbackWindows final : public kitemetrics::feedback_window::Windows {
   bool exists(std::string_view label) override;
   Result<void> focus(std::string_view label) override;
   // Makes the window (its title and inner size) and starts loading its page.
-  Result<void> open(const kitemetrics::feedback_window::WindowSpec& spec) override;
+  Result<void> open(const kitemetrics::feedback_window::WindowDescription& description) override;
 
   // The page's commands; answered exactly once.
   void invoke(std::string_view cmd, const core::json::Json& args, ipc::AnswerFn answer);

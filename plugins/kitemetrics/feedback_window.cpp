@@ -241,9 +241,9 @@ Result<nlohmann::json> open_feedback_window(Windows& windows, const nlohmann::js
   }
   const std::string url = feedback_url(*options);
   if (auto checked = check_url(url); !checked) return fail("failed to parse feedback url: " + checked.error());
-  WindowSpec spec{std::string(kWindowLabel), std::string(window_title(options->locale)), url, kWindowWidth,
-                  kWindowHeight};
-  if (auto opened = windows.open(spec); !opened) return fail("failed to build feedback window: " + opened.error());
+  WindowDescription window{std::string(kWindowLabel), std::string(window_title(options->locale)), url, kWindowWidth,
+                           kWindowHeight};
+  if (auto opened = windows.open(window); !opened) return fail("failed to build feedback window: " + opened.error());
   return nlohmann::json(nullptr);
 }
 

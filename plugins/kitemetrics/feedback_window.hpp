@@ -66,7 +66,7 @@ PageResponse serve_feedback_page(std::string_view uri);
 
 // What opening the window needs of the program's windows (main thread, or
 // carried to it by the implementation).
-struct WindowSpec {
+struct WindowDescription {
   std::string label;
   std::string title;
   std::string url;
@@ -79,7 +79,7 @@ class Windows {
   virtual ~Windows() = default;
   virtual bool exists(std::string_view label) = 0;
   virtual Result<void> focus(std::string_view label) = 0;
-  virtual Result<void> open(const WindowSpec& spec) = 0;
+  virtual Result<void> open(const WindowDescription& window) = 0;
 };
 
 // "open_feedback_window": focuses the window when it is open (the options are

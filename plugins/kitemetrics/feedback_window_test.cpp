@@ -13,22 +13,22 @@ namespace {
 using nlohmann::json;
 
 struct RecordingWindows final : Windows {
-  std::vector<WindowSpec> opened;
+  std::vector<WindowDescription> opened;
   int focused = 0;
   std::string focus_error;
   std::string open_error;
 
   bool exists(std::string_view label) override {
-    return std::ranges::any_of(opened, [&](const WindowSpec& s) { return s.label == label; });
+    return std::ranges::any_of(opened, [&](const WindowDescription& s) { return s.label == label; });
   }
   Result<void> focus(std::string_view) override {
     ++focused;
     if (!focus_error.empty()) return fail(focus_error);
     return {};
   }
-  Result<void> open(const WindowSpec& spec) override {
+  Result<void> open(const WindowDescription& window) override {
     if (!open_error.empty()) return fail(open_error);
-    opened.push_back(spec);
+    opened.push_back(window);
     return {};
   }
 };

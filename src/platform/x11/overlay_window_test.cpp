@@ -446,11 +446,11 @@ TEST_F(OverlayTest, DriverSequenceDimsEverythingButTheWindowItIsOrderedBelow) {
 TEST_F(OverlayTest, InFrontStaysBelowDocksAndMenus) {
   Display* d = client_->display();
   const Window app = client_->make_window(window_description("App", 1001, 300, 300, 0xC080FF));
-  auto dock_spec = window_description("Panel", 1002, 0, 0, 0x40C040);
-  dock_spec.width = 1280;
-  dock_spec.height = 30;
-  dock_spec.type = "_NET_WM_WINDOW_TYPE_DOCK";
-  const Window dock = client_->make_window(dock_spec);
+  auto dock_description = window_description("Panel", 1002, 0, 0, 0x40C040);
+  dock_description.width = 1280;
+  dock_description.height = 30;
+  dock_description.type = "_NET_WM_WINDOW_TYPE_DOCK";
+  const Window dock = client_->make_window(dock_description);
   client_->activate(app);
   // The manager has raised it (it does so after the activation).
   ASSERT_TRUE(testing::wait_until(client_->display(), [&] {
