@@ -11,8 +11,8 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/glib_loop.hpp"
-#include "platform/x11/xvfb_fixture.hpp"
 #include "testing/loopback_http_server.hpp"
+#include "testing/web_view_fixture.hpp"
 
 namespace tessmar {
 namespace {
@@ -31,57 +31,7 @@ std::string post_script(std::string_view key, std::string_view cmd, std::string_
       Json(cmd).dump(), args_json, Json(key).dump());
 }
 
-class FeedbackWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string why;
-    auto* server = platform::x11::testing::shared_server(&why);
-    if (server == nullptr) GTEST_SKIP() << "window test skipped: cannot run a private X server (" << why << ")";
-    static bool gtk_ready = [&] {
-      ::setenv("DISPLAY", server->display().c_str(), 1);
-      ::setenv("NO_AT_BRIDGE", "1", 1);
-      return gtk_init_check(nullptr, nullptr) != FALSE;
-    }();
-    if (!gtk_ready) GTEST_SKIP() << "GTK cannot open the display";
-  }
-
-  static bool pump_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 60000 && !done(); ++i) {
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      if (done()) break;
-      g_usleep(1000);
-    }
-    return done();
-  }
-
-  // The page's value of a JSON expression (null when it cannot be read).
-  static Json page_value(WebKitWebView* view, const std::string& expression) {
-    struct Out {
-      bool done = false;
-      std::string text;
-    } out;
-    const std::string script = "JSON.stringify(" + expression + ")";
-    webkit_web_view_evaluate_javascript(
-        view, script.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          auto* o = static_cast<Out*>(data);
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-          if (value != nullptr) {
-            if (jsc_value_is_string(value)) {
-              gchar* s = jsc_value_to_string(value);
-              o->text = s;
-              g_free(s);
-            }
-            g_object_unref(value);
-          }
-          o->done = true;
-        },
-        &out);
-    pump_until([&] { return out.done; });
-    return Json::parse(out.text.empty() ? "null" : out.text, nullptr, false);
-  }
-};
+class FeedbackWindowTest : public tessmar::testing::WindowTest {};
 
 TEST_F(FeedbackWindowTest, OpensThroughThePluginCommandAndReachesOnlyItsCommands) {
   LoopbackHttpServer service([](const ReceivedRequest&) {

@@ -5,35 +5,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "platform/x11/xvfb_fixture.hpp"
+#include "testing/web_view_fixture.hpp"
 
 namespace tessmar {
 namespace {
 
-class MainWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string why;
-    auto* server = platform::x11::testing::shared_server(&why);
-    if (server == nullptr) GTEST_SKIP() << "window test skipped: cannot run a private X server (" << why << ")";
-    static bool gtk_ready = [&] {
-      ::setenv("DISPLAY", server->display().c_str(), 1);
-      ::setenv("NO_AT_BRIDGE", "1", 1);
-      return gtk_init_check(nullptr, nullptr) != FALSE;
-    }();
-    if (!gtk_ready) GTEST_SKIP() << "GTK cannot open the display";
-  }
-
-  // Runs GTK's pending work until `done` holds (or a generous cap).
-  static bool pump_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
-      while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-      if (done()) break;
-      g_usleep(1000);
-    }
-    return done();
-  }
-};
+class MainWindowTest : public tessmar::testing::WindowTest {};
 
 TEST_F(MainWindowTest, IsHiddenWithItsSizeAtStart) {
   MainWindow window;
