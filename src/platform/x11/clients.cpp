@@ -22,16 +22,19 @@ std::vector<Window> to_windows(const std::optional<std::vector<std::uint32_t>>& 
 // A root list property (nothing when absent), through the root cache when
 // the connection keeps one.
 std::optional<std::vector<Window>> root_list(const Connection& connection, Atom property,
-                                             std::optional<std::optional<std::vector<Window>>> RootCache::*slot) {
+                                             std::optional<std::optional<std::vector<Window>>> RootCache::*slot,
+                                             unsigned long RootCache::Changes::*changed) {
   if (connection.tracks_root()) {
     if (const auto& cached = connection.root_cache().*slot) return *cached;
   }
+  const unsigned long request = NextRequest(connection.display());
   auto values = read_card32(connection.display(), connection.root(), property, XA_WINDOW);
   std::optional<std::vector<Window>> windows;
   if (values) windows = to_windows(values);
   if (connection.tracks_root()) {
-    connection.discard_queued_events();  // older than the reply
-    connection.root_cache().*slot = windows;
+    connection.discard_queued_events();  // older than the reply, or newer
+    RootCache& cache = connection.root_cache();
+    if (RootCache::current_since(cache.changed_at.*changed, request)) cache.*slot = windows;
   }
   return windows;
 }
@@ -59,16 +62,20 @@ bool window_manager_running(const Connection& connection) {
   RootCache& cache = connection.root_cache();
   if (cache.manager_running) return *cache.manager_running;
   Window check = None;
+  const unsigned long request = NextRequest(connection.display());
   const bool running = read_manager_running(connection, check);
   connection.discard_queued_events();
-  cache.manager_running = running;
-  cache.manager_check = check;
+  if (RootCache::current_since(cache.changed_at.manager_running, request)) {
+    cache.manager_running = running;
+    cache.manager_check = check;
+  }
   return running;
 }
 
 std::vector<Window> stacking_clients(const Connection& connection) {
   if (connection.dead()) return {};
-  auto stacking = root_list(connection, connection.atoms().net_client_list_stacking, &RootCache::stacking_property);
+  auto stacking = root_list(connection, connection.atoms().net_client_list_stacking, &RootCache::stacking_property,
+                            &RootCache::Changes::stacking_property);
   if (stacking) return *stacking;
   return mapped_clients(connection);
 }
@@ -83,20 +90,23 @@ std::vector<Window> root_children(const Connection& connection) {
   Window parent = None;
   Window* children = nullptr;
   unsigned int count = 0;
+  const unsigned long request = NextRequest(connection.display());
   const Status status = XQueryTree(connection.display(), connection.root(), &root, &parent, &children, &count);
   XMemory<Window> held(children);
   if (status == 0) return out;
   out.assign(children, children + count);
   if (connection.tracks_root()) {
-    connection.discard_queued_events();  // older than the reply
-    connection.root_cache().children = out;
+    connection.discard_queued_events();  // older than the reply, or newer
+    RootCache& cache = connection.root_cache();
+    if (RootCache::current_since(cache.changed_at.children, request)) cache.children = out;
   }
   return out;
 }
 
 std::vector<Window> mapped_clients(const Connection& connection) {
   if (connection.dead()) return {};
-  return root_list(connection, connection.atoms().net_client_list, &RootCache::client_list)
+  return root_list(connection, connection.atoms().net_client_list, &RootCache::client_list,
+                   &RootCache::Changes::client_list)
       .value_or(std::vector<Window>{});
 }
 
@@ -201,12 +211,14 @@ std::optional<Window> active_window(const Connection& connection) {
       return *cached;
     }
   }
+  const unsigned long request = NextRequest(connection.display());
   auto active =
       read_card32_one(connection.display(), connection.root(), connection.atoms().net_active_window, XA_WINDOW);
   const Window window = active ? static_cast<Window>(*active) : None;
   if (connection.tracks_root()) {
     connection.discard_queued_events();
-    connection.root_cache().active = window;
+    RootCache& cache = connection.root_cache();
+    if (RootCache::current_since(cache.changed_at.active, request)) cache.active = window;
   }
   if (window == None) return std::nullopt;
   return window;

@@ -12,28 +12,38 @@ void erase(std::vector<Window>& windows, Window window) { std::erase(windows, wi
 }  // namespace
 
 void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int randr_base) {
+  const unsigned long serial = event.xany.serial;
   if (randr_base >= 0 && (event.type == randr_base + RRScreenChangeNotify || event.type == randr_base + RRNotify)) {
     monitors.reset();
     return;
   }
   switch (event.type) {
     case CreateNotify:
+      if (event.xcreatewindow.parent == root) changed_at.children = serial;
       if (event.xcreatewindow.parent == root && children) {
         erase(*children, event.xcreatewindow.window);
         children->push_back(event.xcreatewindow.window);  // new windows go on top
       }
       return;
     case DestroyNotify:
-      if (event.xdestroywindow.window == manager_check) manager_running.reset();
+      if (event.xdestroywindow.window == manager_check) {
+        manager_running.reset();
+        changed_at.manager_running = serial;
+      }
+      if (event.xdestroywindow.event == root) changed_at.children = serial;
       if (event.xdestroywindow.event == root && children) erase(*children, event.xdestroywindow.window);
       return;
     case ReparentNotify:
-      if (event.xreparent.event != root || !children) return;
+      if (event.xreparent.event != root) return;
+      changed_at.children = serial;
+      if (!children) return;
       erase(*children, event.xreparent.window);
       if (event.xreparent.parent == root) children->push_back(event.xreparent.window);
       return;
     case ConfigureNotify: {
-      if (event.xconfigure.event != root || event.xconfigure.window == root || !children) return;
+      if (event.xconfigure.event != root || event.xconfigure.window == root) return;
+      changed_at.children = serial;
+      if (!children) return;
       const Window window = event.xconfigure.window;
       const Window above = event.xconfigure.above;
       erase(*children, window);
@@ -50,7 +60,9 @@ void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int 
       return;
     }
     case CirculateNotify:
-      if (event.xcirculate.event != root || !children) return;
+      if (event.xcirculate.event != root) return;
+      changed_at.children = serial;
+      if (!children) return;
       erase(*children, event.xcirculate.window);
       if (event.xcirculate.place == PlaceOnTop) {
         children->push_back(event.xcirculate.window);
@@ -61,10 +73,22 @@ void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int 
     case PropertyNotify: {
       if (event.xproperty.window != root) return;
       const Atom changed = event.xproperty.atom;
-      if (changed == atoms.net_client_list_stacking) stacking_property.reset();
-      if (changed == atoms.net_client_list) client_list.reset();
-      if (changed == atoms.net_active_window) active.reset();
-      if (changed == atoms.net_supporting_wm_check) manager_running.reset();
+      if (changed == atoms.net_client_list_stacking) {
+        stacking_property.reset();
+        changed_at.stacking_property = serial;
+      }
+      if (changed == atoms.net_client_list) {
+        client_list.reset();
+        changed_at.client_list = serial;
+      }
+      if (changed == atoms.net_active_window) {
+        active.reset();
+        changed_at.active = serial;
+      }
+      if (changed == atoms.net_supporting_wm_check) {
+        manager_running.reset();
+        changed_at.manager_running = serial;
+      }
       return;
     }
     default: return;

@@ -9,7 +9,10 @@
 //
 // Events must be applied in the order the server sent them; a value read
 // from the server is stored after the events queued before its reply were
-// applied (Connection does both).
+// applied (Connection does both). Xlib may read events the server sent after
+// the reply along with it: a value that one of those changed is older than
+// what the events said, so it is not stored and is read again when next
+// asked (`current_since`).
 
 #include "platform/x11/xlib.hpp"
 
@@ -30,6 +33,21 @@ struct RootCache {
   std::optional<bool> manager_running;
   Window manager_check = None;
   std::optional<std::vector<Monitor>> monitors;
+
+  // The serial of the latest event that changed each value (Xlib's serial:
+  // the last request the server had processed when it sent the event).
+  struct Changes {
+    unsigned long children = 0;
+    unsigned long stacking_property = 0;
+    unsigned long client_list = 0;
+    unsigned long active = 0;
+    unsigned long manager_running = 0;
+  } changed_at;
+
+  // Whether a value read with requests from serial `request` on is still
+  // current: no event applied since was sent after the server processed the
+  // first of them and changed it.
+  static bool current_since(unsigned long changed, unsigned long request) { return changed < request; }
 
   // Notes what an event changes. `randr_base` is -1 without RandR.
   void apply(const XEvent& event, const Atoms& atoms, Window root, int randr_base);

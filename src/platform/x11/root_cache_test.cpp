@@ -1,0 +1,159 @@
+// What a connection remembers of the root: values read from the server are
+// kept only while no later event changed them.
+// GoogleTest first: X.h defines None, which its headers use as a name.
+#include <gtest/gtest.h>
+
+#include "platform/x11/root_cache.hpp"
+
+#include <X11/Xatom.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/x11/clients.hpp"
+#include "platform/x11/connection.hpp"
+#include "platform/x11/desktop_fixture.hpp"
+#include "platform/x11/properties.hpp"
+
+namespace tessmar::platform::x11 {
+namespace {
+
+using testing::DesktopTest;
+
+constexpr Window kRoot = 1;
+
+XEvent property_event(Atom atom, unsigned long serial) {
+  XEvent event{};
+  event.type = PropertyNotify;
+  event.xproperty.serial = serial;
+  event.xproperty.window = kRoot;
+  event.xproperty.atom = atom;
+  return event;
+}
+
+XEvent configure_event(Window window, Window above, unsigned long serial) {
+  XEvent event{};
+  event.type = ConfigureNotify;
+  event.xconfigure.serial = serial;
+  event.xconfigure.event = kRoot;
+  event.xconfigure.window = window;
+  event.xconfigure.above = above;
+  return event;
+}
+
+Atoms some_atoms() {
+  Atoms atoms;
+  atoms.net_active_window = 101;
+  atoms.net_client_list_stacking = 102;
+  atoms.net_client_list = 103;
+  atoms.net_supporting_wm_check = 104;
+  return atoms;
+}
+
+TEST(RootCache, AValueReadBeforeTheEventThatChangedItIsNotCurrent) {
+  const Atoms atoms = some_atoms();
+  RootCache cache;
+  cache.active = 7;
+  cache.apply(property_event(atoms.net_active_window, 20), atoms, kRoot, -1);
+  EXPECT_FALSE(cache.active.has_value());
+  EXPECT_EQ(cache.changed_at.active, 20u);
+  // Read with request 20 on: the event came after the server processed the
+  // read, which saw the old value.
+  EXPECT_FALSE(RootCache::current_since(cache.changed_at.active, 20));
+  // Read with request 21 on: the reply came after the event.
+  EXPECT_TRUE(RootCache::current_since(cache.changed_at.active, 21));
+  // Other values are not touched by it.
+  EXPECT_TRUE(RootCache::current_since(cache.changed_at.stacking_property, 20));
+  EXPECT_TRUE(RootCache::current_since(cache.changed_at.client_list, 20));
+}
+
+TEST(RootCache, EachListNotesItsOwnChanges) {
+  const Atoms atoms = some_atoms();
+  RootCache cache;
+  cache.apply(property_event(atoms.net_client_list_stacking, 30), atoms, kRoot, -1);
+  cache.apply(property_event(atoms.net_client_list, 31), atoms, kRoot, -1);
+  cache.apply(property_event(atoms.net_supporting_wm_check, 32), atoms, kRoot, -1);
+  EXPECT_EQ(cache.changed_at.stacking_property, 30u);
+  EXPECT_EQ(cache.changed_at.client_list, 31u);
+  EXPECT_EQ(cache.changed_at.manager_running, 32u);
+  EXPECT_EQ(cache.changed_at.active, 0u);
+}
+
+TEST(RootCache, AStackingChangeCountsWhileTheChildrenAreBeingRead) {
+  const Atoms atoms = some_atoms();
+  RootCache cache;
+  // No list yet (a read is under way): the change cannot be applied, but a
+  // list read before it must not be kept.
+  cache.apply(configure_event(5, 6, 40), atoms, kRoot, -1);
+  EXPECT_FALSE(cache.children.has_value());
+  EXPECT_FALSE(RootCache::current_since(cache.changed_at.children, 40));
+
+  cache.children = std::vector<Window>{5, 6};
+  cache.apply(configure_event(5, 6, 41), atoms, kRoot, -1);
+  EXPECT_EQ(cache.children, (std::vector<Window>{6, 5}));
+  EXPECT_EQ(cache.changed_at.children, 41u);
+}
+
+// Another client changes the active window again and again while a
+// connection that follows the root reads it: whatever the reads overlapped,
+// once the changes stop and their events are read, the connection knows the
+// value the server holds.
+class RootCacheServerTest : public DesktopTest {};
+
+TEST_F(RootCacheServerTest, TheActiveWindowFollowedThroughABurstOfChangesIsTheServersOwn) {
+  Display* changer = client_->display();
+  const Atom active_atom = client_->atom("_NET_ACTIVE_WINDOW");
+  const Window first = client_->make_window(window_description("Alpha", 1201, 40, 40));
+  const Window second = client_->make_window(window_description("Bravo", 1202, 300, 40));
+  // The manager has settled the focus: it leaves the property alone from now on.
+  client_->activate(second);
+  ASSERT_TRUE(frontmost_becomes(1202));
+
+  auto opened = Connection::open(server_->display());
+  ASSERT_TRUE(opened) << opened.error();
+  std::shared_ptr<Connection> follower = std::move(*opened);
+  follower->track_root();
+  ASSERT_TRUE(window_manager_running(*follower));
+
+  auto set_active = [&](Window window) {
+    const long value = static_cast<long>(window);
+    XChangeProperty(changer, client_->root(), active_atom, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+  };
+
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<bool> stop{false};
+    // Reads as a thread's connection does: what arrived, then the value.
+    std::thread reader([&] {
+      while (!stop.load()) {
+        follower->refresh();
+        (void)active_window(*follower);
+      }
+    });
+    for (int change = 0; change < 100; ++change) {
+      set_active(None);
+      set_active(change % 2 == 0 ? first : second);
+      XFlush(changer);
+    }
+    const Window last = round % 2 == 0 ? first : second;
+    set_active(last);
+    XSync(changer, False);
+    stop.store(true);
+    reader.join();
+
+    // Every event sent before this round trip's reply is in now.
+    XSync(follower->display(), False);
+    follower->refresh();
+    const auto known = active_window(*follower);
+    ASSERT_TRUE(known.has_value()) << "round " << round << " (the server holds 0x" << std::hex
+                                   << read_card32_one(changer, client_->root(), active_atom, XA_WINDOW).value_or(0)
+                                   << ")";
+    EXPECT_EQ(*known, last) << "round " << round;
+  }
+
+  set_active(second);
+  XSync(changer, False);
+}
+
+}  // namespace
+}  // namespace tessmar::platform::x11
