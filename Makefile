@@ -2,7 +2,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # Developer and CI builds treat warnings as errors; a plain CMake build does not.
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTESSMAR_WERROR=ON
+# UNITY=ON compiles each module as one translation unit: a full build takes
+# about half the time; UNITY=OFF suits many small edits.
+UNITY ?= ON
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTESSMAR_WERROR=ON -DTESSMAR_UNITY=$(UNITY)
 LAUNCHER :=
 # ccache, where installed, shares compiled objects between checkouts: paths are
 # taken relative to the checkout, and precompiled headers are accepted.
@@ -16,9 +19,10 @@ endif
 # Sanitizer and fuzz builds keep their own folders.
 # Sanitizer instrumentation makes g++ 12 warn falsely (maybe-uninitialized), so
 # these builds do not treat warnings as errors.
-SANITIZER_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DTESSMAR_WERROR=OFF
+SANITIZER_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DTESSMAR_WERROR=OFF \
+  -DTESSMAR_UNITY=$(UNITY)
 FUZZ_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-  -DTESSMAR_FUZZ=ON -DBUILD_TESTING=OFF -DTESSMAR_WERROR=ON
+  -DTESSMAR_FUZZ=ON -DBUILD_TESTING=OFF -DTESSMAR_WERROR=ON -DTESSMAR_UNITY=$(UNITY)
 # Sanitizer runs: the first error fails the test; GLib and Xlib noise is suppressed.
 # The crash hook handles the fatal signals itself (and its tests check that),
 # so AddressSanitizer and ThreadSanitizer leave them to it.

@@ -8,9 +8,7 @@
 #include "log/targets.hpp"
 
 namespace tessmar {
-namespace {
-constexpr std::string_view kTarget = log::targets::kLib;
-}
+namespace {}
 
 AppExit::AppExit(infra::analytics::Tracker& tracker, EndProcess end_process)
     : tracker_(tracker), end_process_(std::move(end_process)) {}
@@ -34,13 +32,13 @@ void AppExit::request(int code) {
     try {
       if (hook.run) hook.run();
     } catch (const std::exception& e) {
-      log::error(kTarget, "exit hook {} failed: {}", hook.name, e.what());
+      log::error(log::targets::kLib, "exit hook {} failed: {}", hook.name, e.what());
     } catch (...) {
-      log::error(kTarget, "exit hook {} failed", hook.name);
+      log::error(log::targets::kLib, "exit hook {} failed", hook.name);
     }
   }
   on_run_event(RunEvent::Exit);
-  log::info(kTarget, "tessmar exiting with code {}", code);
+  log::info(log::targets::kLib, "tessmar exiting with code {}", code);
   if (end_process_) end_process_(code);
 }
 

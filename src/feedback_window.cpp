@@ -9,7 +9,6 @@
 namespace tessmar {
 namespace {
 
-constexpr std::string_view kTarget = log::targets::kLib;
 constexpr std::string_view kPluginPrefix = "plugin:kitemetrics|";
 
 }  // namespace
@@ -121,7 +120,7 @@ void FeedbackWindows::destroy() {
   host_.reset();
   g_signal_handlers_disconnect_by_data(window, this);
   gtk_widget_destroy(window);
-  log::debug(kTarget, "the feedback window is closed");
+  log::debug(log::targets::kLib, "the feedback window is closed");
 }
 
 }  // namespace tessmar

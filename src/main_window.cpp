@@ -6,9 +6,7 @@
 #include "log/log.hpp"
 
 namespace tessmar {
-namespace {
-constexpr std::string_view kTarget = log::targets::kLib;
-}
+namespace {}
 
 struct MainWindow::Glue {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -17,7 +15,7 @@ struct MainWindow::Glue {
       self->hide();
       if (self->on_hidden_) self->on_hidden_();
     } catch (...) {
-      log::error(kTarget, "close handler of window \"main\" failed");
+      log::error(log::targets::kLib, "close handler of window \"main\" failed");
     }
     return TRUE;  // the close is prevented
   }

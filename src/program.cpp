@@ -24,8 +24,6 @@
 namespace tessmar {
 namespace {
 
-constexpr std::string_view kTarget = log::targets::kLib;
-
 // `on_lost` runs when the desktop's server goes away for good.
 Result<std::unique_ptr<platform::Desktop>> open_desktop(platform::GLibLoop& loop, std::function<void()> on_lost) {
 #if TESSMAR_HAVE_X11
@@ -56,9 +54,9 @@ void Program::register_components(components::Claim claim) {
   deep_links_ = &components_.add(std::make_unique<components::DeepLinks>());
   logging_ = &components_.add(std::make_unique<components::LogOutputs>());
   const std::string log_problem = logging_->install();
-  log::info(kTarget, "tessmar {} starting", TESSMAR_VERSION);
-  if (!log_problem.empty()) log::warn(kTarget, "{}", log_problem);
-  if (!claim.note.empty()) log::info(kTarget, "{}", claim.note);
+  log::info(log::targets::kLib, "tessmar {} starting", TESSMAR_VERSION);
+  if (!log_problem.empty()) log::warn(log::targets::kLib, "{}", log_problem);
+  if (!claim.note.empty()) log::info(log::targets::kLib, "{}", claim.note);
 
   components_.add(std::make_unique<components::DesktopOpener>());
   process_ = &components_.add(std::make_unique<components::ProcessControl>(launch_.args, [this](int code) {
@@ -86,16 +84,16 @@ void Program::register_components(components::Claim claim) {
       std::make_unique<components::AnalyticsComponent>(analytics_tracker(*analytics_plugin_,
                                                                          [this] { return store_.get(); }),
                                                        [this] { analytics_plugin_->on_exit(); }));
-  log::debug(kTarget, "components: {}", fmt::join(components_.names(), ", "));
+  log::debug(log::targets::kLib, "components: {}", fmt::join(components_.names(), ", "));
 
   // The first launch's URLs wait for the set-up step's listener.
   deep_links_->deliver(components::DeepLinks::urls_in(launch_words({launch_.args, {}}).words));
   // The icon the desktop entries name, in the user's icon theme.
   if (auto icon = app_icon::install_app_icon(infra::paths::process_env()); !icon)
-    log::warn(kTarget, "cannot install the application icon: {}", icon.error());
+    log::warn(log::targets::kLib, "cannot install the application icon: {}", icon.error());
   if (auto exe = components::current_executable(); exe) {
     if (auto registered = components::register_url_handler(*exe, infra::paths::process_env()); !registered)
-      log::warn(kTarget, "cannot register the tessmar URL handler: {}", registered.error());
+      log::warn(log::targets::kLib, "cannot register the tessmar URL handler: {}", registered.error());
   }
 }
 
@@ -105,7 +103,7 @@ int Program::run() {
     if (app_) app_->exit(kExitDesktopLost);
   });
   if (!desktop) {
-    log::error(kTarget, "cannot start: {}", desktop.error());
+    log::error(log::targets::kLib, "cannot start: {}", desktop.error());
     std::fprintf(stderr, "tessmar: %s (tessmar needs an X11 display)\n", desktop.error().c_str());
     return kExitNoDesktop;
   }
@@ -138,7 +136,7 @@ void Program::open_key_grabs() {
   if (grabs)
     shortcuts_->set_backend(std::move(*grabs));
   else
-    log::warn(kTarget, "no global shortcuts: {}", grabs.error());
+    log::warn(log::targets::kLib, "no global shortcuts: {}", grabs.error());
 #endif
 }
 
@@ -162,13 +160,13 @@ void Program::on_loop_ready() {
     done = fail("unknown exception");
   }
   if (!done) fail_setup(done.error());
-  log::info(kTarget, "tessmar is dimming; quit from the tray, with Ctrl+C, or with SIGTERM");
+  log::info(log::targets::kLib, "tessmar is dimming; quit from the tray, with Ctrl+C, or with SIGTERM");
 }
 
 void Program::fail_setup(const std::string& error) { end_process_now(report_setup_failure(error)); }
 
 int report_setup_failure(std::string_view error) {
-  log::error(kTarget, "Failed to setup app: {}", error);
+  log::error(log::targets::kLib, "Failed to setup app: {}", error);
   std::fprintf(stderr, "Failed to setup app: %.*s\n", static_cast<int>(error.size()), error.data());
   std::fflush(stderr);
   return kExitSetupFailed;

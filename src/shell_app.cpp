@@ -7,9 +7,7 @@
 #include "main_window.hpp"
 
 namespace tessmar {
-namespace {
-constexpr std::string_view kTarget = log::targets::kLib;
-}
+namespace {}
 
 ShellApp::ShellApp(platform::MainLoop& loop, infra::config_store::ConfigStore& store,
                    infra::analytics::Tracker& tracker, std::function<void(int)> request_exit)
@@ -54,7 +52,7 @@ void ShellApp::set_activation_policy(platform::ActivationPolicy policy) {
 void ShellApp::show_main_window() {
   loop_.post([this] {
     if (window_ == nullptr) {
-      log::info(kTarget, "settings window requested; there is no window \"main\"");
+      log::info(log::targets::kLib, "settings window requested; there is no window \"main\"");
       return;
     }
     window_->set_activation_policy(platform::ActivationPolicy::Regular);

@@ -10,11 +10,6 @@
 #include "threads/named_thread.hpp"
 
 namespace tessmar::kitemetrics {
-namespace {
-
-constexpr std::string_view kTarget = log::targets::kKitemetricsClient;
-
-}  // namespace
 
 std::string duration_text(std::chrono::milliseconds d) {
   const auto ms = d.count();
@@ -96,7 +91,7 @@ void KitemetricsClient::flush_blocking_with_timeout(std::chrono::milliseconds li
       });
   if (finished.wait_for(limit) == std::future_status::ready) return;  // the worker is joined here
   worker.request_stop();
-  log::debug(kTarget, "analytics flush timed out after {}", duration_text(limit));
+  log::debug(log::targets::kKitemetricsClient, "analytics flush timed out after {}", duration_text(limit));
   std::lock_guard lock(threads_mutex_);
   abandoned_.push_back(std::move(worker));
 }

@@ -15,8 +15,6 @@
 namespace tessmar::kitemetrics {
 namespace {
 
-constexpr std::string_view kTarget = log::targets::kKitemetricsConfig;
-
 std::vector<std::string_view> pieces(std::string_view key) {
   std::vector<std::string_view> out;
   while (true) {
@@ -44,7 +42,8 @@ Result<Config> Config::create(std::string_view app_key, const ClientOptions& opt
   const auto parts = pieces(app_key);
   const bool known_region = parts.size() == 3 && (parts[1] == "QZ" || parts[1] == "DEV");
   if (!known_region) {
-    log::debug(kTarget, "The App Key given to the analytics plug-in is invalid. Tracking will be disabled.");
+    log::debug(log::targets::kKitemetricsConfig,
+               "The App Key given to the analytics plug-in is invalid. Tracking will be disabled.");
     return disabled();
   }
   std::string host;
@@ -53,7 +52,8 @@ Result<Config> Config::create(std::string_view app_key, const ClientOptions& opt
   } else if (parts[1] == "DEV") {
     host = std::string(development_host());
   } else {
-    log::debug(kTarget, "Host parameter must be defined when using Self-Hosted App Key. Tracking will be disabled.");
+    log::debug(log::targets::kKitemetricsConfig,
+               "Host parameter must be defined when using Self-Hosted App Key. Tracking will be disabled.");
     return disabled();
   }
   Config c = with_host(host);

@@ -8,17 +8,16 @@
 namespace tessmar::kitemetrics {
 namespace {
 
-constexpr std::string_view kTarget = log::targets::kKitemetricsDispatcher;
-
 enum class Outcome { Sent, Kept, Dropped };
 
 Outcome outcome_of(const Result<infra::http::Response>& reply) {
   if (!reply) {
-    log::debug(kTarget, "failed to track_event: {}", reply.error());
+    log::debug(log::targets::kKitemetricsDispatcher, "failed to track_event: {}", reply.error());
     return Outcome::Kept;
   }
   if (reply->status >= 200 && reply->status <= 299) return Outcome::Sent;
-  log::debug(kTarget, "failed to track_event with status code {} {}", reply->status, reply->reason);
+  log::debug(log::targets::kKitemetricsDispatcher, "failed to track_event with status code {} {}", reply->status,
+             reply->reason);
   return reply->status >= 500 && reply->status <= 599 ? Outcome::Kept : Outcome::Dropped;
 }
 
@@ -85,8 +84,8 @@ void EventDispatcher::report_dropped() {
     dropped = std::exchange(dropped_, 0);
   }
   if (dropped > 0) {
-    log::debug(kTarget, "dropped the {} oldest tracking events: the queue holds at most {}", dropped,
-               limits_.queue_capacity);
+    log::debug(log::targets::kKitemetricsDispatcher,
+               "dropped the {} oldest tracking events: the queue holds at most {}", dropped, limits_.queue_capacity);
   }
 }
 
@@ -102,17 +101,17 @@ Result<feedback::FeedbackResponse> EventDispatcher::submit_feedback(const feedba
 }
 
 void EventDispatcher::flush(std::stop_token stop) {
-  log::trace(kTarget, "flushing tracking events");
+  log::trace(log::targets::kKitemetricsDispatcher, "flushing tracking events");
   report_dropped();
   if (is_empty()) {
-    log::trace(kTarget, "nothing to send");
+    log::trace(log::targets::kKitemetricsDispatcher, "nothing to send");
     return;
   }
   std::vector<nlohmann::json> kept;
   while (!stop.stop_requested()) {
     auto batch = dequeue_many(kBatchSize);
     if (batch.empty()) break;
-    log::trace(kTarget, "preparing {} events to send", batch.size());
+    log::trace(log::targets::kKitemetricsDispatcher, "preparing {} events to send", batch.size());
     nlohmann::json body = nlohmann::json::array();
     for (const auto& record : batch) body.push_back(record);
     auto reply = http_.send({.method = infra::http::Method::Post,
@@ -121,7 +120,9 @@ void EventDispatcher::flush(std::stop_token stop) {
                              .stop = stop});
     if (stop.stop_requested()) return;
     switch (outcome_of(reply)) {
-      case Outcome::Sent: log::trace(kTarget, "sent {} tracking events", batch.size()); break;
+      case Outcome::Sent:
+        log::trace(log::targets::kKitemetricsDispatcher, "sent {} tracking events", batch.size());
+        break;
       case Outcome::Kept:
         for (auto& r : batch) kept.push_back(std::move(r));
         break;

@@ -10,8 +10,6 @@
 namespace tessmar::automation {
 namespace {
 
-constexpr std::string_view kTarget = log::targets::kLib;
-
 // The JSON text of a value, control characters escaped, bad UTF-8 replaced.
 std::string debug_form(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -26,14 +24,14 @@ void apply_cli_actions(const EngineHandle& handle, const std::vector<CliAction>&
 void carry_out_words(const EngineHandle& handle, const std::vector<std::string>& words) {
   const std::vector<CliAction> actions = parse_cli(words);
   if (actions.empty()) return;
-  log::debug(kTarget, "carrying out {} action(s) of the words {}", actions.size(), debug_form(words));
+  log::debug(log::targets::kLib, "carrying out {} action(s) of the words {}", actions.size(), debug_form(words));
   apply_cli_actions(handle, actions);
 }
 
 void handle_deep_link(const EngineHandle& handle, std::string_view payload_json) {
   auto urls = deep_link_urls(payload_json);
   if (!urls) {
-    log::debug(kTarget, "deep link ignored ({}): {}", urls.error(), debug_form(std::string(payload_json)));
+    log::debug(log::targets::kLib, "deep link ignored ({}): {}", urls.error(), debug_form(std::string(payload_json)));
     return;
   }
   std::vector<CliAction> actions;
@@ -41,7 +39,7 @@ void handle_deep_link(const EngineHandle& handle, std::string_view payload_json)
     if (auto action = parse_url(url)) actions.push_back(std::move(*action));
   }
   if (actions.empty()) return;
-  log::debug(kTarget, "carrying out {} action(s) of the deep link {}", actions.size(), debug_form(*urls));
+  log::debug(log::targets::kLib, "carrying out {} action(s) of the deep link {}", actions.size(), debug_form(*urls));
   apply_cli_actions(handle, actions);
 }
 

@@ -14,8 +14,6 @@
 namespace tessmar::components {
 namespace {
 
-constexpr std::string_view kTarget = log::targets::kLib;
-
 class BusInstance final : public SingleInstance {
  public:
   BusInstance(GObjectPtr<GApplication> app, SecondLaunchHandler handler)
@@ -39,9 +37,9 @@ class BusInstance final : public SingleInstance {
     try {
       if (self->handler_) self->handler_(launch);
     } catch (const std::exception& e) {
-      log::error(kTarget, "second-launch handler failed: {}", e.what());
+      log::error(log::targets::kLib, "second-launch handler failed: {}", e.what());
     } catch (...) {
-      log::error(kTarget, "second-launch handler failed");
+      log::error(log::targets::kLib, "second-launch handler failed");
     }
     return 0;
   }

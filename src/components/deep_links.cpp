@@ -10,8 +10,6 @@
 namespace tessmar::components {
 namespace {
 
-constexpr std::string_view kTarget = log::targets::kLib;
-
 bool is_scheme_url(std::string_view word) {
   if (word.size() <= kDeepLinkScheme.size() + 1 || word[kDeepLinkScheme.size()] != ':') return false;
   for (std::size_t i = 0; i < kDeepLinkScheme.size(); ++i) {
@@ -26,9 +24,9 @@ void call_guarded(const DeepLinks::Listener& listener, std::string_view payload)
   try {
     listener(payload);
   } catch (const std::exception& e) {
-    log::error(kTarget, "deep-link listener failed: {}", e.what());
+    log::error(log::targets::kLib, "deep-link listener failed: {}", e.what());
   } catch (...) {
-    log::error(kTarget, "deep-link listener failed");
+    log::error(log::targets::kLib, "deep-link listener failed");
   }
 }
 
@@ -53,7 +51,7 @@ void DeepLinks::deliver(const std::vector<std::string>& urls) {
     }
     listeners = listeners_;
   }
-  log::debug(kTarget, "{} {}", kDeepLinkEvent, payload);
+  log::debug(log::targets::kLib, "{} {}", kDeepLinkEvent, payload);
   for (const auto& l : listeners) call_guarded(l, payload);
 }
 
@@ -65,7 +63,7 @@ void DeepLinks::listen(Listener listener) {
     pending.swap(pending_);
   }
   for (const auto& payload : pending) {
-    log::debug(kTarget, "{} {}", kDeepLinkEvent, payload);
+    log::debug(log::targets::kLib, "{} {}", kDeepLinkEvent, payload);
     call_guarded(listener, payload);
   }
 }

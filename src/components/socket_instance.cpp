@@ -27,7 +27,6 @@
 namespace tessmar::components {
 namespace {
 
-constexpr std::string_view kTarget = log::targets::kLib;
 constexpr std::string_view kAnswer = "ok\n";
 constexpr auto kConnectPatience = std::chrono::seconds(3);
 constexpr int kAnswerWaitMs = 5000;
@@ -111,7 +110,7 @@ class SocketInstance final : public SingleInstance {
     ucred peer{};
     socklen_t len = sizeof(peer);
     if (::getsockopt(client.get(), SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::getuid()) {
-      log::warn(kTarget, "single instance: refused a hand-over from another user");
+      log::warn(log::targets::kLib, "single instance: refused a hand-over from another user");
       return G_SOURCE_CONTINUE;
     }
     auto* conn = new Connection{std::move(client), {}, &self->handler_};
@@ -128,7 +127,7 @@ class SocketInstance final : public SingleInstance {
       if (n > 0) {
         conn->bytes.append(buf, static_cast<std::size_t>(n));
         if (conn->bytes.size() > kMaxHandOverBytes) {
-          log::warn(kTarget, "single instance: dropped a hand-over larger than {} bytes", kMaxHandOverBytes);
+          log::warn(log::targets::kLib, "single instance: dropped a hand-over larger than {} bytes", kMaxHandOverBytes);
           return G_SOURCE_REMOVE;
         }
         continue;
@@ -139,15 +138,15 @@ class SocketInstance final : public SingleInstance {
     }
     auto launch = decode_launch(conn->bytes);
     if (!launch) {
-      log::warn(kTarget, "single instance: dropped a malformed hand-over");
+      log::warn(log::targets::kLib, "single instance: dropped a malformed hand-over");
       return G_SOURCE_REMOVE;
     }
     try {
       if (*conn->handler) (*conn->handler)(*launch);
     } catch (const std::exception& e) {
-      log::error(kTarget, "second-launch handler failed: {}", e.what());
+      log::error(log::targets::kLib, "second-launch handler failed: {}", e.what());
     } catch (...) {
-      log::error(kTarget, "second-launch handler failed");
+      log::error(log::targets::kLib, "second-launch handler failed");
     }
     [[maybe_unused]] auto sent = ::send(conn->fd.get(), kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL);
     return G_SOURCE_REMOVE;

@@ -13,9 +13,7 @@
 
 namespace tessmar::platform {
 
-namespace {
-constexpr std::string_view kTarget = log::targets::kMainLoop;
-}
+namespace {}
 
 // The C callbacks GLib calls, with access to the loop's private parts.
 struct GLibLoop::Glue {
@@ -62,9 +60,9 @@ struct GLibLoop::Glue {
     try {
       keep = watch->callback && watch->callback();
     } catch (const std::exception& e) {
-      log::error(kTarget, "fd watch callback failed: {}", e.what());
+      log::error(log::targets::kMainLoop, "fd watch callback failed: {}", e.what());
     } catch (...) {
-      log::error(kTarget, "fd watch callback failed: unknown exception");
+      log::error(log::targets::kMainLoop, "fd watch callback failed: unknown exception");
     }
     if (!keep) watch->owner->forget_source(watch->id);
     return keep ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
@@ -175,7 +173,7 @@ bool GLibLoop::is_main_thread() const { return main_thread_.load() == std::this_
 void GLibLoop::run() {
   main_thread_.store(std::this_thread::get_id());
   if (!g_main_context_acquire(context_)) {
-    log::error(kTarget, "main loop: the GLib context is owned by another thread");
+    log::error(log::targets::kMainLoop, "main loop: the GLib context is owned by another thread");
     return;
   }
   while (!stopped()) g_main_context_iteration(context_, TRUE);

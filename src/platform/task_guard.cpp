@@ -7,17 +7,15 @@
 
 namespace tessmar::platform {
 
-namespace {
-constexpr std::string_view kTarget = log::targets::kMainLoop;
-}
+namespace {}
 
 void run_task_guarded(Task& task) noexcept {
   try {
     if (task) task();
   } catch (const std::exception& e) {
-    log::error(kTarget, "main-thread task failed: {}", e.what());
+    log::error(log::targets::kMainLoop, "main-thread task failed: {}", e.what());
   } catch (...) {
-    log::error(kTarget, "main-thread task failed: unknown exception");
+    log::error(log::targets::kMainLoop, "main-thread task failed: unknown exception");
   }
 }
 

@@ -13,8 +13,6 @@ using platform::engine_channel::EngineHandle;
 using platform::shortcuts::ShortcutHandler;
 using platform::shortcuts::ShortcutState;
 
-constexpr std::string_view kTarget = log::targets::kLib;
-
 // The command a binding sends on press; TempReveal has press and release.
 UserCmd press_command(const HotkeyAction& action) {
   struct Visit {
@@ -44,7 +42,7 @@ ShortcutHandler reveal_handler(EngineHandle handle) {
 void register_hotkeys(platform::shortcuts::GlobalShortcuts& shortcuts, const EngineHandle& handle,
                       const core::config::AppConfig& config) {
   if (auto done = shortcuts.register_shortcut(kOpenSettingsAccelerator, on_press(handle, UserCmd::show_main())); !done)
-    log::warn(kTarget, "open-settings shortcut not registered: {}", done.error());
+    log::warn(log::targets::kLib, "open-settings shortcut not registered: {}", done.error());
 
   const bool custom_reveal = config.general.reveal_mode() == "Custom";
   for (const auto& binding : config.hotkeys) {
@@ -53,7 +51,7 @@ void register_hotkeys(platform::shortcuts::GlobalShortcuts& shortcuts, const Eng
     if (reveal && !custom_reveal) continue;
     ShortcutHandler handler = reveal ? reveal_handler(handle) : on_press(handle, press_command(binding.action));
     if (auto done = shortcuts.register_shortcut(binding.accelerator, std::move(handler)); !done)
-      log::warn(kTarget, "hotkey '{}' not registered: {}", binding.accelerator, done.error());
+      log::warn(log::targets::kLib, "hotkey '{}' not registered: {}", binding.accelerator, done.error());
   }
 }
 

@@ -81,4 +81,8 @@ EngineRig::EngineRig(core::config::AppConfig settings, std::vector<core::display
   record->clear();
 }
 
+std::vector<core::displays::DisplayInfo> one_display() { return {display("1", 0, 0, 2000, 1200, true)}; }
+
+Scene editor() { return Scene("Editor", 101, 10, {0, 25, 800, 600}); }
+
 }  // namespace tessmar::testing

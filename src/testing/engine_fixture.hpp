@@ -48,6 +48,12 @@ class Scene {
   core::engine::WindowInfo w_;
 };
 
+// One 2000 × 1200 primary display "1" at the origin.
+std::vector<core::displays::DisplayInfo> one_display();
+
+// The editor window most engine tests focus: "Editor", window 101, pid 10.
+Scene editor();
+
 // An engine over a recording driver and a fake clock, with the record of the
 // constructor's calls cleared.
 struct EngineRig {

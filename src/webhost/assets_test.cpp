@@ -7,13 +7,13 @@
 namespace tessmar::webhost {
 namespace {
 
-const unsigned char kHtml[] = "<!doctype html>";
+const unsigned char kAssetHtml[] = "<!doctype html>";
 const unsigned char kJs[] = "1;";
-const EmbeddedFile kFiles[] = {
-    {"/index.html", kHtml, kHtml + sizeof kHtml - 1},
+const EmbeddedFile kAssetFiles[] = {
+    {"/index.html", kAssetHtml, kAssetHtml + sizeof kAssetHtml - 1},
     {"/assets/app-1.js", kJs, kJs + sizeof kJs - 1},
 };
-const PageFiles kPage{kFiles, "default-src 'self'"};
+const PageFiles kPage{kAssetFiles, "default-src 'self'"};
 
 std::string header(const Response& r, std::string_view name) {
   for (const auto& [n, v] : r.headers)

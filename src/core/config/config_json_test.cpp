@@ -25,13 +25,13 @@ std::string roundtrip(std::string_view text) {
   return json::to_text(*r);
 }
 
-struct Case {
+struct JsonCase {
   const char* input;
   const char* expected;  // compact text, or "ERR: " + error text
 };
 
 template <class T>
-void run_table(const std::vector<Case>& cases) {
+void run_table(const std::vector<JsonCase>& cases) {
   for (const auto& c : cases) EXPECT_EQ(roundtrip<T>(c.input), c.expected) << "input: " << c.input;
 }
 

@@ -16,14 +16,14 @@ namespace tessmar::core::engine {
 
 namespace {
 
+using testing::editor;
 using testing::EngineRig;
+using testing::one_display;
 using testing::Scene;
 using Calls = std::vector<std::string>;
 
 const std::string kShowEditor = "retarget(wid=101 rects=1 anchors=[1:101] animate=true)";
 const std::string kShowEditorNoFade = "retarget(wid=101 rects=1 anchors=[1:101] animate=false)";
-
-std::vector<displays::DisplayInfo> one_display() { return {testing::display("1", 0, 0, 2000, 1200, true)}; }
 
 config::AppConfig two_profiles() {
   auto cfg = testing::engine_settings();
@@ -35,8 +35,6 @@ config::AppConfig two_profiles() {
   cfg.profiles.push_back(cosy);
   return cfg;
 }
-
-Scene editor() { return Scene("Editor", 101, 10, {0, 25, 800, 600}); }
 
 // An engine that is dimming around the editor window.
 EngineRig shown(config::AppConfig cfg = testing::engine_settings()) {

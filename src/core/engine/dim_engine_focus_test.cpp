@@ -11,11 +11,11 @@ namespace tessmar::core::engine {
 namespace {
 
 using displays::Rect;
+using testing::editor;
 using testing::EngineRig;
+using testing::one_display;
 using testing::Scene;
 using Calls = std::vector<std::string>;
-
-std::vector<displays::DisplayInfo> one_display() { return {testing::display("1", 0, 0, 2000, 1200, true)}; }
 
 config::AppConfig settings_with(std::function<void(config::AppConfig&)> edit) {
   auto cfg = testing::engine_settings();
@@ -23,7 +23,6 @@ config::AppConfig settings_with(std::function<void(config::AppConfig&)> edit) {
   return cfg;
 }
 
-Scene editor() { return Scene("Editor", 101, 10, {0, 25, 800, 600}); }
 Scene browser() { return Scene("Browser", 201, 20, {900, 25, 800, 600}); }
 
 TEST(FocusEvents, SameSnapshotTwiceOnlyReasserts) {

@@ -12,12 +12,12 @@ namespace {
 
 using displays::Rect;
 
-bool contains(const std::vector<std::uint32_t>& ids, std::uint32_t id) {
+bool contains_id(const std::vector<std::uint32_t>& ids, std::uint32_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 void push_unique(std::vector<std::uint32_t>& ids, std::uint32_t id) {
-  if (!contains(ids, id)) ids.push_back(id);
+  if (!contains_id(ids, id)) ids.push_back(id);
 }
 
 void push_unique(std::vector<Rect>& rects, const Rect& r) {
@@ -187,7 +187,7 @@ std::uint32_t DimEngine::add_other_bright_frames(const WindowInfo& w, bool whole
   for (std::size_t i = k; i < bw.size(); ++i)
     if (bw[i].frame) push_unique(t.rects, *bw[i].frame);
 
-  const bool have_previous = current_target_.has_value() && contains(scratch.bright, current_target_->anchor_wid);
+  const bool have_previous = current_target_.has_value() && contains_id(scratch.bright, current_target_->anchor_wid);
   const std::uint32_t previous = have_previous ? current_target_->anchor_wid : 0;
   if (have_previous && previous != w.wid) return previous;  // the overlays stay below the window they were below
   const bool leave_out_focused = have_previous;             // the previous anchor is the focused window

@@ -17,7 +17,7 @@ constexpr const char* kProfile =
     R"({"id":"p1","name":"Work","intensity":60,"color":[1,2,3],"animation":{"enabled":false,"duration_ms":90},"focus_mode":"WholeApp"})";
 constexpr const char* kTrigger =
     R"({"id":"","name":"Night","trigger":{"TimeOfDay":{"time":"22:00"}},"action":{"SetEnabled":{"enabled":true}}})";
-constexpr const char* kGeneral = R"({"autostart":true,"no_focus_strategy":"Pause","language":"de"})";
+constexpr const char* kGermanGeneral = R"({"autostart":true,"no_focus_strategy":"Pause","language":"de"})";
 
 config::Profile work_profile() {
   config::Profile p;
@@ -49,12 +49,12 @@ std::string with(const char* name, const std::string& payload) {
   return std::string("{\"") + name + "\":" + payload + "}";
 }
 
-struct Case {
+struct OpCase {
   std::string input;
   std::variant<Op, std::string> expected;  // the op, or the exact error text
 };
 
-void run(const std::vector<Case>& cases) {
+void run(const std::vector<OpCase>& cases) {
   for (const auto& c : cases) {
     auto tree = json::parse(c.input);
     ASSERT_TRUE(tree.has_value()) << c.input;
@@ -119,13 +119,14 @@ TEST(ConfigOpJson, ReadsEveryOperation) {
        Op{Op::UpdateHotkey{binding}}},
       {R"("reset_hotkeys")", Op{Op::ResetHotkeys{}}},
       {R"({"reset_hotkeys":null})", Op{Op::ResetHotkeys{}}},
-      {with("update_general", std::string(R"({"general":)") + kGeneral + "}"), Op{Op::UpdateGeneral{german_general()}}},
+      {with("update_general", std::string(R"({"general":)") + kGermanGeneral + "}"),
+       Op{Op::UpdateGeneral{german_general()}}},
       {with("set_ui_theme", R"({"theme":"midnight"})"), Op{Op::SetUiTheme{"midnight"}}},
       {with("set_mcp", R"({"mcp":{}})"), Op{Op::SetMcp{config::McpConfig::defaults()}}},
       {with("set_mcp", R"({"mcp":{"enabled":true,"token":"t"}})"), Op{Op::SetMcp{mcp}}},
       {with("import_config", std::string(R"({"imported":{"profiles":[)") + kProfile +
                                  R"(],"active_profile_id":"p1","rules":[],"displays":[],"hotkeys":[],"general":)" +
-                                 kGeneral + "}}"),
+                                 kGermanGeneral + "}}"),
        Op{Op::ImportConfig{imported}}},
   });
 }

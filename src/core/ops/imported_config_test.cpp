@@ -7,7 +7,7 @@
 namespace tessmar::core::ops {
 namespace {
 
-constexpr const char* kGeneral = R"({"autostart":false,"no_focus_strategy":"Pause","language":"en"})";
+constexpr const char* kEnglishGeneral = R"({"autostart":false,"no_focus_strategy":"Pause","language":"en"})";
 
 TEST(ImportedConfigJson, FormsAndErrors) {
   auto read = [](const std::string& text) -> std::string {
@@ -15,7 +15,7 @@ TEST(ImportedConfigJson, FormsAndErrors) {
     if (!r) return "ERR: " + r.error();
     return "ok triggers=" + std::to_string(r->triggers.size());
   };
-  const std::string g = kGeneral;
+  const std::string g = kEnglishGeneral;
   EXPECT_EQ(
       read(
           R"({"app":"tessmar","schema_version":1,"exported_at":"x","profiles":[],"active_profile_id":"a","rules":[],"displays":[],"hotkeys":[],"general":)" +

@@ -15,7 +15,7 @@ const McpServer& server() {
   return s;
 }
 
-struct Case {
+struct MessageCase {
   const char* why;
   std::string body;
   bool with_session;
@@ -24,7 +24,7 @@ struct Case {
   int code;       // the error code; 0: a result
 };
 
-class Messages : public ::testing::TestWithParam<Case> {};
+class Messages : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(Messages, GetTheirAnswer) {
   const auto& c = GetParam();
@@ -48,41 +48,41 @@ TEST_P(Messages, GetTheirAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Messages,
     ::testing::Values(
-        Case{"not JSON", "{", true, 400, nullptr, -32700},
-        Case{"trailing garbage", R"({"jsonrpc":"2.0","id":1,"method":"ping"} x)", true, 400, nullptr, -32700},
-        Case{"batch", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", true, 400, nullptr, -32600},
-        Case{"not an object", "42", true, 400, nullptr, -32600},
-        Case{"no version", R"({"id":1,"method":"ping"})", true, 400, 1, -32600},
-        Case{"wrong version", R"({"jsonrpc":"1.0","id":"a","method":"ping"})", true, 400, "a", -32600},
-        Case{"null id", R"({"jsonrpc":"2.0","id":null,"method":"ping"})", true, 400, nullptr, -32600},
-        Case{"fractional id", R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})", true, 400, nullptr, -32600},
-        Case{"method not a text", R"({"jsonrpc":"2.0","id":3,"method":7})", true, 400, 3, -32600},
-        Case{"no method", R"({"jsonrpc":"2.0","id":3})", true, 400, 3, -32600},
-        Case{"ping", R"({"jsonrpc":"2.0","id":1,"method":"ping"})", true, 200, 1, 0},
-        Case{"text id echoed", R"({"jsonrpc":"2.0","id":"abc","method":"ping"})", true, 200, "abc", 0},
-        Case{"negative id echoed", R"({"jsonrpc":"2.0","id":-9,"method":"ping"})", true, 200, -9, 0},
-        Case{"unknown method", R"({"jsonrpc":"2.0","id":2,"method":"resources/list"})", true, 200, 2, -32601},
-        Case{"params not an object", R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":[1]})", true, 200, 2,
-             -32602},
-        Case{"call without a name", R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{}})", true, 200, 4,
-             -32602},
-        Case{"call with arguments not an object",
-             R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"ping","arguments":[]}})", true, 200, 4,
-             -32602},
-        Case{"tools/list", R"({"jsonrpc":"2.0","id":5,"method":"tools/list"})", true, 200, 5, 0},
-        Case{"notification", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", true, 202, nullptr, 0},
-        Case{"client answer", R"({"jsonrpc":"2.0","id":9,"result":{}})", true, 202, nullptr, 0},
-        Case{"initialize in a session", R"({"jsonrpc":"2.0","id":1,"method":"initialize",
+        MessageCase{"not JSON", "{", true, 400, nullptr, -32700},
+        MessageCase{"trailing garbage", R"({"jsonrpc":"2.0","id":1,"method":"ping"} x)", true, 400, nullptr, -32700},
+        MessageCase{"batch", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", true, 400, nullptr, -32600},
+        MessageCase{"not an object", "42", true, 400, nullptr, -32600},
+        MessageCase{"no version", R"({"id":1,"method":"ping"})", true, 400, 1, -32600},
+        MessageCase{"wrong version", R"({"jsonrpc":"1.0","id":"a","method":"ping"})", true, 400, "a", -32600},
+        MessageCase{"null id", R"({"jsonrpc":"2.0","id":null,"method":"ping"})", true, 400, nullptr, -32600},
+        MessageCase{"fractional id", R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})", true, 400, nullptr, -32600},
+        MessageCase{"method not a text", R"({"jsonrpc":"2.0","id":3,"method":7})", true, 400, 3, -32600},
+        MessageCase{"no method", R"({"jsonrpc":"2.0","id":3})", true, 400, 3, -32600},
+        MessageCase{"ping", R"({"jsonrpc":"2.0","id":1,"method":"ping"})", true, 200, 1, 0},
+        MessageCase{"text id echoed", R"({"jsonrpc":"2.0","id":"abc","method":"ping"})", true, 200, "abc", 0},
+        MessageCase{"negative id echoed", R"({"jsonrpc":"2.0","id":-9,"method":"ping"})", true, 200, -9, 0},
+        MessageCase{"unknown method", R"({"jsonrpc":"2.0","id":2,"method":"resources/list"})", true, 200, 2, -32601},
+        MessageCase{"params not an object", R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":[1]})", true, 200,
+                    2, -32602},
+        MessageCase{"call without a name", R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{}})", true, 200,
+                    4, -32602},
+        MessageCase{"call with arguments not an object",
+                    R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"ping","arguments":[]}})", true,
+                    200, 4, -32602},
+        MessageCase{"tools/list", R"({"jsonrpc":"2.0","id":5,"method":"tools/list"})", true, 200, 5, 0},
+        MessageCase{"notification", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", true, 202, nullptr, 0},
+        MessageCase{"client answer", R"({"jsonrpc":"2.0","id":9,"result":{}})", true, 202, nullptr, 0},
+        MessageCase{"initialize in a session", R"({"jsonrpc":"2.0","id":1,"method":"initialize",
              "params":{"protocolVersion":"2025-11-25"}})",
-             true, 200, 1, -32600},
-        Case{"initialize", R"({"jsonrpc":"2.0","id":1,"method":"initialize",
+                    true, 200, 1, -32600},
+        MessageCase{"initialize", R"({"jsonrpc":"2.0","id":1,"method":"initialize",
              "params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})",
-             false, 200, 1, 0},
-        Case{"initialize without a version", R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})", false,
-             200, 1, -32602},
-        Case{"request without a session", R"({"jsonrpc":"2.0","id":1,"method":"ping"})", false, 400, 1, -32600},
-        Case{"notification without a session", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", false, 400,
-             nullptr, -32600}));
+                    false, 200, 1, 0},
+        MessageCase{"initialize without a version", R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})",
+                    false, 200, 1, -32602},
+        MessageCase{"request without a session", R"({"jsonrpc":"2.0","id":1,"method":"ping"})", false, 400, 1, -32600},
+        MessageCase{"notification without a session", R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
+                    false, 400, nullptr, -32600}));
 
 TEST(Initialize, OpensASessionWithTheNegotiatedVersion) {
   auto reply =

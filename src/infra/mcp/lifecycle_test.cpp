@@ -48,7 +48,7 @@ struct Rig {
 enum class Before { Empty, Running };
 enum class PortIs { Same, Other };
 
-struct Case {
+struct ReconcileCase {
   const char* why;
   Before before;
   bool enabled;
@@ -60,7 +60,7 @@ struct Case {
   Strings lines;     // {P} the port before, {Q} the other port
 };
 
-class Reconcile : public ::testing::TestWithParam<Case> {};
+class Reconcile : public ::testing::TestWithParam<ReconcileCase> {};
 
 std::string with_ports(std::string s, std::uint16_t p, std::uint16_t q) {
   for (auto [key, port] : {std::pair{"{P}", p}, std::pair{"{Q}", q}})
@@ -69,7 +69,7 @@ std::string with_ports(std::string s, std::uint16_t p, std::uint16_t q) {
 }
 
 TEST_P(Reconcile, BringsTheServerInLineWithTheSettings) {
-  const Case& c = GetParam();
+  const ReconcileCase& c = GetParam();
   Rig rig;
   const std::uint16_t p = free_port();
   std::uint16_t q = free_port();
@@ -109,58 +109,59 @@ const std::string kEmpty(kTokenEmpty);
 INSTANTIATE_TEST_SUITE_P(
     Matrix, Reconcile,
     ::testing::Values(
-        Case{"off by default", Before::Empty, false, "", PortIs::Same, "", false, false, {}},
-        Case{"off with a token", Before::Empty, false, "t", PortIs::Same, "", false, false, {}},
-        Case{"on without a token", Before::Empty, true, "", PortIs::Same, kEmpty, false, false, {}},
-        Case{"on with a blank token", Before::Empty, true, " \t\u3000", PortIs::Same, kEmpty, false, false, {}},
-        Case{"on with a token",
-             Before::Empty,
-             true,
-             "t",
-             PortIs::Same,
-             "",
-             true,
-             false,
-             {"mcp server listening on 127.0.0.1:{P}/mcp"}},
-        Case{"unchanged", Before::Running, true, "old-token", PortIs::Same, "", true, true, {}},
-        Case{"token rotated", Before::Running, true, "new-token", PortIs::Same, "", true, true, {}},
-        Case{"token with blanks around it", Before::Running, true, " t ", PortIs::Same, "", true, true, {}},
-        Case{"switched off",
-             Before::Running,
-             false,
-             "old-token",
-             PortIs::Same,
-             "",
-             false,
-             false,
-             {"mcp: stopping server (port {P})"}},
-        Case{"token emptied",
-             Before::Running,
-             true,
-             "",
-             PortIs::Same,
-             kEmpty,
-             false,
-             false,
-             {"mcp: stopping server (port {P})"}},
-        Case{"port changed",
-             Before::Running,
-             true,
-             "old-token",
-             PortIs::Other,
-             "",
-             true,
-             false,
-             {"mcp: stopping server (port {P})", "mcp server listening on 127.0.0.1:{Q}/mcp"}},
-        Case{"port changed while off",
-             Before::Running,
-             false,
-             "old-token",
-             PortIs::Other,
-             "",
-             false,
-             false,
-             {"mcp: stopping server (port {P})"}}));
+        ReconcileCase{"off by default", Before::Empty, false, "", PortIs::Same, "", false, false, {}},
+        ReconcileCase{"off with a token", Before::Empty, false, "t", PortIs::Same, "", false, false, {}},
+        ReconcileCase{"on without a token", Before::Empty, true, "", PortIs::Same, kEmpty, false, false, {}},
+        ReconcileCase{
+            "on with a blank token", Before::Empty, true, " \t\u3000", PortIs::Same, kEmpty, false, false, {}},
+        ReconcileCase{"on with a token",
+                      Before::Empty,
+                      true,
+                      "t",
+                      PortIs::Same,
+                      "",
+                      true,
+                      false,
+                      {"mcp server listening on 127.0.0.1:{P}/mcp"}},
+        ReconcileCase{"unchanged", Before::Running, true, "old-token", PortIs::Same, "", true, true, {}},
+        ReconcileCase{"token rotated", Before::Running, true, "new-token", PortIs::Same, "", true, true, {}},
+        ReconcileCase{"token with blanks around it", Before::Running, true, " t ", PortIs::Same, "", true, true, {}},
+        ReconcileCase{"switched off",
+                      Before::Running,
+                      false,
+                      "old-token",
+                      PortIs::Same,
+                      "",
+                      false,
+                      false,
+                      {"mcp: stopping server (port {P})"}},
+        ReconcileCase{"token emptied",
+                      Before::Running,
+                      true,
+                      "",
+                      PortIs::Same,
+                      kEmpty,
+                      false,
+                      false,
+                      {"mcp: stopping server (port {P})"}},
+        ReconcileCase{"port changed",
+                      Before::Running,
+                      true,
+                      "old-token",
+                      PortIs::Other,
+                      "",
+                      true,
+                      false,
+                      {"mcp: stopping server (port {P})", "mcp server listening on 127.0.0.1:{Q}/mcp"}},
+        ReconcileCase{"port changed while off",
+                      Before::Running,
+                      false,
+                      "old-token",
+                      PortIs::Other,
+                      "",
+                      false,
+                      false,
+                      {"mcp: stopping server (port {P})"}}));
 
 TEST(ReconcileFailures, UnreadableSettingsChangeNothing) {
   Rig rig;

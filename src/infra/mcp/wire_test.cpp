@@ -22,7 +22,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using nlohmann::json;
 
-constexpr std::string_view kToken = "wire-token";
+constexpr std::string_view kWireToken = "wire-token";
 constexpr std::string_view kInit =
     R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"raw","version":"1"}}})";
 constexpr std::string_view kPing = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
@@ -33,7 +33,7 @@ struct Settings {
   core::config::AppConfig cfg = [] {
     auto c = core::config::AppConfig::defaults();
     c.mcp.enabled = true;
-    c.mcp.token = std::string(kToken);
+    c.mcp.token = std::string(kWireToken);
     return c;
   }();
   SettingsReader reader() {
@@ -143,7 +143,7 @@ class Client {
 struct Req {
   std::string method = "POST";
   std::string target = "/mcp";
-  std::optional<std::string> auth = "Bearer " + std::string(kToken);
+  std::optional<std::string> auth = "Bearer " + std::string(kWireToken);
   std::string host = "127.0.0.1";
   std::optional<std::string> content_type = "application/json";
   std::optional<std::string> accept = "application/json, text/event-stream";
@@ -214,7 +214,7 @@ TEST(Wire, OnlyTheFirstAuthorizationHeaderCounts) {
   Client c(s.port());
   Req r;
   r.auth = "Bearer wrong";
-  r.extra = {"Authorization: Bearer " + std::string(kToken)};
+  r.extra = {"Authorization: Bearer " + std::string(kWireToken)};
   r.body = kInit;
   EXPECT_EQ(exchange(c, r).status, 401u);
 }
@@ -240,7 +240,7 @@ TEST(Wire, TheTokenIsCheckedBeforeTheHostAndTheHostBeforeTheTransport) {
     std::vector<std::string> extra;
     unsigned status;
   };
-  const std::string good = "Bearer " + std::string(kToken);
+  const std::string good = "Bearer " + std::string(kWireToken);
   for (const Case& k : std::vector<Case>{{"Bearer nope", "evil.example", {}, 401},
                                          {good, "evil.example", {}, 403},
                                          {good, "localhost:18788", {}, 200},

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <future>
+#include <nlohmann/json.hpp>
 
 #include "infra/updater/service.hpp"
 #include "testing/loopback_http_server.hpp"
@@ -20,8 +21,6 @@ using testing::CannedReply;
 using testing::LoopbackHttpServer;
 using testing::ReceivedRequest;
 using testing::TempDir;
-
-constexpr std::string_view kPlatform = "linux-x86_64";
 
 struct Release {
   std::string version = "1.2.0";
@@ -44,11 +43,13 @@ struct Host {
   std::string manifest() const {
     const std::string signature =
         release.signature.empty()
-            ? sign_update(testing::kUpdateTestSecretKey, {release.version, kPlatform}, release.file).value()
+            ? sign_update(testing::kUpdateTestSecretKey, {release.version, testing::kUpdateTestPlatform}, release.file)
+                  .value()
             : release.signature;
     return fmt::format(R"({{"version": "{}", "notes": "Notes", "platforms": {{"{}": {{"url": "{}/file", "size": {},
       "signature": "{}"}}}}}})",
-                       release.version, kPlatform, server.base_url(), release.file.size(), signature);
+                       release.version, testing::kUpdateTestPlatform, server.base_url(), release.file.size(),
+                       signature);
   }
 };
 
@@ -64,7 +65,7 @@ struct LoopbackUpdate : ::testing::Test {
     o.endpoint = host.server.base_url() + "/tessmar-latest.json";
     o.public_key = parse_public_key(testing::kUpdateTestPublicKey).value();
     o.current_version = "1.0.1";
-    o.platform = std::string(kPlatform);
+    o.platform = std::string(testing::kUpdateTestPlatform);
     o.program = program;
     auto fetcher = HttpFetcher::create("1.0.1");
     EXPECT_TRUE(fetcher.has_value());
@@ -76,7 +77,7 @@ struct LoopbackUpdate : ::testing::Test {
   }
 };
 
-Result<std::string> run(UpdaterService& service, std::string_view command) {
+Result<std::string> run_command(UpdaterService& service, std::string_view command) {
   std::promise<Result<std::string>> answered;
   auto answer = answered.get_future();
   service.invoke(command, [&](Result<std::string> r) { answered.set_value(std::move(r)); });
@@ -85,10 +86,10 @@ Result<std::string> run(UpdaterService& service, std::string_view command) {
 
 TEST_F(LoopbackUpdate, FindsDownloadsAndInstallsAnUpdate) {
   auto updater = service();
-  auto found = run(*updater, kCheckCommand);
+  auto found = run_command(*updater, kCheckCommand);
   ASSERT_TRUE(found.has_value()) << found.error();
   EXPECT_EQ(*found, R"({"version":"1.2.0","currentVersion":"1.0.1","date":null,"body":"Notes"})");
-  auto installed = run(*updater, kDownloadInstallCommand);
+  auto installed = run_command(*updater, kDownloadInstallCommand);
   ASSERT_TRUE(installed.has_value()) << installed.error();
   EXPECT_EQ(TempDir::read(program), host.release.file);
   // Started with the size, Progress steps that add up to it, Finished.
@@ -110,7 +111,7 @@ TEST_F(LoopbackUpdate, FindsDownloadsAndInstallsAnUpdate) {
 TEST_F(LoopbackUpdate, NoNewerReleaseIsNoUpdate) {
   host.release.version = "1.0.1";
   auto updater = service();
-  auto found = run(*updater, kCheckCommand);
+  auto found = run_command(*updater, kCheckCommand);
   ASSERT_TRUE(found.has_value()) << found.error();
   EXPECT_EQ(*found, "null");
   EXPECT_EQ(host.server.requests().size(), 1u);
@@ -118,10 +119,11 @@ TEST_F(LoopbackUpdate, NoNewerReleaseIsNoUpdate) {
 
 TEST_F(LoopbackUpdate, ABadSignatureIsRefused) {
   host.release.signature =
-      sign_update(testing::kUpdateTestSecretKey, {"1.2.0", kPlatform}, std::string(300'000, 'q')).value();
+      sign_update(testing::kUpdateTestSecretKey, {"1.2.0", testing::kUpdateTestPlatform}, std::string(300'000, 'q'))
+          .value();
   auto updater = service();
-  ASSERT_TRUE(run(*updater, kCheckCommand).has_value());
-  auto installed = run(*updater, kDownloadInstallCommand);
+  ASSERT_TRUE(run_command(*updater, kCheckCommand).has_value());
+  auto installed = run_command(*updater, kDownloadInstallCommand);
   ASSERT_FALSE(installed.has_value());
   EXPECT_EQ(installed.error(), "the update's signature does not match");
   EXPECT_EQ(TempDir::read(program), "old program");
@@ -129,12 +131,12 @@ TEST_F(LoopbackUpdate, ABadSignatureIsRefused) {
 
 TEST_F(LoopbackUpdate, ASizeOtherThanAnnouncedIsRefused) {
   auto updater = service();
-  ASSERT_TRUE(run(*updater, kCheckCommand).has_value());
+  ASSERT_TRUE(run_command(*updater, kCheckCommand).has_value());
   // The host now serves a different file under the announced size.
   const std::string announced = host.release.file;
   for (std::string body : {announced.substr(0, 1000), announced + "x", announced + announced}) {
     host.server.set_handler([body](const ReceivedRequest&) -> CannedReply { return {200, body}; });
-    auto installed = run(*updater, kDownloadInstallCommand);
+    auto installed = run_command(*updater, kDownloadInstallCommand);
     ASSERT_FALSE(installed.has_value()) << body.size();
     EXPECT_EQ(TempDir::read(program), "old program");
   }
@@ -143,7 +145,7 @@ TEST_F(LoopbackUpdate, ASizeOtherThanAnnouncedIsRefused) {
 TEST_F(LoopbackUpdate, HostFailuresAreErrors) {
   host.server.set_handler([](const ReceivedRequest&) -> CannedReply { return {503, "busy"}; });
   auto updater = service();
-  auto found = run(*updater, kCheckCommand);
+  auto found = run_command(*updater, kCheckCommand);
   ASSERT_FALSE(found.has_value());
   EXPECT_EQ(found.error(), "cannot fetch the update manifest: " + host.server.base_url() +
                                "/tessmar-latest.json answered 503 Service Unavailable");

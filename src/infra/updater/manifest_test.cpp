@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/update_test_key.hpp"
+
 namespace tessmar::infra::updater {
 namespace {
-
-constexpr std::string_view kPlatform = "linux-x86_64";
 
 TEST(UpdateManifest, ReadsTheReleaseAndThisPlatformsFile) {
   auto m = parse_manifest(R"({"version": "1.2.0", "notes": "Faster\nfixes", "pub_date": "2026-12-01T10:00:00Z",
     "platforms": {"linux-aarch64": {"url": "https://h/a", "size": 9, "signature": "s2"},
                   "linux-x86_64": {"url": "https://h/x", "size": 12345, "signature": "s1"}}})",
-                          kPlatform);
+                          testing::kUpdateTestPlatform);
   ASSERT_TRUE(m.has_value()) << m.error();
   EXPECT_EQ(m->version, "1.2.0");
   EXPECT_EQ(m->notes, "Faster\nfixes");
@@ -23,7 +23,7 @@ TEST(UpdateManifest, ReadsTheReleaseAndThisPlatformsFile) {
 }
 
 TEST(UpdateManifest, OptionalPartsMayBeMissing) {
-  auto m = parse_manifest(R"({"version": "1.2.0", "notes": null, "platforms": {}})", kPlatform);
+  auto m = parse_manifest(R"({"version": "1.2.0", "notes": null, "platforms": {}})", testing::kUpdateTestPlatform);
   ASSERT_TRUE(m.has_value()) << m.error();
   EXPECT_FALSE(m->notes.has_value());
   EXPECT_FALSE(m->pub_date.has_value());
@@ -65,12 +65,13 @@ TEST(UpdateManifest, FaultsAreNamed) {
       {std::string(kMaxManifestBytes + 1, ' '), "update manifest: larger than 1 MiB"},
   };
   for (const auto& c : cases) {
-    auto m = parse_manifest(c.text, kPlatform);
+    auto m = parse_manifest(c.text, testing::kUpdateTestPlatform);
     ASSERT_FALSE(m.has_value()) << c.text;
     EXPECT_EQ(m.error(), c.error) << c.text;
   }
-  EXPECT_TRUE(parse_manifest(R"({"version": "1.2.0", "platforms": {)" + file + "}}", kPlatform).has_value());
-  auto broken = parse_manifest("{\"version\":", kPlatform);
+  EXPECT_TRUE(
+      parse_manifest(R"({"version": "1.2.0", "platforms": {)" + file + "}}", testing::kUpdateTestPlatform).has_value());
+  auto broken = parse_manifest("{\"version\":", testing::kUpdateTestPlatform);
   ASSERT_FALSE(broken.has_value());
   EXPECT_TRUE(broken.error().starts_with("update manifest: ")) << broken.error();
 }

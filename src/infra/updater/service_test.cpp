@@ -17,17 +17,13 @@ namespace {
 using testing::MapFetcher;
 using testing::TempDir;
 
-constexpr std::string_view kManifestUrl = "https://download.test/tessmar-latest.json";
-constexpr std::string_view kFileUrl = "https://download.test/tessmar-1.2.0";
-constexpr std::string_view kPlatform = "linux-x86_64";
-
 // Holds every download until released, so a request can be made while one runs.
 class GatedFetcher : public MapFetcher {
  public:
   std::latch entered{1};
   std::latch release{1};
   Result<std::string> get(std::string_view url, std::size_t max_bytes, const ProgressFn& on_progress) override {
-    if (url == kFileUrl) {
+    if (url == testing::kUpdateTestFileUrl) {
       entered.count_down();
       release.wait();
     }
@@ -51,19 +47,20 @@ struct Service : ::testing::Test {
   Events events;
 
   std::unique_ptr<UpdaterService> make(std::unique_ptr<MapFetcher> fetcher, std::string_view signature = {}) {
-    const std::string sig = signature.empty()
-                                ? sign_update(testing::kUpdateTestSecretKey, {"1.2.0", kPlatform}, file).value()
-                                : std::string(signature);
-    fetcher->bodies[std::string(kManifestUrl)] = fmt::format(
+    const std::string sig =
+        signature.empty()
+            ? sign_update(testing::kUpdateTestSecretKey, {"1.2.0", testing::kUpdateTestPlatform}, file).value()
+            : std::string(signature);
+    fetcher->bodies[std::string(testing::kUpdateTestManifestUrl)] = fmt::format(
         R"({{"version": "1.2.0", "notes": "Line one\nline two", "pub_date": "2026-12-01T10:00:00Z",
             "platforms": {{"{}": {{"url": "{}", "size": {}, "signature": "{}"}}}}}})",
-        kPlatform, kFileUrl, file.size(), sig);
-    fetcher->bodies[std::string(kFileUrl)] = file;
+        testing::kUpdateTestPlatform, testing::kUpdateTestFileUrl, file.size(), sig);
+    fetcher->bodies[std::string(testing::kUpdateTestFileUrl)] = file;
     UpdaterOptions o;
-    o.endpoint = std::string(kManifestUrl);
+    o.endpoint = std::string(testing::kUpdateTestManifestUrl);
     o.public_key = parse_public_key(testing::kUpdateTestPublicKey).value();
     o.current_version = "1.0.1";
-    o.platform = std::string(kPlatform);
+    o.platform = std::string(testing::kUpdateTestPlatform);
     o.program = program;
     return std::make_unique<UpdaterService>(std::move(o), std::move(fetcher),
                                             [this](std::string_view e, std::string_view p) { events.add(e, p); });
@@ -104,7 +101,7 @@ TEST_F(Service, NoUpdateIsNull) {
   auto fetcher = std::make_unique<MapFetcher>();
   auto* raw = fetcher.get();
   auto service = make(std::move(fetcher));
-  raw->bodies[std::string(kManifestUrl)] = R"({"version": "1.0.1", "platforms": {}})";
+  raw->bodies[std::string(testing::kUpdateTestManifestUrl)] = R"({"version": "1.0.1", "platforms": {}})";
   auto found = run(*service, kCheckCommand);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(*found, "null");
@@ -112,7 +109,8 @@ TEST_F(Service, NoUpdateIsNull) {
 }
 
 TEST_F(Service, ABadSignatureIsRefusedAndInstallsNothing) {
-  const std::string other = sign_update(testing::kUpdateTestSecretKey, {"1.2.0", kPlatform}, "other").value();
+  const std::string other =
+      sign_update(testing::kUpdateTestSecretKey, {"1.2.0", testing::kUpdateTestPlatform}, "other").value();
   auto service = make(std::make_unique<MapFetcher>(), other);
   ASSERT_TRUE(run(*service, kCheckCommand).has_value());
   auto installed = run(*service, kDownloadInstallCommand);

@@ -14,18 +14,14 @@ namespace {
 using testing::MapFetcher;
 using testing::TempDir;
 
-constexpr std::string_view kManifestUrl = "https://download.test/tessmar-latest.json";
-constexpr std::string_view kFileUrl = "https://download.test/tessmar-1.2.0";
-constexpr std::string_view kPlatform = "linux-x86_64";
-
 std::string manifest(std::string_view version, std::size_t size, std::string_view signature) {
   return fmt::format(R"({{"version": "{}", "notes": "Notes", "platforms": {{"{}": {{"url": "{}", "size": {},
     "signature": "{}"}}}}}})",
-                     version, kPlatform, kFileUrl, size, signature);
+                     version, testing::kUpdateTestPlatform, testing::kUpdateTestFileUrl, size, signature);
 }
 
 std::string sign(std::string_view version, std::string_view file) {
-  return sign_update(testing::kUpdateTestSecretKey, {version, kPlatform}, file).value();
+  return sign_update(testing::kUpdateTestSecretKey, {version, testing::kUpdateTestPlatform}, file).value();
 }
 
 struct Fixture : ::testing::Test {
@@ -37,10 +33,10 @@ struct Fixture : ::testing::Test {
 
   UpdaterOptions options(std::string current = "1.0.1") {
     UpdaterOptions o;
-    o.endpoint = std::string(kManifestUrl);
+    o.endpoint = std::string(testing::kUpdateTestManifestUrl);
     o.public_key = parse_public_key(testing::kUpdateTestPublicKey).value();
     o.current_version = std::move(current);
-    o.platform = std::string(kPlatform);
+    o.platform = std::string(testing::kUpdateTestPlatform);
     o.program = program;
     return o;
   }
@@ -51,8 +47,8 @@ struct Fixture : ::testing::Test {
     };
   }
   void serve(std::string_view version, std::string_view body, std::size_t announced, std::string_view signature) {
-    fetcher.bodies[std::string(kManifestUrl)] = manifest(version, announced, signature);
-    fetcher.bodies[std::string(kFileUrl)] = std::string(body);
+    fetcher.bodies[std::string(testing::kUpdateTestManifestUrl)] = manifest(version, announced, signature);
+    fetcher.bodies[std::string(testing::kUpdateTestFileUrl)] = std::string(body);
   }
 };
 
@@ -83,14 +79,14 @@ TEST_F(UpdaterFlow, CheckFailuresAreErrors) {
   auto missing = updater.check();
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "cannot fetch the update manifest: 404 Not Found");
-  fetcher.bodies[std::string(kManifestUrl)] = "{}";
+  fetcher.bodies[std::string(testing::kUpdateTestManifestUrl)] = "{}";
   EXPECT_EQ(updater.check().error(), "update manifest: missing `version`");
   Updater unversioned(options("dev"), fetcher);
   EXPECT_EQ(unversioned.check().error(), "this program's version: invalid version `dev`");
 }
 
 TEST_F(UpdaterFlow, AReleaseWithoutThisPlatformIsNoUpdate) {
-  fetcher.bodies[std::string(kManifestUrl)] =
+  fetcher.bodies[std::string(testing::kUpdateTestManifestUrl)] =
       R"({"version": "9.0.0", "platforms": {"linux-other": {"url": "https://h/x", "size": 1, "signature": "s"}}})";
   Updater updater(options(), fetcher);
   auto found = updater.check();

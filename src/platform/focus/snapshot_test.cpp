@@ -24,15 +24,15 @@ using test::Scene;
 using test::two_displays;
 using test::WindowInfo;
 
-constexpr std::int32_t kEditor = 100;
-constexpr std::int32_t kMail = 200;
+constexpr std::int32_t kEditorPid = 100;
+constexpr std::int32_t kMailPid = 200;
 
 class Snapshot : public ::testing::Test {
  protected:
   void SetUp() override {
     log::set_stdout_enabled(false);
-    scene.app(kEditor, "Editor");
-    scene.app(kMail, "Mail");
+    scene.app(kEditorPid, "Editor");
+    scene.app(kMailPid, "Mail");
   }
   FocusEvent take(std::optional<std::uint32_t> hint = std::nullopt,
                   const std::vector<DisplayInfo>& displays = two_displays()) {
@@ -55,17 +55,17 @@ class Snapshot : public ::testing::Test {
 using core::engine::WindowSummary;
 
 TEST_F(Snapshot, OverviewComesFirstEvenWithNothingFrontmost) {
-  scene.window(1, kEditor, {0, 0, 500, 400});
+  scene.window(1, kEditorPid, {0, 0, 500, 400});
   scene.desktop.set_space_type(9, kSpaceTypeSystemOverview);
   scene.desktop.set_active_space(9);
   EXPECT_EQ(take(), FocusEvent::system_overview());
-  scene.desktop.set_frontmost(kEditor);
+  scene.desktop.set_frontmost(kEditorPid);
   EXPECT_EQ(take(), FocusEvent::system_overview());
 }
 
 TEST_F(Snapshot, OverviewIsNeverReportedWithoutTheActiveSpaceFunction) {
-  scene.window(1, kEditor, {0, 0, 500, 400});
-  scene.desktop.set_frontmost(kEditor);
+  scene.window(1, kEditorPid, {0, 0, 500, 400});
+  scene.desktop.set_frontmost(kEditorPid);
   scene.desktop.set_space_type(9, kSpaceTypeSystemOverview);
   scene.desktop.set_active_space(9);
   scene.desktop.set_space_function_present(sim::SpaceFunction::ActiveSpace, false);
@@ -74,34 +74,34 @@ TEST_F(Snapshot, OverviewIsNeverReportedWithoutTheActiveSpaceFunction) {
 
 TEST_F(Snapshot, NoFocusCases) {
   // Nothing frontmost.
-  scene.window(1, kEditor, {0, 0, 500, 400});
+  scene.window(1, kEditorPid, {0, 0, 500, 400});
   EXPECT_EQ(take(), FocusEvent::no_focus());
   // The frontmost process has only a thin strip and a window off layer 0.
-  scene.window(2, kMail, {0, 0, 1000, 30});
-  scene.window(3, kMail, {0, 0, 500, 400}, 3);
-  scene.desktop.set_frontmost(kMail);
+  scene.window(2, kMailPid, {0, 0, 1000, 30});
+  scene.window(3, kMailPid, {0, 0, 500, 400}, 3);
+  scene.desktop.set_frontmost(kMailPid);
   EXPECT_EQ(take(), FocusEvent::no_focus());
   // The window list is unavailable.
-  scene.desktop.set_frontmost(kEditor);
+  scene.desktop.set_frontmost(kEditorPid);
   scene.desktop.set_window_list_available(false);
   EXPECT_EQ(take(), FocusEvent::no_focus());
 }
 
 TEST_F(Snapshot, TheFrontmostProcessFrontmostCandidateHasFocus) {
-  scene.window(1, kMail, {0, 0, 500, 400});
-  scene.window(2, kEditor, {0, 0, 1000, 20});  // strip
-  scene.window(3, kEditor, {0, 0, 500, 400}, 5);  // other layer
-  scene.window(4, kEditor, {100, 100, 500, 400});
-  scene.window(5, kEditor, {120, 120, 500, 400});
-  scene.desktop.set_frontmost(kEditor);
+  scene.window(1, kMailPid, {0, 0, 500, 400});
+  scene.window(2, kEditorPid, {0, 0, 1000, 20});  // strip
+  scene.window(3, kEditorPid, {0, 0, 500, 400}, 5);  // other layer
+  scene.window(4, kEditorPid, {100, 100, 500, 400});
+  scene.window(5, kEditorPid, {120, 120, 500, 400});
+  scene.desktop.set_frontmost(kEditorPid);
   const WindowInfo info = take_focused();
   EXPECT_EQ(info.wid, 4u);
-  EXPECT_EQ(info.pid, kEditor);
+  EXPECT_EQ(info.pid, kEditorPid);
   EXPECT_EQ(info.owner_name, "Editor");
   EXPECT_EQ(info.frame, (Rect{100, 100, 500, 400}));
   EXPECT_EQ(info.z_order, (std::vector<std::uint32_t>{1, 4, 5}));
-  EXPECT_EQ(info.same_app_windows, (std::vector<WindowSummary>{{"Editor", {120, 120, 500, 400}, 5, kEditor}}));
-  EXPECT_EQ(info.other_app_windows, (std::vector<WindowSummary>{{"Mail", {0, 0, 500, 400}, 1, kMail}}));
+  EXPECT_EQ(info.same_app_windows, (std::vector<WindowSummary>{{"Editor", {120, 120, 500, 400}, 5, kEditorPid}}));
+  EXPECT_EQ(info.other_app_windows, (std::vector<WindowSummary>{{"Mail", {0, 0, 500, 400}, 1, kMailPid}}));
   EXPECT_TRUE(info.app_windows_contiguous);
 }
 
@@ -114,11 +114,11 @@ struct HintCase {
 class SnapshotHint : public Snapshot, public ::testing::WithParamInterface<HintCase> {};
 
 TEST_P(SnapshotHint, UsedOnlyForAWindowOfTheFrontmostProcess) {
-  scene.window(1, kMail, {0, 0, 500, 400});
-  scene.window(2, kEditor, {0, 0, 500, 400});
-  scene.window(3, kEditor, {50, 50, 500, 400});
-  scene.window(4, kEditor, {0, 0, 1000, 20});
-  scene.desktop.set_frontmost(kEditor);
+  scene.window(1, kMailPid, {0, 0, 500, 400});
+  scene.window(2, kEditorPid, {0, 0, 500, 400});
+  scene.window(3, kEditorPid, {50, 50, 500, 400});
+  scene.window(4, kEditorPid, {0, 0, 1000, 20});
+  scene.desktop.set_frontmost(kEditorPid);
   const WindowInfo info = take_focused(GetParam().hint);
   EXPECT_EQ(info.wid, GetParam().focused);
   // The lists never hold the focused window.
@@ -141,8 +141,8 @@ struct DisplayCase {
 class SnapshotDisplay : public Snapshot, public ::testing::WithParamInterface<DisplayCase> {};
 
 TEST_P(SnapshotDisplay, HoldsTheCentreLeftAndTopEdgesInclusive) {
-  scene.window(1, kEditor, GetParam().window);
-  scene.desktop.set_frontmost(kEditor);
+  scene.window(1, kEditorPid, GetParam().window);
+  scene.desktop.set_frontmost(kEditorPid);
   EXPECT_EQ(take_focused().display_id, GetParam().display_id);
 }
 
@@ -157,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SnapshotDisplay,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Snapshot, NoDisplaysMeansNoDisplay) {
-  scene.window(1, kEditor, {0, 0, 1000, 800});
-  scene.desktop.set_frontmost(kEditor);
+  scene.window(1, kEditorPid, {0, 0, 1000, 800});
+  scene.desktop.set_frontmost(kEditorPid);
   const WindowInfo info = take_focused(std::nullopt, {});
   EXPECT_EQ(info.display_id, "");
 }
@@ -180,9 +180,9 @@ class SnapshotFullscreen : public Snapshot, public ::testing::WithParamInterface
 
 TEST_P(SnapshotFullscreen, Decides) {
   const auto& c = GetParam();
-  scene.window(1, kEditor, c.window);
+  scene.window(1, kEditorPid, c.window);
   scene.desktop.edit_window(1, [&](sim::SimWindow& w) { w.ax_full_screen = c.ax; });
-  scene.desktop.set_frontmost(kEditor);
+  scene.desktop.set_frontmost(kEditorPid);
   scene.desktop.set_trusted(c.trusted);
   switch (c.sky) {
     case Sky::Absent: without_space_functions(); break;
@@ -226,12 +226,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Snapshot, AccessibilityFallsBackToTheFocusedWindowAttribute) {
   // The focused window is not among the application's windows; its
   // "AXFocusedWindow" answers.
-  scene.window(1, kEditor, kFull);
-  scene.window(2, kEditor, kSmall);
+  scene.window(1, kEditorPid, kFull);
+  scene.window(2, kEditorPid, kSmall);
   scene.desktop.edit_window(1, [](sim::SimWindow& w) { w.ax_listed = false; });
   scene.desktop.edit_window(2, [](sim::SimWindow& w) { w.ax_full_screen = true; });
-  scene.desktop.set_ax_focused_window(kEditor, 2);
-  scene.desktop.set_frontmost(kEditor);
+  scene.desktop.set_ax_focused_window(kEditorPid, 2);
+  scene.desktop.set_frontmost(kEditorPid);
   without_space_functions();
   EXPECT_TRUE(take_focused().fullscreen);
 }
@@ -250,10 +250,10 @@ class SnapshotOtherFullscreen : public Snapshot, public ::testing::WithParamInte
 
 TEST_P(SnapshotOtherFullscreen, Decides) {
   const auto& c = GetParam();
-  scene.window(1, kEditor, kSmall);
-  scene.window(2, kMail, c.window);
+  scene.window(1, kEditorPid, kSmall);
+  scene.window(2, kMailPid, c.window);
   scene.desktop.edit_window(2, [&](sim::SimWindow& w) { w.ax_full_screen = c.ax; });
-  scene.desktop.set_frontmost(kEditor);
+  scene.desktop.set_frontmost(kEditorPid);
   scene.desktop.set_trusted(c.trusted);
   switch (c.sky) {
     case Sky::Absent: without_space_functions(); break;
@@ -301,15 +301,15 @@ TEST_F(Snapshot, AFullscreenWindowCountsOnlyOnTopOfItsDisplay) {
   };
   for (const Case& c : {Case{"behind another window", false, 0}, Case{"in front", true, 1}}) {
     Scene fresh;
-    fresh.app(kEditor, "Editor");
-    fresh.app(kMail, "Mail");
+    fresh.app(kEditorPid, "Editor");
+    fresh.app(kMailPid, "Mail");
     fresh.app(kPlayer, "Player");
-    fresh.window(1, kEditor, kSmall);
+    fresh.window(1, kEditorPid, kSmall);
     if (c.fullscreen_in_front) fresh.window(2, kPlayer, kRightFull);
-    fresh.window(3, kMail, kRightSmall);
+    fresh.window(3, kMailPid, kRightSmall);
     if (!c.fullscreen_in_front) fresh.window(2, kPlayer, kRightFull);
     fresh.desktop.edit_window(2, [](sim::SimWindow& w) { w.ax_full_screen = true; });
-    fresh.desktop.set_frontmost(kEditor);
+    fresh.desktop.set_frontmost(kEditorPid);
     fresh.desktop.set_trusted(true);
     fresh.desktop.set_space_function_present(sim::SpaceFunction::CopySpaces, false);
     FocusSources fresh_sources(fresh.desktop);
@@ -322,9 +322,9 @@ TEST_F(Snapshot, AFullscreenWindowCountsOnlyOnTopOfItsDisplay) {
 }
 
 TEST_F(Snapshot, SmallOtherWindowsDoNotAskTheSpaceFunctions) {
-  scene.window(1, kEditor, kSmall);
-  scene.window(2, kMail, kRightSmall);
-  scene.desktop.set_frontmost(kEditor);
+  scene.window(1, kEditorPid, kSmall);
+  scene.window(2, kMailPid, kRightSmall);
+  scene.desktop.set_frontmost(kEditorPid);
   take();  // looks the functions up, asks for window 1
   const auto before = scene.desktop.space_calls();
   take();
@@ -343,30 +343,30 @@ class SnapshotContiguity : public Snapshot, public ::testing::WithParamInterface
 TEST_P(SnapshotContiguity, RunOfTheFrontmostProcess) {
   std::uint32_t wid = 1;
   for (std::int32_t pid : GetParam().owners) scene.window(wid++, pid, {10.0 * wid, 10, 300, 300});
-  scene.desktop.set_frontmost(kEditor);
+  scene.desktop.set_frontmost(kEditorPid);
   EXPECT_EQ(take_focused().app_windows_contiguous, GetParam().contiguous);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SnapshotContiguity,
-    ::testing::Values(ContiguityCase{"single", {kEditor}, true},
-                      ContiguityCase{"single_among_others", {kMail, kEditor, kMail}, true},
-                      ContiguityCase{"run", {kMail, kEditor, kEditor, kMail}, true},
-                      ContiguityCase{"broken", {kEditor, kMail, kEditor}, false},
-                      ContiguityCase{"broken_late", {kMail, kEditor, kEditor, kMail, kEditor}, false}),
+    ::testing::Values(ContiguityCase{"single", {kEditorPid}, true},
+                      ContiguityCase{"single_among_others", {kMailPid, kEditorPid, kMailPid}, true},
+                      ContiguityCase{"run", {kMailPid, kEditorPid, kEditorPid, kMailPid}, true},
+                      ContiguityCase{"broken", {kEditorPid, kMailPid, kEditorPid}, false},
+                      ContiguityCase{"broken_late", {kMailPid, kEditorPid, kEditorPid, kMailPid, kEditorPid}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AppWindowsContiguous, IgnoresNonCandidatesBetween) {
   // A thin strip or another layer between two windows of the process does
   // not break the run: only candidates count.
   Scene scene;
-  scene.app(kEditor, "Editor");
-  scene.app(kMail, "Mail");
-  scene.window(1, kEditor, {0, 0, 300, 300});
-  scene.window(2, kMail, {0, 0, 1000, 20});
-  scene.window(3, kMail, {0, 0, 300, 300}, 4);
-  scene.window(4, kEditor, {0, 0, 300, 300});
-  scene.desktop.set_frontmost(kEditor);
+  scene.app(kEditorPid, "Editor");
+  scene.app(kMailPid, "Mail");
+  scene.window(1, kEditorPid, {0, 0, 300, 300});
+  scene.window(2, kMailPid, {0, 0, 1000, 20});
+  scene.window(3, kMailPid, {0, 0, 300, 300}, 4);
+  scene.window(4, kEditorPid, {0, 0, 300, 300});
+  scene.desktop.set_frontmost(kEditorPid);
   FocusSources sources(scene.desktop);
   const FocusEvent event = snapshot_focus(sources, two_displays(), std::nullopt);
   ASSERT_NE(focused_info(event), nullptr);
@@ -376,8 +376,8 @@ TEST(AppWindowsContiguous, IgnoresNonCandidatesBetween) {
 
 TEST_F(Snapshot, FullscreenCheckLineOnlyOnChange) {
   testing::LogCapture capture;
-  scene.window(9001, kEditor, kFull);
-  scene.desktop.set_frontmost(kEditor);
+  scene.window(9001, kEditorPid, kFull);
+  scene.desktop.set_frontmost(kEditorPid);
   without_space_functions();
   take();
   take();
@@ -402,8 +402,8 @@ TEST_F(Snapshot, FullscreenCheckLineQuotesTheName) {
 }
 
 TEST_F(Snapshot, SlowSnapshotWarns) {
-  scene.window(1, kEditor, kSmall);
-  scene.desktop.set_frontmost(kEditor);
+  scene.window(1, kEditorPid, kSmall);
+  scene.desktop.set_frontmost(kEditorPid);
   struct Case {
     int step_ms;
     bool warns;
@@ -429,10 +429,10 @@ TEST_F(Snapshot, SlowSnapshotWarns) {
 }
 
 TEST_F(Snapshot, ThreeThreadsAtOnce) {
-  scene.window(1, kEditor, kFull);
-  scene.window(2, kMail, kRightFull);
+  scene.window(1, kEditorPid, kFull);
+  scene.window(2, kMailPid, kRightFull);
   scene.on_space(2, 20, kSpaceTypeFullscreen);
-  scene.desktop.set_frontmost(kEditor);
+  scene.desktop.set_frontmost(kEditorPid);
   sources.emplace(scene.desktop);
   const WindowInfo expected = take_focused();
   std::atomic<int> mismatches{0};

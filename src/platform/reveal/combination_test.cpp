@@ -9,13 +9,13 @@
 namespace tessmar::platform::reveal {
 namespace {
 
-constexpr std::uint64_t Fn = kEventFlagMaskSecondaryFn;
-constexpr std::uint64_t Ctrl = kEventFlagMaskControl;
-constexpr std::uint64_t Alt = kEventFlagMaskAlternate;
-constexpr std::uint64_t Shift = kEventFlagMaskShift;
-constexpr std::uint64_t Cmd = kEventFlagMaskCommand;
-constexpr std::uint64_t Caps = kEventFlagMaskAlphaShift;
-constexpr std::uint64_t All = Fn | Ctrl | Alt | Shift | Cmd | Caps;
+constexpr std::uint64_t kFn = kEventFlagMaskSecondaryFn;
+constexpr std::uint64_t kCtrl = kEventFlagMaskControl;
+constexpr std::uint64_t kAlt = kEventFlagMaskAlternate;
+constexpr std::uint64_t kShift = kEventFlagMaskShift;
+constexpr std::uint64_t kCmd = kEventFlagMaskCommand;
+constexpr std::uint64_t kCaps = kEventFlagMaskAlphaShift;
+constexpr std::uint64_t kAll = kFn | kCtrl | kAlt | kShift | kCmd | kCaps;
 
 struct Row {
   const char* mode;
@@ -25,23 +25,23 @@ struct Row {
 
 TEST(RevealCombination, Table) {
   const Row rows[] = {
-      {"Fn", Fn, true},
-      {"Fn", Fn | Shift | Cmd, true},
+      {"Fn", kFn, true},
+      {"Fn", kFn | kShift | kCmd, true},
       {"Fn", 0, false},
-      {"Fn", Ctrl | Alt | Shift, false},
-      {"Ctrl+Alt", Ctrl | Alt, true},
-      {"Ctrl+Alt", Ctrl | Alt | Cmd, true},
-      {"Ctrl+Alt", Ctrl, false},
-      {"Ctrl+Alt", Alt, false},
-      {"Ctrl+Alt", Ctrl | Shift, false},
-      {"Ctrl+Shift", Ctrl | Shift, true},
-      {"Ctrl+Shift", Ctrl | Shift | Fn | Caps, true},
-      {"Ctrl+Shift", Shift, false},
-      {"Ctrl+Shift", Ctrl | Alt, false},
-      {"Off", All, false},
-      {"Custom", All, false},
-      {"", All, false},
-      {"fn", Fn, false},  // modes are exact texts
+      {"Fn", kCtrl | kAlt | kShift, false},
+      {"Ctrl+Alt", kCtrl | kAlt, true},
+      {"Ctrl+Alt", kCtrl | kAlt | kCmd, true},
+      {"Ctrl+Alt", kCtrl, false},
+      {"Ctrl+Alt", kAlt, false},
+      {"Ctrl+Alt", kCtrl | kShift, false},
+      {"Ctrl+Shift", kCtrl | kShift, true},
+      {"Ctrl+Shift", kCtrl | kShift | kFn | kCaps, true},
+      {"Ctrl+Shift", kShift, false},
+      {"Ctrl+Shift", kCtrl | kAlt, false},
+      {"Off", kAll, false},
+      {"Custom", kAll, false},
+      {"", kAll, false},
+      {"fn", kFn, false},  // modes are exact texts
   };
   for (const auto& r : rows) {
     EXPECT_EQ(combination_held(r.mode, r.flags), r.held) << r.mode << " flags=0x" << std::hex << r.flags;

@@ -34,8 +34,8 @@ class CountingTap final : public EventTap {
   bool enabled_ = false;
 };
 
-struct Rig {
-  Rig(std::string_view mode_text = "Fn") : mode(shared_mode(mode_text)) {
+struct TapRig {
+  TapRig(std::string_view mode_text = "Fn") : mode(shared_mode(mode_text)) {
     auto [s, r] = engine_channel::make_msg_channel();
     receiver.emplace(std::move(r));
     ctx = std::make_shared<TapContext>(std::move(s), mode, make_pressed_flag());
@@ -56,7 +56,7 @@ struct Rig {
 };
 
 TEST(RevealTapEvent, FnSendsOnChangeOnly) {
-  Rig rig("Fn");
+  TapRig rig("Fn");
   rig.flags(Fn);
   rig.flags(Fn | Shift);  // other keys while Fn stays down
   rig.flags(Fn);
@@ -68,7 +68,7 @@ TEST(RevealTapEvent, FnSendsOnChangeOnly) {
 }
 
 TEST(RevealTapEvent, CtrlAltNeedsBothAndReleasesOnEither) {
-  Rig rig("Ctrl+Alt");
+  TapRig rig("Ctrl+Alt");
   rig.flags(Ctrl);
   EXPECT_TRUE(rig.sent().empty());
   rig.flags(Ctrl | Alt | Cmd);
@@ -79,7 +79,7 @@ TEST(RevealTapEvent, CtrlAltNeedsBothAndReleasesOnEither) {
 
 TEST(RevealTapEvent, ModeChangeWhileHeldReportsARelease) {
   for (const char* next : {"Off", "Custom", "Ctrl+Shift"}) {
-    Rig rig("Fn");
+    TapRig rig("Fn");
     rig.flags(Fn);
     rig.mode->replace(next);
     rig.flags(Fn | Ctrl | Alt);
@@ -91,7 +91,7 @@ TEST(RevealTapEvent, ModeChangeWhileHeldReportsARelease) {
 
 TEST(RevealTapEvent, OffAndCustomNeverPress) {
   for (const char* mode : {"Off", "Custom"}) {
-    Rig rig(mode);
+    TapRig rig(mode);
     for (std::uint64_t f : {Fn, Ctrl | Alt, Ctrl | Shift, Fn | Ctrl | Alt | Shift | Cmd}) rig.flags(f);
     EXPECT_TRUE(rig.sent().empty()) << mode;
   }
@@ -100,7 +100,7 @@ TEST(RevealTapEvent, OffAndCustomNeverPress) {
 TEST(RevealTapEvent, TapDisabledReEnablesAndReleasesEvenWhenNothingHeld) {
   log::set_stdout_enabled(false);
   testing::LogCapture logs;
-  Rig rig("Fn");
+  TapRig rig("Fn");
   CountingTap tap;
   rig.ctx->tap.store(&tap);
 
@@ -126,13 +126,13 @@ TEST(RevealTapEvent, TapDisabledReEnablesAndReleasesEvenWhenNothingHeld) {
 
 TEST(RevealTapEvent, TapDisabledBeforeTheTapExistsOnlyReleases) {
   log::set_stdout_enabled(false);
-  Rig rig("Fn");
+  TapRig rig("Fn");
   on_tap_event(*rig.ctx, kEventTypeTapDisabledByTimeout, 0);
   EXPECT_EQ(rig.sent(), std::vector<bool>{false});
 }
 
 TEST(RevealTapEvent, WakeClearsTheFlagSoAHeldKeyReportsAgain) {
-  Rig rig("Fn");
+  TapRig rig("Fn");
   rig.flags(Fn);
   rig.ctx->pressed->store(false);  // what the wake handlers do
   rig.flags(Fn);
@@ -140,7 +140,7 @@ TEST(RevealTapEvent, WakeClearsTheFlagSoAHeldKeyReportsAgain) {
 }
 
 TEST(RevealTapEvent, AFailedSendIsIgnored) {
-  Rig rig("Fn");
+  TapRig rig("Fn");
   rig.receiver.reset();
   rig.flags(Fn);  // no engine: nothing thrown
   EXPECT_TRUE(rig.ctx->pressed->load());

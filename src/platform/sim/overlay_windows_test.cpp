@@ -10,18 +10,18 @@
 namespace tessmar::platform::sim {
 namespace {
 
-constexpr std::int32_t kEditor = 100;
-constexpr std::int32_t kChat = 200;
+constexpr std::int32_t kEditorPid = 100;
+constexpr std::int32_t kChatPid = 200;
 
 class OverlayScene : public ::testing::Test {
  protected:
   void SetUp() override {
     sim.set_displays({SimDisplay{Rect{0, 0, 1000, 800}, 1, 2.0, "Built-in"}});
-    ASSERT_TRUE(sim.add_app(SimApp{kEditor, "Editor"}));
-    ASSERT_TRUE(sim.add_app(SimApp{kChat, "Chat"}));
-    ASSERT_TRUE(sim.add_window(SimWindow{.wid = 11, .pid = kEditor, .bounds = Rect{100, 100, 400, 300}}));
-    ASSERT_TRUE(sim.add_window(SimWindow{.wid = 21, .pid = kChat, .bounds = Rect{300, 200, 400, 300}}));
-    ASSERT_TRUE(sim.add_window(SimWindow{.wid = 12, .pid = kEditor, .bounds = Rect{50, 50, 300, 300}}));
+    ASSERT_TRUE(sim.add_app(SimApp{kEditorPid, "Editor"}));
+    ASSERT_TRUE(sim.add_app(SimApp{kChatPid, "Chat"}));
+    ASSERT_TRUE(sim.add_window(SimWindow{.wid = 11, .pid = kEditorPid, .bounds = Rect{100, 100, 400, 300}}));
+    ASSERT_TRUE(sim.add_window(SimWindow{.wid = 21, .pid = kChatPid, .bounds = Rect{300, 200, 400, 300}}));
+    ASSERT_TRUE(sim.add_window(SimWindow{.wid = 12, .pid = kEditorPid, .bounds = Rect{50, 50, 300, 300}}));
   }
 
   // Builds an overlay window with the set-up the program gives it: clear,
@@ -81,9 +81,9 @@ TEST_F(OverlayScene, OrderingPlacesTheOverlay) {
     SCOPED_TRACE(c.name);
     ManualLoop l;
     SimDesktop s{l};
-    ASSERT_TRUE(s.add_window(SimWindow{.wid = 11, .pid = kEditor}));
-    ASSERT_TRUE(s.add_window(SimWindow{.wid = 21, .pid = kChat}));
-    ASSERT_TRUE(s.add_window(SimWindow{.wid = 12, .pid = kEditor}));
+    ASSERT_TRUE(s.add_window(SimWindow{.wid = 11, .pid = kEditorPid}));
+    ASSERT_TRUE(s.add_window(SimWindow{.wid = 21, .pid = kChatPid}));
+    ASSERT_TRUE(s.add_window(SimWindow{.wid = 12, .pid = kEditorPid}));
     auto w = s.overlay_windows().build("overlay-1-a", Rect{0, 0, 10, 10});
     c.order(*w->native());
     auto expected = c.expected;
@@ -115,7 +115,7 @@ TEST_F(OverlayScene, OverlaysAreRowsOfTheOwnProcessOnLayerZero) {
 TEST_F(OverlayScene, RaisingAWindowBringsItInFrontOfTheOverlay) {
   auto a = overlay("overlay-1-a");
   a->native()->order_window(WindowOrderingMode::Below, 11);
-  auto app = sim.accessibility().create_application(kEditor);
+  auto app = sim.accessibility().create_application(kEditorPid);
   ASSERT_TRUE(app);
   auto windows = sim.accessibility().copy_attribute(*app, kAxWindowsAttribute);
   ASSERT_TRUE(windows);
@@ -203,8 +203,8 @@ TEST_F(OverlayScene, BuildFailures) {
 TEST_F(OverlayScene, OverlayNumbersNeverCollideWithWindows) {
   auto a = overlay("overlay-1-a");
   auto taken = a->native()->window_number();
-  EXPECT_FALSE(sim.add_window(SimWindow{.wid = static_cast<std::uint32_t>(taken), .pid = kChat}));
-  ASSERT_TRUE(sim.add_window(SimWindow{.wid = static_cast<std::uint32_t>(taken + 1), .pid = kChat}));
+  EXPECT_FALSE(sim.add_window(SimWindow{.wid = static_cast<std::uint32_t>(taken), .pid = kChatPid}));
+  ASSERT_TRUE(sim.add_window(SimWindow{.wid = static_cast<std::uint32_t>(taken + 1), .pid = kChatPid}));
   auto b = overlay("overlay-1-b");
   EXPECT_NE(b->native()->window_number(), taken + 1);
   EXPECT_NE(b->native()->window_number(), taken);

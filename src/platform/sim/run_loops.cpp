@@ -10,8 +10,6 @@ namespace tessmar::platform::sim {
 
 namespace {
 
-constexpr std::string_view kTarget = log::targets::kSim;
-
 bool source_valid(const State& s, std::uint64_t source, std::thread::id thread) {
   if (auto it = s.observers.find(source); it != s.observers.end()) return it->second.loop == thread;
   if (auto it = s.taps.find(source); it != s.taps.end()) return it->second.loop == thread;
@@ -31,9 +29,9 @@ bool run_one(State& s, std::unique_lock<std::mutex>& lock, std::thread::id threa
     try {
       d.run();
     } catch (const std::exception& e) {
-      log::error(kTarget, "run-loop callback failed: {}", e.what());
+      log::error(log::targets::kSim, "run-loop callback failed: {}", e.what());
     } catch (...) {
-      log::error(kTarget, "run-loop callback failed: unknown exception");
+      log::error(log::targets::kSim, "run-loop callback failed: unknown exception");
     }
     d = Delivery{};
     lock.lock();

@@ -10,8 +10,6 @@
 namespace tessmar::platform::x11 {
 namespace {
 
-constexpr std::string_view kTarget = log::targets::kX11;
-
 thread_local ErrorTrap* current_trap = nullptr;
 
 int on_error(Display* display, XErrorEvent* event) {
@@ -20,18 +18,18 @@ int on_error(Display* display, XErrorEvent* event) {
   if (event->request_code == X_ConfigureWindow) {
     // A restack sent without waiting, relative to a window that went away
     // meanwhile: the next ordering puts it right.
-    log::debug(kTarget, "X error of a restack: {} (resource 0x{:x})", error_text(display, event->error_code),
+    log::debug(log::targets::kX11, "X error of a restack: {} (resource 0x{:x})", error_text(display, event->error_code),
                event->resourceid);
     return 0;
   }
-  log::warn(kTarget, "X error: {} (request {}.{}, resource 0x{:x})", error_text(display, event->error_code),
+  log::warn(log::targets::kX11, "X error: {} (request {}.{}, resource 0x{:x})", error_text(display, event->error_code),
             static_cast<int>(event->request_code), static_cast<int>(event->minor_code), event->resourceid);
   return 0;
 }
 
 int on_io_error(Display* display) {
   // Once per connection; the session says once that the server is gone.
-  log::debug(kTarget, "X connection to {} lost", display != nullptr ? DisplayString(display) : "?");
+  log::debug(log::targets::kX11, "X connection to {} lost", display != nullptr ? DisplayString(display) : "?");
   return 0;
 }
 
@@ -67,8 +65,9 @@ bool ErrorTrap::record(Display* display, const XErrorEvent& event) {
   ErrorTrap* trap = current_trap;
   if (trap == nullptr || trap->display_ != display || event.serial < trap->first_serial_) return false;
   if (trap->error_code_ == 0) trap->error_code_ = event.error_code;
-  log::debug(kTarget, "X error (trapped): {} (request {}.{}, resource 0x{:x})", error_text(display, event.error_code),
-             static_cast<int>(event.request_code), static_cast<int>(event.minor_code), event.resourceid);
+  log::debug(log::targets::kX11, "X error (trapped): {} (request {}.{}, resource 0x{:x})",
+             error_text(display, event.error_code), static_cast<int>(event.request_code),
+             static_cast<int>(event.minor_code), event.resourceid);
   return true;
 }
 

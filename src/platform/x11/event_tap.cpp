@@ -10,8 +10,6 @@
 namespace tessmar::platform::x11 {
 namespace {
 
-constexpr std::string_view kTarget = log::targets::kX11Reveal;
-
 std::array<std::uint64_t, 256> read_key_flags(Display* display) {
   std::array<std::uint64_t, 256> flags{};
   int min_keycode = 0;
@@ -88,9 +86,9 @@ class TapSource final : public EventSource {
     try {
       callback_(type, flags);
     } catch (const std::exception& e) {
-      log::error(kTarget, "modifier tap callback failed: {}", e.what());
+      log::error(log::targets::kX11Reveal, "modifier tap callback failed: {}", e.what());
     } catch (...) {
-      log::error(kTarget, "modifier tap callback failed");
+      log::error(log::targets::kX11Reveal, "modifier tap callback failed");
     }
     return 1;
   }

@@ -22,8 +22,6 @@
 namespace tessmar::platform::x11 {
 namespace {
 
-constexpr std::string_view kTarget = log::targets::kX11Overlay;
-
 int to_extent(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
 
 }  // namespace
@@ -286,7 +284,7 @@ class X11NativeWindow final : public NativeWindow {
         c.root_cache().restacked(s_->window, sibling, below);
       }
     } else {
-      log::debug(kTarget, "order_window: window 0x{:x} not found; order unchanged", relative_to);
+      log::debug(log::targets::kX11Overlay, "order_window: window 0x{:x} not found; order unchanged", relative_to);
     }
     // Mapping keeps the place in the stacking order just set. One request
     // each, no round trip: a sibling that vanished meanwhile is an error the
@@ -369,7 +367,7 @@ void X11OverlayWindows::watch_compositor() {
   watch_tried_ = true;
   auto watch = CompositorWatch::start(session_, watcher_, [this](bool running) { on_compositor_change(running); });
   if (!watch) {
-    log::warn(kTarget, "cannot follow the compositing manager: {}", watch.error());
+    log::warn(log::targets::kX11Overlay, "cannot follow the compositing manager: {}", watch.error());
     return;
   }
   watch_ = std::move(*watch);
@@ -390,10 +388,11 @@ void X11OverlayWindows::on_compositor_change(bool running) {
     return !state || state->destroyed;
   });
   if (running) {
-    log::info(kTarget, "a compositing manager runs: the overlays show again");
+    log::info(log::targets::kX11Overlay, "a compositing manager runs: the overlays show again");
     said_no_compositor_ = false;
   } else {
-    log::warn(kTarget, "the compositing manager went away: the overlays are off screen until one runs again");
+    log::warn(log::targets::kX11Overlay,
+              "the compositing manager went away: the overlays are off screen until one runs again");
     said_no_compositor_ = true;
   }
   for (const auto& weak : overlays_) {
@@ -411,7 +410,7 @@ std::unique_ptr<OverlayWindow> X11OverlayWindows::build(const std::string& label
   ErrorTrap trap(display);
   if (!compositor && !said_no_compositor_) {
     said_no_compositor_ = true;
-    log::warn(kTarget,
+    log::warn(log::targets::kX11Overlay,
               "no compositing manager is running (no owner of _NET_WM_CM_S{}): overlay windows need one for "
               "transparency, so nothing is dimmed until one runs",
               connection->screen());
@@ -452,7 +451,7 @@ std::unique_ptr<OverlayWindow> X11OverlayWindows::build(const std::string& label
                     static_cast<unsigned>(to_extent(frame.height)), 0, depth, InputOutput, visual,
                     CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
   if (state->window == None || !trap.sync_ok()) {
-    log::warn(kTarget, "cannot create overlay window {}", label);
+    log::warn(log::targets::kX11Overlay, "cannot create overlay window {}", label);
     if (state->own_colormap) XFreeColormap(display, state->colormap);
     return nullptr;
   }

@@ -11,16 +11,14 @@
 namespace tessmar::platform::x11 {
 namespace {
 
-constexpr std::string_view kTarget = log::targets::kX11;
-
 void call(const std::function<void()>& handler, std::string_view what) {
   if (!handler) return;
   try {
     handler();
   } catch (const std::exception& e) {
-    log::error(kTarget, "workspace handler {} failed: {}", what, e.what());
+    log::error(log::targets::kX11, "workspace handler {} failed: {}", what, e.what());
   } catch (...) {
-    log::error(kTarget, "workspace handler {} failed", what);
+    log::error(log::targets::kX11, "workspace handler {} failed", what);
   }
 }
 
