@@ -16,13 +16,16 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 export CCACHE_MAXSIZE := 20G
 endif
 
-# Sanitizer and fuzz builds keep their own folders.
-# Sanitizer instrumentation makes g++ 12 warn falsely (maybe-uninitialized), so
-# these builds do not treat warnings as errors.
-SANITIZER_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DTESSMAR_WERROR=OFF \
-  -DTESSMAR_UNITY=$(UNITY)
-FUZZ_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-  -DTESSMAR_FUZZ=ON -DBUILD_TESTING=OFF -DTESSMAR_WERROR=ON -DTESSMAR_UNITY=$(UNITY)
+# AddressSanitizer + UndefinedBehaviorSanitizer and the fuzz targets share one
+# clang build (build-asan): every object carries both sanitizers and libFuzzer's
+# coverage, so the sanitizer suite and the fuzzers compile the code once.
+# ThreadSanitizer builds with g++ in build-tsan; its instrumentation makes
+# g++ 12 warn falsely (maybe-uninitialized), so it does not treat warnings as
+# errors.
+ASAN_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DTESSMAR_FUZZ=ON -DTESSMAR_WERROR=ON -DTESSMAR_UNITY=$(UNITY)
+TSAN_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DTESSMAR_WERROR=OFF \
+  -DTESSMAR_SANITIZE=thread -DTESSMAR_UNITY=$(UNITY)
 # Sanitizer runs: the first error fails the test; GLib and Xlib noise is suppressed.
 # The crash hook handles the fatal signals itself (and its tests check that),
 # so AddressSanitizer and ThreadSanitizer leave them to it.
@@ -39,7 +42,7 @@ FUZZ_SECONDS ?= 60
 FORMAT_FILES = git ls-files -- 'src/*.cpp' 'src/*.hpp' 'plugins/*.cpp' 'plugins/*.hpp' 'plugins/*.h' 'plugins/*.cc'
 CLANG_FORMAT ?= clang-format-16
 
-.PHONY: setup configure build run test bench clean test-asan test-tsan fuzz fuzz-smoke format format-check
+.PHONY: setup configure build run test bench clean asan-configure test-asan test-tsan fuzz fuzz-smoke format format-check
 
 setup:
 	@bash scripts/setup.sh
@@ -60,20 +63,21 @@ test: build
 bench: build
 	@bash scripts/bench.sh $(BUILD)
 
-test-asan: setup
-	@cmake -S . -B build-asan -G Ninja $(SANITIZER_FLAGS) -DTESSMAR_SANITIZE=address,undefined $(LAUNCHER) > /dev/null
+asan-configure: setup
+	@cmake -S . -B build-asan -G Ninja $(ASAN_FLAGS) $(LAUNCHER) > /dev/null
+
+test-asan: asan-configure
 	@cmake --build build-asan -j $(JOBS) --target $(SANITIZE_TARGETS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS) -R '$(SANITIZE_TESTS)'
 
 test-tsan: setup
-	@cmake -S . -B build-tsan -G Ninja $(SANITIZER_FLAGS) -DTESSMAR_SANITIZE=thread $(LAUNCHER) > /dev/null
+	@cmake -S . -B build-tsan -G Ninja $(TSAN_FLAGS) $(LAUNCHER) > /dev/null
 	@cmake --build build-tsan -j $(JOBS) --target $(SANITIZE_TARGETS)
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(SANITIZE_TESTS)'
 
-fuzz: setup
-	@cmake -S . -B build-fuzz -G Ninja $(FUZZ_FLAGS) $(LAUNCHER) > /dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target tessmar_fuzzers
-	@bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+fuzz: asan-configure
+	@cmake --build build-asan -j $(JOBS) --target tessmar_fuzzers
+	@bash scripts/fuzz.sh build-asan $(FUZZ_SECONDS)
 
 fuzz-smoke:
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=5
@@ -85,4 +89,4 @@ format-check: setup
 	@$(FORMAT_FILES) | xargs -r $(CLANG_FORMAT) --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan

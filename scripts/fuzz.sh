@@ -3,7 +3,7 @@
 # starting from its seed corpus in fuzz/corpus/<target>. New inputs the run
 # finds go to a scratch folder in the build folder, not into the repository.
 set -euo pipefail
-build=${1:-build-fuzz}
+build=${1:-build-asan}
 seconds=${2:-60}
 found=0
 for f in "$build"/fuzz/*_fuzz; do

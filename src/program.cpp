@@ -111,7 +111,7 @@ int Program::run() {
   open_key_grabs();
   store_.reset(new infra::config_store::ConfigStore(
       infra::config_store::ConfigStore::in_app_data(infra::paths::process_env(), stores_->registry())));
-  exit_ = std::make_unique<AppExit>(analytics_->tracker(), [this](int code) {
+  exit_ = std::make_unique<AppExit>(analytics_->tracker(), [](int code) {
     std::fflush(nullptr);
     end_process_now(code);
   });

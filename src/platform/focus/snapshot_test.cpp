@@ -342,7 +342,10 @@ class SnapshotContiguity : public Snapshot, public ::testing::WithParamInterface
 
 TEST_P(SnapshotContiguity, RunOfTheFrontmostProcess) {
   std::uint32_t wid = 1;
-  for (std::int32_t pid : GetParam().owners) scene.window(wid++, pid, {10.0 * wid, 10, 300, 300});
+  for (std::int32_t pid : GetParam().owners) {
+    scene.window(wid, pid, {10.0 * wid, 10, 300, 300});
+    ++wid;
+  }
   scene.desktop.set_frontmost(kEditorPid);
   EXPECT_EQ(take_focused().app_windows_contiguous, GetParam().contiguous);
 }
