@@ -22,7 +22,9 @@ endif
 # ThreadSanitizer builds with g++ in build-tsan; its instrumentation makes
 # g++ 12 warn falsely (maybe-uninitialized), so it does not treat warnings as
 # errors.
-ASAN_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+# Line tables are all the sanitizers' reports need (file and line of each
+# frame); full debug information would cost a third more build time.
+ASAN_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
   -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DTESSMAR_FUZZ=ON -DTESSMAR_WERROR=ON -DTESSMAR_UNITY=$(UNITY)
 TSAN_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DTESSMAR_WERROR=OFF \
   -DTESSMAR_SANITIZE=thread -DTESSMAR_UNITY=$(UNITY)
