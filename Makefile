@@ -2,8 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # Developer and CI builds treat warnings as errors; a plain CMake build does not.
-# UNITY=ON compiles each module as one translation unit: a full build takes
-# about half the time; UNITY=OFF suits many small edits.
+# UNITY=ON: unity builds (TESSMAR_UNITY in CMakeLists.txt); UNITY=OFF suits many small edits.
 UNITY ?= ON
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTESSMAR_WERROR=ON -DTESSMAR_UNITY=$(UNITY)
 LAUNCHER :=

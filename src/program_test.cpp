@@ -20,12 +20,11 @@ namespace tessmar {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::kProgramBinary;
+using testing::kReadyLine;
 using ::testing::Not;
 using testing::ProgramHome;
 using testing::wait_for_text;
-
-constexpr const char* kBinary = TESSMAR_BINARY;
-constexpr std::string_view kReady = "tessmar is dimming";
 
 // Whether a shown overlay window of the program has the opacity of
 // `intensity` percent, waiting for its fade to get there.
@@ -86,15 +85,15 @@ class ProgramRun : public ::testing::Test {
 
   // Starts the first instance and waits until its set-up step is done.
   void start_first(std::vector<std::string> words = {}, bool with_bus = true) {
-    std::vector<std::string> argv{kBinary};
+    std::vector<std::string> argv{kProgramBinary};
     argv.insert(argv.end(), words.begin(), words.end());
     ASSERT_TRUE(first_.start(argv, env(home_, with_bus), first_out()).has_value());
-    ASSERT_TRUE(wait_for_text(first_out(), kReady)) << testing::TempDir::read(first_out());
+    ASSERT_TRUE(wait_for_text(first_out(), kReadyLine)) << testing::TempDir::read(first_out());
   }
 
   // Runs a later launch to its end; answers its exit code.
   std::optional<int> launch(std::vector<std::string> words, const ProgramHome& home, bool with_bus = true) {
-    std::vector<std::string> argv{kBinary};
+    std::vector<std::string> argv{kProgramBinary};
     argv.insert(argv.end(), words.begin(), words.end());
     testing::Process later;
     if (!later.start(argv, env(home, with_bus), home.dir / "later.out")) return std::nullopt;
@@ -124,7 +123,7 @@ TEST_F(ProgramRun, ASecondLaunchHandsItsWordsToTheFirstAndEndsWithZero) {
   EXPECT_TRUE(overlay_shows_intensity(server_->display(), 30)) << first_text();
   EXPECT_FALSE(std::filesystem::exists(second_home.state() / "com.tessmar.app/tessmar.log"));
   EXPECT_FALSE(std::filesystem::exists(second_home.data() / "com.tessmar.app"));
-  EXPECT_THAT(testing::TempDir::read(second_home.dir / "later.out"), Not(HasSubstr(std::string(kReady))));
+  EXPECT_THAT(testing::TempDir::read(second_home.dir / "later.out"), Not(HasSubstr(std::string(kReadyLine))));
 }
 
 TEST_F(ProgramRun, DimmingIsOnAtStartWithTheActiveProfilesIntensity) {
@@ -189,7 +188,7 @@ TEST_F(ProgramRun, StartUpWritesTheLogFileAndTheUrlHandlerEntry) {
   EXPECT_THAT(testing::TempDir::read(log_file), HasSubstr("[INFO][tessmar_lib] tessmar "));
   const auto entry = testing::TempDir::read(home_.data() / "applications/com.tessmar.app.desktop");
   EXPECT_THAT(entry, HasSubstr("MimeType=x-scheme-handler/tessmar;\n"));
-  EXPECT_THAT(entry, HasSubstr(std::string("Exec=") + kBinary + " %u\n"));
+  EXPECT_THAT(entry, HasSubstr(std::string("Exec=") + kProgramBinary + " %u\n"));
   EXPECT_THAT(testing::TempDir::read(home_.config() / "mimeapps.list"),
               HasSubstr("x-scheme-handler/tessmar=com.tessmar.app.desktop"));
 }
@@ -233,8 +232,8 @@ TEST_F(ProgramRun, TheRuntimeFolderGuardDropsAnOversizedHandOverAndGoesOn) {
 TEST_F(ProgramRun, WithNeitherBusNorRuntimeFolderItStartsAloneAndSaysWhy) {
   auto e = env(home_, /*with_bus=*/false);
   e.erase("XDG_RUNTIME_DIR");
-  ASSERT_TRUE(first_.start({kBinary}, e, first_out()).has_value());
-  ASSERT_TRUE(wait_for_text(first_out(), kReady)) << first_text();
+  ASSERT_TRUE(first_.start({kProgramBinary}, e, first_out()).has_value());
+  ASSERT_TRUE(wait_for_text(first_out(), kReadyLine)) << first_text();
   EXPECT_THAT(first_text(), HasSubstr("running without a single-instance guard: no session bus and "
                                       "XDG_RUNTIME_DIR is not set"));
 }
@@ -259,7 +258,7 @@ TEST_F(ProgramRun, WithoutADisplayOneLineOnStandardErrorAndNothingStored) {
   ProgramHome home;
   auto e = home.env("", "");
   testing::Process p;
-  ASSERT_TRUE(p.start({kBinary}, e, home.dir / "out"));
+  ASSERT_TRUE(p.start({kProgramBinary}, e, home.dir / "out"));
   const auto code = p.wait();
   ASSERT_TRUE(code.has_value());
   EXPECT_NE(*code, 0);

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,13 @@ using namespace std::chrono_literals;
 
 // Generous caps for waiting on another process; a test that reaches one has failed.
 inline constexpr auto kProcessPatience = 20s;
+
+// The line the program logs once set-up has finished.
+inline constexpr std::string_view kReadyLine = "tessmar is dimming";
+#ifdef TESSMAR_BINARY
+// The program under test (the build gives the shell's tests its path).
+inline constexpr const char* kProgramBinary = TESSMAR_BINARY;
+#endif
 
 // A child process with its environment given in full; its standard output
 // and error go to `output` (unless empty). Killed with the test process.

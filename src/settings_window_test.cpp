@@ -18,12 +18,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::x11::testing::Client;
+using testing::kProgramBinary;
+using testing::kReadyLine;
 using testing::ProgramHome;
 using testing::wait_for_text;
 
-constexpr const char* kProgram = TESSMAR_BINARY;
 constexpr const char* kXdotool = "/usr/bin/xdotool";
-constexpr std::string_view kDimmingLine = "tessmar is dimming";
 // Window "main" is titled "tessmar" until the page names it.
 constexpr std::string_view kWindowTitles[] = {"tessmar", "tessmar Settings"};
 constexpr const char* kEditor = "Tessedit";
@@ -135,8 +135,8 @@ TEST_F(SettingsWindowRun, AnExemptApplicationAddedOnTheRulesPageStaysBright) {
   editor_window.width = 400;
   editor_window.height = 300;
   const Window editor = client_->make_window(editor_window);
-  ASSERT_TRUE(program_.start({kProgram}, home_.env(server_->display(), ""), out()));
-  ASSERT_TRUE(wait_for_text(out(), kDimmingLine)) << out_text();
+  ASSERT_TRUE(program_.start({kProgramBinary}, home_.env(server_->display(), ""), out()));
+  ASSERT_TRUE(wait_for_text(out(), kReadyLine)) << out_text();
 
   client_->activate(editor);
 

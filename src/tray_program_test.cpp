@@ -15,9 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAreArray;
+using testing::kProgramBinary;
 using tray::gtk::testing::MenuNode;
-
-constexpr const char* kTrayProgram = TESSMAR_BINARY;
 
 std::vector<std::string> lines(const MenuNode& n) {
   std::vector<std::string> out;
@@ -40,7 +39,7 @@ TEST(TrayProgram, APanelReadsTheMenuDrivesTheEngineAndQuits) {
   testing::Process program;
   const auto out = home.dir / "program.out";
   const auto env = home.env(server->display(), (*bus)->address());
-  ASSERT_TRUE(program.start({kTrayProgram}, env, out));
+  ASSERT_TRUE(program.start({kProgramBinary}, env, out));
   auto item = (*watcher)->wait_for_item(0, testing::kProcessPatience);
   ASSERT_TRUE(item) << "the tray never registered\n" << testing::TempDir::read(out);
   EXPECT_EQ((*panel)->string_property(item->bus_name, item->path, "Id"), "tessmar-tray");
@@ -109,7 +108,7 @@ TEST(TrayProgram, APanelReadsTheMenuDrivesTheEngineAndQuits) {
 
   // A change made elsewhere: a second launch's words set the intensity.
   testing::Process later;
-  ASSERT_TRUE(later.start({kTrayProgram, "dim", "20"}, env, home.dir / "later.out"));
+  ASSERT_TRUE(later.start({kProgramBinary, "dim", "20"}, env, home.dir / "later.out"));
   EXPECT_EQ(later.wait(), 0) << testing::TempDir::read(home.dir / "later.out");
   root = layout([](const MenuNode& n) { return n.find("Dimming \u00B7 20%") != nullptr; });
   ASSERT_TRUE(root.find("Dimming \u00B7 20%")) << ::testing::PrintToString(lines(root));
