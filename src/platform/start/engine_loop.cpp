@@ -64,6 +64,7 @@ void EngineLoop::handle(PlatformMsg msg) {
 void EngineLoop::run(engine_channel::MsgReceiver& receiver, engine_channel::EngineThreadMark* mark) {
   if (mark) mark->set_current();
   try {
+    if (hooks_.warm_up) hooks_.warm_up();
     while (auto msg = receiver.receive()) handle(std::move(*msg));
   } catch (const std::exception& e) {
     log::error(kLogTarget, "engine thread failed: {}", e.what());

@@ -50,6 +50,9 @@ struct EngineLoopHooks {
   std::function<core::engine::FocusEvent(const std::vector<core::displays::DisplayInfo>&)> snapshot;
   // Starts the accessibility focus thread with this sender.
   std::function<void(engine_channel::MsgSender)> start_ax;
+  // Run first on the engine thread: reads what its snapshots read, so that
+  // the first focus change costs no more than later ones.
+  std::function<void()> warm_up;
 };
 
 class EngineLoop {

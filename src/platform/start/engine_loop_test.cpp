@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/json/json.hpp"
 #include "testing/engine_fixture.hpp"
@@ -48,10 +52,12 @@ struct Rig {
     EngineLoopHooks hooks;
     hooks.is_trusted = [this] { return trusted; };
     hooks.snapshot = [this](const std::vector<DisplayInfo>& list) {
+      calls.emplace_back("snapshot", std::this_thread::get_id());
       snapshots.push_back(list);
       return core::engine::FocusEvent::no_focus();
     };
     hooks.start_ax = [this](engine_channel::MsgSender) { ++ax_starts; };
+    hooks.warm_up = [this] { calls.emplace_back("warm up", std::this_thread::get_id()); };
     loop.emplace(std::move(engine), std::move(s), app, displays, mode, state, ax_path, std::move(hooks));
     record->clear();
   }
@@ -79,6 +85,7 @@ struct Rig {
   bool trusted = true;
   int ax_starts = 0;
   std::vector<std::vector<DisplayInfo>> snapshots;
+  std::vector<std::pair<std::string, std::thread::id>> calls;  // warm-up and snapshot hooks
 };
 
 ConfigOp create_rule(std::string name) {
@@ -289,6 +296,18 @@ TEST(EngineLoop, RunEndsWhenTheChannelCloses) {
   s.close();
   engine.join();
   EXPECT_FALSE(mark.is_current());
+}
+
+TEST(EngineLoop, TheWarmUpRunsOnTheEngineThreadBeforeAnyMessage) {
+  Rig rig;
+  auto [s, r] = engine_channel::make_msg_channel();
+  s.send(PlatformMsg{PlatformMsg::AppActivated{}});
+  { auto gone = std::move(s); }  // the queued message still arrives
+  std::thread engine([&] { rig.loop->run(r, nullptr); });
+  const auto engine_id = engine.get_id();
+  engine.join();
+  const std::vector<std::pair<std::string, std::thread::id>> expected{{"warm up", engine_id}, {"snapshot", engine_id}};
+  EXPECT_EQ(rig.calls, expected);
 }
 
 }  // namespace

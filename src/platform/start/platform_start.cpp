@@ -11,6 +11,7 @@
 #include "platform/focus/engine_sender.hpp"
 #include "platform/focus/focus_sources.hpp"
 #include "platform/focus/snapshot.hpp"
+#include "platform/focus/window_list.hpp"
 #include "platform/overlay/desktop_overlay_driver.hpp"
 #include "platform/reveal/reveal_tap.hpp"
 #include "platform/reveal/shared_mode.hpp"
@@ -110,6 +111,11 @@ EngineLoopHooks engine_loop_hooks(Accessibility& ax, std::shared_ptr<focus::Focu
   hooks.is_trusted = [&ax] { return ax.is_process_trusted(); };
   hooks.snapshot = [sources](const std::vector<core::displays::DisplayInfo>& list) {
     return focus::snapshot_focus_timed(*sources, list, std::nullopt);
+  };
+  hooks.warm_up = [sources] {
+    WindowServer& server = sources->desktop().window_server();
+    (void)server.frontmost_pid();
+    (void)focus::on_screen_windows(server);
   };
   hooks.start_ax = [sources, shared_displays, threads, slice](MsgSender s) {
     threads->add_focus_thread(

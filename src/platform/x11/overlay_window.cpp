@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "log/log.hpp"
 #include "log/targets.hpp"
@@ -23,6 +24,21 @@ namespace tessmar::platform::x11 {
 namespace {
 
 int to_extent(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
+
+struct Box {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+Box intersection(const Box& a, const Box& b) {
+  const int x = std::max(a.x, b.x);
+  const int y = std::max(a.y, b.y);
+  const int right = std::min(a.x + a.width, b.x + b.width);
+  const int bottom = std::min(a.y + a.height, b.y + b.height);
+  return {x, y, std::max(0, right - x), std::max(0, bottom - y)};
+}
 
 }  // namespace
 
@@ -47,6 +63,23 @@ struct OverlayState {
   bool has_shadow = true;
   std::uint64_t collection_behavior = 0;
   bool off_screen = false;  // no compositing manager: an empty bounding shape
+  Visual* visual = nullptr;
+  int depth = 0;
+  unsigned long background = 0;  // the tint's pixel
+  Box frame;                     // relative to the root
+  // The client window this overlay was last put directly below.
+  Window below_client = None;
+  // The patch (see order_below_by_patch): the window, the pixel and
+  // opacity it was last given, and whether it stands on screen.
+  Window patch = None;
+  unsigned long patch_background = 0;
+  std::uint32_t patch_opacity = 0;
+  int patch_width = 1;
+  int patch_height = 1;
+  bool patch_placed = false;
+  // The restack that follows the patch: the sibling to go below.
+  Window restack_sibling = None;
+  std::uint64_t restack_generation = 0;
 
   Display* display() const { return connection->display(); }
   bool usable() const { return !destroyed && !connection->dead(); }
@@ -78,10 +111,13 @@ struct OverlayState {
     if (destroyed) return;
     destroyed = true;
     ++fade_generation;
+    restack_sibling = None;
     session->remove_overlay(window);
+    if (patch != None) session->remove_overlay(patch);
     if (connection->dead()) return;
     ErrorTrap trap(display());
     XDestroyWindow(display(), window);
+    if (patch != None) XDestroyWindow(display(), patch);
     if (own_colormap) XFreeColormap(display(), colormap);
     trap.sync_ok();
   }
@@ -157,6 +193,176 @@ bool stands_next_to(const std::vector<Window>& children, Window window, Window s
   return at != children.begin() && *(at - 1) == sibling;
 }
 
+// The box of a client's frame (borders included) within the overlay; empty
+// when the client is gone or lies elsewhere.
+Box box_within(const OverlayState& s, Window client) {
+  const WindowFacts* facts = client != None ? current_facts(*s.connection, client, false) : nullptr;
+  if (facts == nullptr) return {};
+  const Box frame{facts->x, facts->y, facts->width + 2 * facts->border_width, facts->height + 2 * facts->border_width};
+  return intersection(frame, s.frame);
+}
+
+// Where the patch waits while it is not needed: mapped, just off the
+// root's top left corner, at the size it will next be shown at.
+void park_patch(OverlayState& s) {
+  XMoveWindow(s.display(), s.patch, -s.patch_width - 16, -s.patch_height - 16);
+  s.patch_placed = false;
+}
+
+// Names a window of the program's: WM_CLASS (`instance`, "tessmar"), an
+// empty title and _NET_WM_PID.
+void label_window(Display* display, const Atoms& a, Window window, const char* instance) {
+  XClassHint hint{const_cast<char*>(instance), const_cast<char*>("tessmar")};
+  XSetClassHint(display, window, &hint);
+  XStoreName(display, window, "");
+  XChangeProperty(display, window, a.net_wm_name, a.utf8_string, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(""), 0);
+  write_cardinal(display, window, a.net_wm_pid, static_cast<std::uint32_t>(::getpid()));
+}
+
+// The overlay's patch: a window of the overlay's visual that lets the
+// pointer through and casts no shadow. Mapped once and only moved
+// afterwards, so the compositing manager never misses its first paint (see
+// schedule_repaints). Whether there is one.
+bool ensure_patch(OverlayState& s) {
+  if (s.patch != None) return true;
+  Display* display = s.display();
+  const Connection& c = *s.connection;
+  ErrorTrap trap(display);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = s.background;
+  attributes.border_pixel = 0;
+  attributes.colormap = s.colormap;
+  const Window patch = XCreateWindow(display, c.root(), -17, -17, 1, 1, 0, s.depth, InputOutput, s.visual,
+                                     CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
+  if (patch == None || !trap.sync_ok()) {
+    log::debug(log::targets::kX11Overlay, "cannot create the patch of overlay 0x{:x}", s.window);
+    return false;
+  }
+  label_window(display, c.atoms(), patch, "tessmar-patch");
+  write_cardinal(display, patch, c.atoms().compton_shadow, 0);
+  XserverRegion empty = XFixesCreateRegion(display, nullptr, 0);
+  XFixesSetWindowShapeRegion(display, patch, ShapeInput, 0, 0, empty);
+  XFixesDestroyRegion(display, empty);
+  XMapWindow(display, patch);
+  s.session->add_overlay(patch);
+  s.patch = patch;
+  s.patch_background = s.background;
+  s.patch_opacity = opacity_property_value(1.0);
+  s.patch_width = 1;
+  s.patch_height = 1;
+  return true;
+}
+
+// Readies the patch for the window the overlay now stands below, the one
+// the focus will leave next: its size and the overlay's tint and opacity,
+// off screen. A resize costs the compositing manager a new picture of the
+// window, so it is done here rather than when the patch is shown.
+void ready_patch(OverlayState& s) {
+  if (s.below_client == None || s.off_screen || !ensure_patch(s)) return;
+  Display* display = s.display();
+  ErrorTrap trap(display);
+  if (s.patch_background != s.background) {
+    XSetWindowBackground(display, s.patch, s.background);
+    XClearWindow(display, s.patch);
+    s.patch_background = s.background;
+  }
+  if (const std::uint32_t opacity = opacity_property_value(s.shown_alpha); opacity != s.patch_opacity) {
+    write_cardinal(display, s.patch, s.connection->atoms().net_wm_window_opacity, opacity);
+    s.patch_opacity = opacity;
+  }
+  const Box box = box_within(s, s.below_client);
+  if (box.width > 0 && box.height > 0 && (box.width != s.patch_width || box.height != s.patch_height)) {
+    s.patch_width = box.width;
+    s.patch_height = box.height;
+    XMoveResizeWindow(display, s.patch, -box.width - 16, -box.height - 16, static_cast<unsigned>(box.width),
+                      static_cast<unsigned>(box.height));
+  }
+  s.connection->flush();
+}
+
+// Sends the restack that follows a patch (the overlay goes below the window
+// it was asked to) and takes the patch off screen, in one server grab: the
+// compositing manager sees both at once, so no frame shows the window just
+// left dimmed twice or not at all. Nothing when no restack is due.
+void settle_patch(OverlayState& s) {
+  const Window sibling = std::exchange(s.restack_sibling, None);
+  if (sibling == None || !s.usable()) return;
+  Display* display = s.display();
+  XGrabServer(display);
+  XWindowChanges changes{};
+  changes.sibling = sibling;
+  changes.stack_mode = kStackBelow;
+  XConfigureWindow(display, s.window, CWSibling | CWStackMode, &changes);
+  if (s.patch_placed) park_patch(s);
+  XUngrabServer(display);
+  s.connection->flush();
+}
+
+// kPatchHold after the overlay was ordered below a window: the restack its
+// patch holds back is sent, and the patch readied for that window.
+void after_ordering(const std::shared_ptr<OverlayState>& s) {
+  const std::uint64_t generation = ++s->restack_generation;
+  std::weak_ptr<OverlayState> weak = s;
+  auto task = [weak, generation] {
+    auto state = weak.lock();
+    if (!state || state->restack_generation != generation || !state->usable()) return;
+    settle_patch(*state);
+    ready_patch(*state);
+  };
+  if (!s->loop->post_after(kPatchHold, task)) settle_patch(*s);
+}
+
+// Restacking an overlay makes the compositing manager repaint all it
+// covers (it damages the whole extent of a window that moves in the
+// stacking order): several milliseconds for a display at 1080p, and the
+// window just left goes dark only once that is done. When the manager raised
+// the new window directly above the window the overlay stands below
+// (`left_client`'s), that window is all that changes on screen: the patch,
+// readied with the overlay's tint and opacity and that window's size, is
+// moved over it, below the new window, at once (a repaint of that window
+// only), and the overlay follows kPatchHold later (settle_patch). The
+// connection's caches take the overlay's new place at once. Whether it was
+// ordered so; otherwise the caller restacks the overlay itself.
+bool order_below_by_patch(const std::shared_ptr<OverlayState>& s, Window left_client, Window sibling) {
+  if (s->patch == None || !s->mapped || s->off_screen || left_client == None || !(s->shown_alpha > 0.0) ||
+      s->shown_alpha != s->alpha || opacity_property_value(s->shown_alpha) != s->patch_opacity ||
+      s->background != s->patch_background)
+    return false;
+  const Connection& c = *s->connection;
+  c.refresh();  // the manager's raise of the new window
+  const WindowFacts* left = current_facts(c, left_client, false);
+  if (left == nullptr || !left->viewable || left->frame == sibling) return false;
+  const Window left_frame = left->frame;
+  const Box box = box_within(*s, left_client);
+  const std::vector<Window> children = root_children(c);
+  const auto at = std::find(children.begin(), children.end(), s->window);
+  if (children.end() - at < 3 || *(at + 1) != left_frame || *(at + 2) != sibling) return false;
+  Display* display = s->display();
+  ErrorTrap trap(display);
+  if (box.width > 0 && box.height > 0) {
+    XWindowChanges changes{};
+    changes.x = box.x;
+    changes.y = box.y;
+    changes.width = box.width;
+    changes.height = box.height;
+    changes.sibling = sibling;
+    changes.stack_mode = kStackBelow;
+    const bool resize = box.width != s->patch_width || box.height != s->patch_height;
+    XConfigureWindow(display, s->patch, CWX | CWY | CWSibling | CWStackMode | (resize ? CWWidth | CWHeight : 0),
+                     &changes);
+    s->patch_width = box.width;
+    s->patch_height = box.height;
+    s->patch_placed = true;
+    c.root_cache().restacked(s->patch, sibling, true);
+  }
+  c.root_cache().restacked(s->window, sibling, true);
+  c.flush();
+  s->restack_sibling = sibling;
+  return true;
+}
+
 void fade_step(const std::weak_ptr<OverlayState>& weak, std::uint64_t generation, int step, int steps, double from,
                double to) {
   auto state = weak.lock();
@@ -178,9 +384,10 @@ class X11NativeWindow final : public NativeWindow {
 
   void set_background_color(const WindowColor& color) override {
     if (!s_->usable()) return;
+    settle_patch(*s_);
     ErrorTrap trap(s_->display());
-    XSetWindowBackground(s_->display(), s_->window,
-                         pixel_for(color, s_->red_mask, s_->green_mask, s_->blue_mask, s_->argb));
+    s_->background = pixel_for(color, s_->red_mask, s_->green_mask, s_->blue_mask, s_->argb);
+    XSetWindowBackground(s_->display(), s_->window, s_->background);
     XClearWindow(s_->display(), s_->window);
     s_->connection->flush();
   }
@@ -213,6 +420,7 @@ class X11NativeWindow final : public NativeWindow {
 
   void set_alpha(double alpha) override {
     if (s_->destroyed) return;
+    settle_patch(*s_);
     ++s_->fade_generation;
     s_->alpha = alpha;
     s_->write_opacity(alpha);
@@ -222,6 +430,7 @@ class X11NativeWindow final : public NativeWindow {
 
   void set_alpha_animated(double alpha, double duration_seconds) override {
     if (s_->destroyed) return;
+    settle_patch(*s_);
     const std::uint64_t generation = ++s_->fade_generation;
     s_->alpha = alpha;
     const double from = s_->shown_alpha;
@@ -239,11 +448,15 @@ class X11NativeWindow final : public NativeWindow {
 
   void order_front_regardless() override {
     if (!s_->usable()) return;
+    settle_patch(*s_);
+    s_->below_client = None;
     put_in_front(s_);
   }
 
   void order_out() override {
     if (!s_->usable()) return;
+    settle_patch(*s_);
+    s_->below_client = None;
     s_->mapped = false;
     ++s_->map_generation;
     XUnmapWindow(s_->display(), s_->window);
@@ -258,10 +471,12 @@ class X11NativeWindow final : public NativeWindow {
       order_out();
       return;
     }
+    const bool below = mode == WindowOrderingMode::Below;
     if (relative_to == 0) {
-      if (mode == WindowOrderingMode::Above) {
+      settle_patch(*s_);
+      s_->below_client = None;
+      if (!below) {
         put_in_front(s_);
-        return;
       } else {
         XLowerWindow(display, s_->window);
         s_->connection->root_cache().children.reset();  // read again when next asked
@@ -274,8 +489,16 @@ class X11NativeWindow final : public NativeWindow {
     const Connection& c = *s_->connection;
     const WindowFacts* facts = current_facts(c, static_cast<Window>(relative_to), false);
     const Window sibling = facts != nullptr ? facts->frame : None;
+    // Asked again for the place its patch holds: the restack is on its way.
+    if (below && sibling != None && sibling == s_->restack_sibling) return;
+    settle_patch(*s_);
+    const Window left = std::exchange(s_->below_client, None);
     if (sibling != None && sibling != s_->window) {
-      const bool below = mode == WindowOrderingMode::Below;
+      if (below) {
+        s_->below_client = static_cast<Window>(relative_to);
+        after_ordering(s_);
+        if (order_below_by_patch(s_, left, sibling)) return;
+      }
       if (!(s_->mapped && stands_next_to(root_children(c), s_->window, sibling, below))) {
         XWindowChanges changes{};
         changes.sibling = sibling;
@@ -309,17 +532,22 @@ class X11OverlayWindow final : public OverlayWindow {
 
   bool set_position(double x, double y) override {
     if (!state_->usable()) return false;
+    settle_patch(*state_);
     const Origin origin = primary_origin(*state_->connection);
-    XMoveWindow(state_->display(), state_->window, static_cast<int>(std::lround(x)) + origin.x,
-                static_cast<int>(std::lround(y)) + origin.y);
+    state_->frame.x = static_cast<int>(std::lround(x)) + origin.x;
+    state_->frame.y = static_cast<int>(std::lround(y)) + origin.y;
+    XMoveWindow(state_->display(), state_->window, state_->frame.x, state_->frame.y);
     state_->connection->flush();
     return true;
   }
 
   bool set_size(double width, double height) override {
     if (!state_->usable()) return false;
-    XResizeWindow(state_->display(), state_->window, static_cast<unsigned>(to_extent(width)),
-                  static_cast<unsigned>(to_extent(height)));
+    settle_patch(*state_);
+    state_->frame.width = to_extent(width);
+    state_->frame.height = to_extent(height);
+    XResizeWindow(state_->display(), state_->window, static_cast<unsigned>(state_->frame.width),
+                  static_cast<unsigned>(state_->frame.height));
     state_->connection->flush();
     return true;
   }
@@ -397,6 +625,7 @@ void X11OverlayWindows::on_compositor_change(bool running) {
   }
   for (const auto& weak : overlays_) {
     auto state = weak.lock();
+    settle_patch(*state);
     state->set_off_screen(!running);
     if (running && state->mapped) schedule_repaints(state);
   }
@@ -435,6 +664,8 @@ std::unique_ptr<OverlayWindow> X11OverlayWindows::build(const std::string& label
     depth = DefaultDepth(display, connection->screen());
     state->colormap = DefaultColormap(display, connection->screen());
   }
+  state->visual = visual;
+  state->depth = depth;
   state->red_mask = visual->red_mask;
   state->green_mask = visual->green_mask;
   state->blue_mask = visual->blue_mask;
@@ -445,24 +676,19 @@ std::unique_ptr<OverlayWindow> X11OverlayWindows::build(const std::string& label
   attributes.border_pixel = 0;
   attributes.colormap = state->colormap;
   const Origin origin = primary_origin(*connection);
+  state->frame = {static_cast<int>(std::lround(frame.x)) + origin.x, static_cast<int>(std::lround(frame.y)) + origin.y,
+                  to_extent(frame.width), to_extent(frame.height)};
   state->window =
-      XCreateWindow(display, connection->root(), static_cast<int>(std::lround(frame.x)) + origin.x,
-                    static_cast<int>(std::lround(frame.y)) + origin.y, static_cast<unsigned>(to_extent(frame.width)),
-                    static_cast<unsigned>(to_extent(frame.height)), 0, depth, InputOutput, visual,
-                    CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
+      XCreateWindow(display, connection->root(), state->frame.x, state->frame.y,
+                    static_cast<unsigned>(state->frame.width), static_cast<unsigned>(state->frame.height), 0, depth,
+                    InputOutput, visual, CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
   if (state->window == None || !trap.sync_ok()) {
     log::warn(log::targets::kX11Overlay, "cannot create overlay window {}", label);
     if (state->own_colormap) XFreeColormap(display, state->colormap);
     return nullptr;
   }
 
-  XClassHint hint{const_cast<char*>("tessmar-overlay"), const_cast<char*>("tessmar")};
-  XSetClassHint(display, state->window, &hint);
-  XStoreName(display, state->window, "");
-  const Atoms& a = connection->atoms();
-  XChangeProperty(display, state->window, a.net_wm_name, a.utf8_string, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(""), 0);
-  write_cardinal(display, state->window, a.net_wm_pid, static_cast<std::uint32_t>(::getpid()));
+  label_window(display, connection->atoms(), state->window, "tessmar-overlay");
   connection->flush();
   session_.add_overlay(state->window);
   if (!compositor) state->set_off_screen(true);

@@ -33,6 +33,11 @@ namespace tessmar::platform::x11 {
 // The fade step of animated opacity changes.
 inline constexpr std::chrono::milliseconds kFadeStep{16};
 
+// How long an overlay's patch holds before the overlay itself is restacked
+// (see order_window in the source): time for the compositing manager to
+// paint the patch first.
+inline constexpr std::chrono::milliseconds kPatchHold{3};
+
 // When a window just mapped has its background repainted, for compositing
 // managers that missed the damage of the map.
 inline constexpr std::array<std::chrono::milliseconds, 2> kRepaintAfterMap{std::chrono::milliseconds(50),

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -438,6 +439,81 @@ TEST_F(OverlayTest, DriverSequenceDimsEverythingButTheWindowItIsOrderedBelow) {
                             {"one", ox, oy, dimmed(0xFFFFFF, kAlpha)},
                             {"two", tx, ty, 0xC080FF}}))
       << "below the second window";
+}
+
+// Moving from a window to the one the manager raised directly above it, the
+// overlay first puts its patch over the window left, so that only that
+// window is repainted, and follows itself kPatchHold later, taking the patch
+// off screen in the same step: the window left is dimmed once throughout,
+// and the program's window list has the overlay below the new window at once.
+TEST_F(OverlayTest, APatchDimsTheWindowLeftUntilTheOverlayFollows) {
+  constexpr double kAlpha = 0.4;
+  const Window one = client_->make_window(window_description("One", 1001, 60, 60, 0xFFFFFF));
+  const Window two = client_->make_window(window_description("Two", 1002, 460, 200, 0xC080FF));
+  auto overlay = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-a", {0, 0, 1280, 800});
+  ASSERT_TRUE(overlay);
+  NativeWindow& shown = *overlay->native;
+  overlay::tint(shown, {0, 0, 0});
+  shown.set_alpha(kAlpha);
+  client_->activate(one);
+  ASSERT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(one)),
+            overlay::OrderOutcome::Ordered);
+  run_loop_for(100ms);  // the patch is readied for the window the overlay stands below
+
+  const auto [ox, oy] = centre(one);
+  const auto [tx, ty] = centre(two);
+  auto shows_one_dimmed_once = [&] {
+    return testing::wait_until(client_->display(), [&] {
+      return near(screen_pixel(ox, oy), dimmed(0xFFFFFF, kAlpha), 6) && near(screen_pixel(tx, ty), 0xC080FF, 2);
+    });
+  };
+  client_->activate(two);
+  ASSERT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(two)),
+            overlay::OrderOutcome::Ordered);
+  desktop_->sync();
+  const Window overlay_window = static_cast<Window>(shown.window_number());
+  const Window frame_one = client_->frame_of(one);
+  const Window frame_two = client_->frame_of(two);
+  auto below = [&](Window frame) {
+    const auto order = client_->stacking();
+    auto it = std::find(order.begin(), order.end(), frame);
+    return it == order.end() || it == order.begin() ? None : *(it - 1);
+  };
+  auto geometry = [&](Window w) {
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(client_->display(), w, &root, &x, &y, &width, &height, &border, &depth);
+    return std::array<int, 4>{x, y, static_cast<int>(width), static_cast<int>(height)};
+  };
+
+  const Window patch = below(frame_two);
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(client_->display(), patch, &hint), 0);
+  EXPECT_STREQ(hint.res_name, "tessmar-patch");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  EXPECT_EQ(geometry(patch), geometry(frame_one));
+  EXPECT_EQ(below(frame_one), overlay_window) << "the overlay has not moved yet";
+  EXPECT_EQ(opacity(patch), opacity(overlay_window));
+  EXPECT_EQ(input_rectangles(patch), 0);
+  EXPECT_TRUE(shows_one_dimmed_once()) << std::hex << screen_pixel(ox, oy) << " " << screen_pixel(tx, ty);
+
+  run_loop_for(kPatchHold + kFadeStep);
+  desktop_->sync();
+  EXPECT_EQ(below(frame_two), overlay_window);
+  const auto parked = geometry(patch);
+  EXPECT_LE(parked[0] + parked[2], 0) << "the patch is off screen";
+  EXPECT_TRUE(shows_one_dimmed_once()) << std::hex << screen_pixel(ox, oy) << " " << screen_pixel(tx, ty);
+
+  // A window the manager did not raise directly above the one left: the
+  // overlay itself goes below it at once.
+  XLowerWindow(client_->display(), frame_one);
+  XFlush(client_->display());
+  ASSERT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(one)),
+            overlay::OrderOutcome::Ordered);
+  desktop_->sync();
+  EXPECT_EQ(below(frame_one), overlay_window);
 }
 
 // Shown "in front of all windows", an overlay stands above the application

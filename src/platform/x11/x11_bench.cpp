@@ -245,14 +245,15 @@ class Scene {
     return false;
   }
 
-  // Windows labelled by the program (WM_CLASS "tessmar"), remembered by id
-  // until forget_windows().
+  // The program's overlay windows (WM_CLASS "tessmar-overlay", "tessmar"; not
+  // their patches), remembered by id until forget_windows().
   bool is_overlay(Window w) {
     if (auto found = overlay_.find(w); found != overlay_.end()) return found->second;
     XClassHint hint{};
     bool overlay = false;
     if (XGetClassHint(client_->display(), w, &hint) != 0) {
-      overlay = hint.res_class != nullptr && std::strcmp(hint.res_class, "tessmar") == 0;
+      overlay = hint.res_class != nullptr && std::strcmp(hint.res_class, "tessmar") == 0 && hint.res_name != nullptr &&
+                std::strcmp(hint.res_name, "tessmar-overlay") == 0;
       if (hint.res_name != nullptr) XFree(hint.res_name);
       if (hint.res_class != nullptr) XFree(hint.res_class);
     }
