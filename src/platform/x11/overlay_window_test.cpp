@@ -506,10 +506,8 @@ TEST_F(OverlayTest, APatchDimsTheWindowLeftUntilTheOverlayFollows) {
   EXPECT_LE(parked[0] + parked[2], 0) << "the patch is off screen";
   EXPECT_TRUE(shows_one_dimmed_once()) << std::hex << screen_pixel(ox, oy) << " " << screen_pixel(tx, ty);
 
-  // A window the manager did not raise directly above the one left: the
-  // overlay itself goes below it at once.
-  XLowerWindow(client_->display(), frame_one);
-  XFlush(client_->display());
+  // Back below a window that does not stand directly above the one left
+  // (the first one lies below it): the overlay itself goes there at once.
   ASSERT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(one)),
             overlay::OrderOutcome::Ordered);
   desktop_->sync();
