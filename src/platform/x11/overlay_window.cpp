@@ -87,7 +87,13 @@ struct OverlayState {
   void write_opacity(double value) {
     shown_alpha = value;
     if (!usable()) return;
-    write_cardinal(display(), window, connection->atoms().net_wm_window_opacity, opacity_property_value(value));
+    const std::uint32_t property = opacity_property_value(value);
+    write_cardinal(display(), window, connection->atoms().net_wm_window_opacity, property);
+    // The patch off screen keeps the overlay's opacity, ready to be shown.
+    if (patch != None && !patch_placed && property != patch_opacity) {
+      write_cardinal(display(), patch, connection->atoms().net_wm_window_opacity, property);
+      patch_opacity = property;
+    }
     connection->flush();
   }
 
@@ -336,9 +342,20 @@ bool order_below_by_patch(const std::shared_ptr<OverlayState>& s, Window left_cl
   if (left == nullptr || !left->viewable || left->frame == sibling) return false;
   const Window left_frame = left->frame;
   const Box box = box_within(*s, left_client);
+  // The two windows above the overlay, passing over the program's own
+  // (the pair's other member, patches): they must be the window left and
+  // the new one.
   const std::vector<Window> children = root_children(c);
-  const auto at = std::find(children.begin(), children.end(), s->window);
-  if (children.end() - at < 3 || *(at + 1) != left_frame || *(at + 2) != sibling) return false;
+  const auto own = s->session->overlays();
+  auto next_above = [&](std::vector<Window>::const_iterator from) {
+    return std::find_if(from + 1, children.cend(), [&](Window w) { return !own.contains(w); });
+  };
+  const auto at = std::find(children.cbegin(), children.cend(), s->window);
+  if (at == children.cend()) return false;
+  const auto first = next_above(at);
+  if (first == children.cend() || *first != left_frame) return false;
+  const auto second = next_above(first);
+  if (second == children.cend() || *second != sibling) return false;
   Display* display = s->display();
   ErrorTrap trap(display);
   if (box.width > 0 && box.height > 0) {

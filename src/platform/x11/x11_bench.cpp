@@ -218,7 +218,8 @@ class Scene {
     while (XPending(d) > 0) XNextEvent(d, &event);
   }
 
-  // Whether the window directly below window i's frame is a mapped overlay.
+  // Whether the window directly below window i's frame is a mapped overlay
+// that shows.
   bool overlay_below(std::size_t i) {
     const auto stack = client_->stacking();
     auto it = std::find(stack.begin(), stack.end(), frames_[i]);
@@ -231,7 +232,25 @@ class Scene {
     const Window below = *(it - 1);
     if (!is_overlay(below)) return false;
     XWindowAttributes a{};
-    return XGetWindowAttributes(client_->display(), below, &a) != 0 && a.map_state == IsViewable;
+    return XGetWindowAttributes(client_->display(), below, &a) != 0 && a.map_state == IsViewable && shows(below);
+  }
+
+  // Whether a window's _NET_WM_WINDOW_OPACITY is above zero (a pair's
+  // member faded out stays mapped).
+  bool shows(Window w) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool out = true;
+    if (XGetWindowProperty(client_->display(), w, client_->atom("_NET_WM_WINDOW_OPACITY"), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        count == 1) {
+      out = *reinterpret_cast<const unsigned long*>(data) != 0;
+    }
+    if (data != nullptr) XFree(data);
+    return out;
   }
 
   bool wait_overlay_below(std::size_t i, Clock::time_point deadline) {
