@@ -66,19 +66,7 @@ class OverlayTest : public DesktopTest {
 
   std::optional<std::uint32_t> opacity(Window w) {
     desktop_->sync();
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::optional<std::uint32_t> out;
-    if (XGetWindowProperty(client_->display(), w, client_->atom("_NET_WM_WINDOW_OPACITY"), 0, 1, False, XA_CARDINAL,
-                           &type, &format, &count, &after, &data) == Success &&
-        count == 1) {
-      out = static_cast<std::uint32_t>(*reinterpret_cast<const unsigned long*>(data));
-    }
-    if (data != nullptr) XFree(data);
-    return out;
+    return client_->cardinal(w, "_NET_WM_WINDOW_OPACITY");
   }
 
   int input_rectangles(Window w) {
@@ -488,11 +476,7 @@ TEST_F(OverlayTest, APatchDimsTheWindowLeftUntilTheOverlayFollows) {
   };
 
   const Window patch = below(frame_two);
-  XClassHint hint{};
-  ASSERT_NE(XGetClassHint(client_->display(), patch, &hint), 0);
-  EXPECT_STREQ(hint.res_name, "tessmar-patch");
-  XFree(hint.res_name);
-  XFree(hint.res_class);
+  EXPECT_EQ(client_->wm_class(patch), (std::pair<std::string, std::string>{"tessmar-patch", "tessmar"}));
   EXPECT_EQ(geometry(patch), geometry(frame_one));
   EXPECT_EQ(below(frame_one), overlay_window) << "the overlay has not moved yet";
   EXPECT_EQ(opacity(patch), opacity(overlay_window));

@@ -96,16 +96,7 @@ class X11Start : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  bool is_overlay(Window w) {
-    XClassHint hint{};
-    bool overlay = false;
-    if (XGetClassHint(client_->display(), w, &hint) != 0) {
-      overlay = hint.res_class != nullptr && std::strcmp(hint.res_class, "tessmar") == 0;
-      if (hint.res_name != nullptr) XFree(hint.res_name);
-      if (hint.res_class != nullptr) XFree(hint.res_class);
-    }
-    return overlay;
-  }
+  bool is_overlay(Window w) { return client_->is_program_overlay(w); }
 
   // The mapped overlay directly below the window's frame.
   std::optional<Window> overlay_below(Window w) {
@@ -117,21 +108,7 @@ class X11Start : public ::testing::Test {
     return below;
   }
 
-  std::optional<std::uint32_t> opacity(Window w) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::optional<std::uint32_t> out;
-    if (XGetWindowProperty(client_->display(), w, client_->atom("_NET_WM_WINDOW_OPACITY"), 0, 1, False, XA_CARDINAL,
-                           &type, &format, &count, &after, &data) == Success &&
-        count == 1) {
-      out = static_cast<std::uint32_t>(*reinterpret_cast<const unsigned long*>(data));
-    }
-    if (data != nullptr) XFree(data);
-    return out;
-  }
+  std::optional<std::uint32_t> opacity(Window w) { return client_->cardinal(w, "_NET_WM_WINDOW_OPACITY"); }
 
   // The screen's colour at the centre of a 200 × 150 client window, as the
   // compositing manager painted it.

@@ -30,7 +30,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -237,21 +236,7 @@ class Scene {
 
   // Whether a window's _NET_WM_WINDOW_OPACITY is above zero (a pair's
   // member faded out stays mapped).
-  bool shows(Window w) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    bool out = true;
-    if (XGetWindowProperty(client_->display(), w, client_->atom("_NET_WM_WINDOW_OPACITY"), 0, 1, False, XA_CARDINAL,
-                           &type, &format, &count, &after, &data) == Success &&
-        count == 1) {
-      out = *reinterpret_cast<const unsigned long*>(data) != 0;
-    }
-    if (data != nullptr) XFree(data);
-    return out;
-  }
+  bool shows(Window w) { return client_->cardinal(w, "_NET_WM_WINDOW_OPACITY").value_or(1) != 0; }
 
   bool wait_overlay_below(std::size_t i, Clock::time_point deadline) {
     while (Clock::now() < deadline) {
@@ -268,16 +253,7 @@ class Scene {
   // their patches), remembered by id until forget_windows().
   bool is_overlay(Window w) {
     if (auto found = overlay_.find(w); found != overlay_.end()) return found->second;
-    XClassHint hint{};
-    bool overlay = false;
-    if (XGetClassHint(client_->display(), w, &hint) != 0) {
-      overlay = hint.res_class != nullptr && std::strcmp(hint.res_class, "tessmar") == 0 && hint.res_name != nullptr &&
-                std::strcmp(hint.res_name, "tessmar-overlay") == 0;
-      if (hint.res_name != nullptr) XFree(hint.res_name);
-      if (hint.res_class != nullptr) XFree(hint.res_class);
-    }
-    overlay_[w] = overlay;
-    return overlay;
+    return overlay_[w] = client_->is_program_overlay(w);
   }
   void forget_windows() { overlay_.clear(); }
 

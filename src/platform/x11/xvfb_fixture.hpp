@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "result.hpp"
@@ -355,6 +356,39 @@ class Client {
       wait_until(display_, [&] { return has_state(w, "_NET_WM_STATE_FULLSCREEN"); });
     }
     return w;
+  }
+
+  // A window's WM_CLASS (instance, class); nothing when unset.
+  std::optional<std::pair<std::string, std::string>> wm_class(Window w) const {
+    XClassHint hint{};
+    if (XGetClassHint(display_, w, &hint) == 0) return std::nullopt;
+    std::pair<std::string, std::string> out{hint.res_name != nullptr ? hint.res_name : "",
+                                            hint.res_class != nullptr ? hint.res_class : ""};
+    if (hint.res_name != nullptr) XFree(hint.res_name);
+    if (hint.res_class != nullptr) XFree(hint.res_class);
+    return out;
+  }
+
+  // Whether a window is one of the program's overlays (not a patch).
+  bool is_program_overlay(Window w) const {
+    return wm_class(w) == std::pair<std::string, std::string>{"tessmar-overlay", "tessmar"};
+  }
+
+  // A window's CARDINAL property (its first value); nothing when unset.
+  std::optional<std::uint32_t> cardinal(Window w, const char* property) const {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<std::uint32_t> out;
+    if (XGetWindowProperty(display_, w, atom(property), 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        count == 1) {
+      out = static_cast<std::uint32_t>(*reinterpret_cast<const unsigned long*>(data));
+    }
+    if (data != nullptr) XFree(data);
+    return out;
   }
 
   bool has_state(Window w, const char* state) const {
