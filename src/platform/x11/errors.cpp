@@ -2,7 +2,9 @@
 
 #include <X11/Xproto.h>
 
+#include <array>
 #include <mutex>
+#include <string_view>
 
 #include "log/log.hpp"
 #include "log/targets.hpp"
@@ -45,8 +47,36 @@ void install_error_handlers() {
 }
 
 std::string error_text(Display* display, int code) {
+  // The core protocol's errors, as Xlib words them. Xlib looks texts up in a
+  // database shared by every connection of the process, and errors trapped
+  // on several threads at once made it free the same memory twice: core
+  // codes are answered here, the others one thread at a time.
+  static constexpr std::array<std::string_view, 18> kCore{
+      "",
+      "BadRequest (invalid request code or no such operation)",
+      "BadValue (integer parameter out of range for operation)",
+      "BadWindow (invalid Window parameter)",
+      "BadPixmap (invalid Pixmap parameter)",
+      "BadAtom (invalid Atom parameter)",
+      "BadCursor (invalid Cursor parameter)",
+      "BadFont (invalid Font parameter)",
+      "BadMatch (invalid parameter attributes)",
+      "BadDrawable (invalid Pixmap or Window parameter)",
+      "BadAccess (attempt to access private resource denied)",
+      "BadAlloc (insufficient resources for operation)",
+      "BadColor (invalid Colormap parameter)",
+      "BadGC (invalid GC parameter)",
+      "BadIDChoice (invalid resource ID chosen for this connection)",
+      "BadName (named color or font does not exist)",
+      "BadLength (poly request too large or internal Xlib length error)",
+      "BadImplementation (server does not implement operation)"};
+  if (code > 0 && code < static_cast<int>(kCore.size())) return std::string(kCore[static_cast<std::size_t>(code)]);
+  static std::mutex lookups;
   char buffer[256] = {};
-  XGetErrorText(display, code, buffer, sizeof buffer);
+  {
+    std::lock_guard lock(lookups);
+    XGetErrorText(display, code, buffer, sizeof buffer);
+  }
   return buffer[0] != '\0' ? std::string(buffer) : "error " + std::to_string(code);
 }
 
