@@ -130,13 +130,17 @@ TEST_P(CrashHookSignalDeathTest, LeavesOneRecordAndDiesOfTheSignal) {
         std::_Exit(0);
       },
       ::testing::KilledBySignal(c.signal), "");
+  const std::string after = format_timestamp(std::chrono::system_clock::now());
   auto records = records_in(tmp);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].location, "unknown");
   EXPECT_EQ(records[0].message, c.message);
   EXPECT_GE(records[0].frames.size(), 3u);
-  // Same local date and minute as the ordinary clock (the zone offset is right).
-  EXPECT_EQ(records[0].stamp.substr(0, 16), TempDir::read(tmp / "stamp").substr(0, 16));
+  // Between the ordinary clock's stamps before and after, to the second (the
+  // zone offset is right), also across a minute's turn.
+  const std::string stamp = records[0].stamp.substr(0, 19);
+  EXPECT_LE(TempDir::read(tmp / "stamp").substr(0, 19), stamp);
+  EXPECT_LE(stamp, after.substr(0, 19));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CrashHookSignalDeathTest,
