@@ -205,23 +205,29 @@ std::optional<Window> active_window(const Connection& connection) {
     if (top == None) return std::nullopt;
     return top;
   }
+  // The client that took the focus, until the manager names an active
+  // window after it; a None the manager names meanwhile does not count.
   if (connection.tracks_root()) {
-    if (const auto cached = connection.root_cache().active) {
-      if (*cached == None) return std::nullopt;
-      return *cached;
+    const RootCache& cache = connection.root_cache();
+    if (cache.focus != None && !cache.active_changed_since_focus) return cache.focus;
+  }
+  std::optional<Window> cached = connection.tracks_root() ? connection.root_cache().active : std::nullopt;
+  if (!cached) {
+    const unsigned long request = NextRequest(connection.display());
+    auto active =
+        read_card32_one(connection.display(), connection.root(), connection.atoms().net_active_window, XA_WINDOW);
+    cached = active ? static_cast<Window>(*active) : None;
+    if (connection.tracks_root()) {
+      connection.discard_queued_events();
+      RootCache& cache = connection.root_cache();
+      if (RootCache::current_since(cache.changed_at.active, request)) cache.active = cached;
     }
   }
-  const unsigned long request = NextRequest(connection.display());
-  auto active =
-      read_card32_one(connection.display(), connection.root(), connection.atoms().net_active_window, XA_WINDOW);
-  const Window window = active ? static_cast<Window>(*active) : None;
-  if (connection.tracks_root()) {
-    connection.discard_queued_events();
-    RootCache& cache = connection.root_cache();
-    if (RootCache::current_since(cache.changed_at.active, request)) cache.active = window;
-  }
-  if (window == None) return std::nullopt;
-  return window;
+  // Events read with the reply may have moved the focus.
+  const Window now_focus = connection.tracks_root() ? connection.root_cache().focus : None;
+  if (now_focus != None && (!connection.root_cache().active_changed_since_focus || *cached == None)) return now_focus;
+  if (*cached == None) return std::nullopt;
+  return *cached;
 }
 
 }  // namespace tessmar::platform::x11

@@ -18,6 +18,23 @@ void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int 
     return;
   }
   switch (event.type) {
+    case FocusIn:
+    case FocusOut: {
+      // Grabs and the pointer's share of the focus do not move it.
+      const XFocusChangeEvent& f = event.xfocus;
+      if (f.mode != NotifyNormal && f.mode != NotifyWhileGrabbed) return;
+      if (f.detail == NotifyPointer || f.detail == NotifyPointerRoot || f.detail == NotifyDetailNone) return;
+      if (event.type == FocusIn) {
+        focus = f.window;
+        active_changed_since_focus = false;
+      } else if (f.detail != NotifyInferior && f.window == focus) {
+        focus = None;
+      }
+      return;
+    }
+    case UnmapNotify:
+      if (event.xunmap.window == focus) focus = None;
+      return;
     case CreateNotify:
       if (event.xcreatewindow.parent == root) changed_at.children = serial;
       if (event.xcreatewindow.parent == root && children) {
@@ -26,6 +43,7 @@ void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int 
       }
       return;
     case DestroyNotify:
+      if (event.xdestroywindow.window == focus) focus = None;
       if (event.xdestroywindow.window == manager_check) {
         manager_running.reset();
         changed_at.manager_running = serial;
@@ -83,6 +101,7 @@ void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int 
       }
       if (changed == atoms.net_active_window) {
         active.reset();
+        active_changed_since_focus = true;
         changed_at.active = serial;
       }
       if (changed == atoms.net_supporting_wm_check) {

@@ -30,6 +30,13 @@ struct RootCache {
   std::optional<std::optional<std::vector<Window>>> stacking_property;  // _NET_CLIENT_LIST_STACKING
   std::optional<std::optional<std::vector<Window>>> client_list;  // _NET_CLIENT_LIST
   std::optional<Window> active;  // None: no active window
+  // The remembered client window that took the input focus (FocusIn on a
+  // window the connection watches), None when unknown; and whether
+  // _NET_ACTIVE_WINDOW changed since. The manager moves the focus first
+  // and names the active window a moment later (openbox: None first, then
+  // the window), so the focus tells of an activation sooner.
+  Window focus = None;
+  bool active_changed_since_focus = false;
   std::optional<bool> manager_running;
   Window manager_check = None;
   std::optional<std::vector<Monitor>> monitors;

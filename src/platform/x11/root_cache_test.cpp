@@ -9,11 +9,13 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/x11/clients.hpp"
 #include "platform/x11/connection.hpp"
 #include "platform/x11/desktop_fixture.hpp"
 #include "platform/x11/properties.hpp"
+#include "platform/x11/window_facts.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
@@ -94,6 +96,55 @@ TEST(RootCache, AStackingChangeCountsWhileTheChildrenAreBeingRead) {
   EXPECT_EQ(cache.changed_at.children, 41u);
 }
 
+XEvent focus_event(int type, Window window, int mode, int detail) {
+  XEvent event{};
+  event.type = type;
+  event.xfocus.window = window;
+  event.xfocus.mode = mode;
+  event.xfocus.detail = detail;
+  return event;
+}
+
+// The manager moves the input focus first and names the active window a
+// moment later (openbox names None in between): the focus a client took is
+// known until it leaves that client, and a change of _NET_ACTIVE_WINDOW
+// after it is noted. Grabs and the pointer's share of the focus move nothing.
+TEST(RootCache, TheFocusIsFollowedFromItsEvents) {
+  const Atoms atoms = some_atoms();
+  struct Step {
+    const char* what;
+    XEvent event;
+    Window focus;
+    bool active_changed_since;
+  };
+  XEvent unmap{};
+  unmap.type = UnmapNotify;
+  unmap.xunmap.window = 7;
+  XEvent destroy{};
+  destroy.type = DestroyNotify;
+  destroy.xdestroywindow.window = 8;
+  const std::vector<Step> steps{
+      {"focus in", focus_event(FocusIn, 7, NotifyNormal, NotifyNonlinear), 7, false},
+      {"active named", property_event(atoms.net_active_window, 50), 7, true},
+      {"a grab", focus_event(FocusIn, 8, NotifyGrab, NotifyNonlinear), 7, true},
+      {"the pointer", focus_event(FocusIn, 8, NotifyNormal, NotifyPointer), 7, true},
+      {"into a child", focus_event(FocusOut, 7, NotifyNormal, NotifyInferior), 7, true},
+      {"into a child's window", focus_event(FocusIn, 7, NotifyNormal, NotifyNonlinearVirtual), 7, false},
+      {"out of another", focus_event(FocusOut, 8, NotifyNormal, NotifyNonlinear), 7, false},
+      {"unmapped", unmap, None, false},
+      {"focus in while grabbed", focus_event(FocusIn, 8, NotifyWhileGrabbed, NotifyAncestor), 8, false},
+      {"destroyed", destroy, None, false},
+      {"focus in again", focus_event(FocusIn, 7, NotifyNormal, NotifyNonlinear), 7, false},
+      {"focus out", focus_event(FocusOut, 7, NotifyNormal, NotifyNonlinear), None, false},
+  };
+  RootCache cache;
+  for (const auto& step : steps) {
+    cache.apply(step.event, atoms, kRoot, -1);
+    EXPECT_EQ(cache.focus, step.focus) << step.what;
+    EXPECT_EQ(cache.active_changed_since_focus, step.active_changed_since) << step.what;
+  }
+}
+
 // Another client changes the active window again and again while a
 // connection that follows the root reads it: whatever the reads overlapped,
 // once the changes stop and their events are read, the connection knows the
@@ -153,6 +204,45 @@ TEST_F(RootCacheServerTest, TheActiveWindowFollowedThroughABurstOfChangesIsTheSe
 
   set_active(second);
   XSync(changer, False);
+}
+
+// A connection that lists the windows learns of an activation from the
+// focus events on them, and keeps naming the new window while the
+// manager's _NET_ACTIVE_WINDOW says None.
+TEST_F(RootCacheServerTest, TheActiveWindowIsTheClientThatTookTheFocus) {
+  const Window first = client_->make_window(window_description("Charlie", 1211, 40, 300));
+  const Window second = client_->make_window(window_description("Delta", 1212, 300, 300));
+  client_->activate(first);
+  ASSERT_TRUE(frontmost_becomes(1211));
+
+  auto opened = Connection::open(server_->display());
+  ASSERT_TRUE(opened) << opened.error();
+  std::shared_ptr<Connection> follower = std::move(*opened);
+  follower->track_root();
+  ASSERT_TRUE(window_manager_running(*follower));
+  ASSERT_NE(current_facts(*follower, first, false), nullptr);
+  ASSERT_NE(current_facts(*follower, second, false), nullptr);
+
+  client_->activate(second);
+  XSync(follower->display(), False);
+  follower->refresh();
+  EXPECT_EQ(follower->root_cache().focus, second);
+  EXPECT_EQ(active_window(*follower), std::optional<Window>(second));
+
+  // None named after the focus moved (openbox does so on its way to naming
+  // the new window) does not undo it.
+  const long none = 0;
+  XChangeProperty(client_->display(), client_->root(), client_->atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&none), 1);
+  XSync(client_->display(), False);
+  XSync(follower->display(), False);
+  follower->refresh();
+  EXPECT_EQ(active_window(*follower), std::optional<Window>(second));
+
+  const long back = static_cast<long>(second);  // as the manager left it
+  XChangeProperty(client_->display(), client_->root(), client_->atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&back), 1);
+  XSync(client_->display(), False);
 }
 
 }  // namespace

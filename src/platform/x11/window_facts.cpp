@@ -14,7 +14,7 @@ std::optional<WindowFacts> read_facts(const Connection& c, Window window, bool t
   Display* display = c.display();
   // Selected before anything is read, so no change after the reads goes
   // unnoticed.
-  XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask);
+  XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask | FocusChangeMask);
   WindowFacts facts;
   facts.frame = top_level ? window : top_level_of(c, window);
   if (facts.frame == None) return std::nullopt;

@@ -104,6 +104,8 @@ void X11Workspace::handle_queued() {
     } else if (event.type == PropertyNotify && event.xproperty.window == connection_->root() &&
                event.xproperty.atom == connection_->atoms().net_active_window) {
       active_changed = true;
+    } else if (event.type == FocusIn) {
+      active_changed = true;
     }
   }
   if (active_changed) {
