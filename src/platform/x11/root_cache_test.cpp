@@ -149,7 +149,28 @@ TEST(RootCache, TheFocusIsFollowedFromItsEvents) {
 // connection that follows the root reads it: whatever the reads overlapped,
 // once the changes stop and their events are read, the connection knows the
 // value the server holds.
-class RootCacheServerTest : public DesktopTest {};
+class RootCacheServerTest : public DesktopTest {
+ protected:
+  // A connection of its own that follows the root, as a thread's does.
+  std::shared_ptr<Connection> follower() {
+    auto opened = Connection::open(server_->display());
+    if (!opened) {
+      ADD_FAILURE() << opened.error();
+      return nullptr;
+    }
+    std::shared_ptr<Connection> connection = std::move(*opened);
+    connection->track_root();
+    EXPECT_TRUE(window_manager_running(*connection));
+    return connection;
+  }
+
+  // Names the active window as the manager does (without a flush).
+  void set_active(Window window) {
+    const long value = static_cast<long>(window);
+    XChangeProperty(client_->display(), client_->root(), client_->atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+  }
+};
 
 TEST_F(RootCacheServerTest, TheActiveWindowFollowedThroughABurstOfChangesIsTheServersOwn) {
   Display* changer = client_->display();
@@ -160,17 +181,8 @@ TEST_F(RootCacheServerTest, TheActiveWindowFollowedThroughABurstOfChangesIsTheSe
   client_->activate(second);
   ASSERT_TRUE(frontmost_becomes(1202));
 
-  auto opened = Connection::open(server_->display());
-  ASSERT_TRUE(opened) << opened.error();
-  std::shared_ptr<Connection> follower = std::move(*opened);
-  follower->track_root();
-  ASSERT_TRUE(window_manager_running(*follower));
-
-  auto set_active = [&](Window window) {
-    const long value = static_cast<long>(window);
-    XChangeProperty(changer, client_->root(), active_atom, XA_WINDOW, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&value), 1);
-  };
+  const std::shared_ptr<Connection> follower = this->follower();
+  ASSERT_TRUE(follower);
 
   for (int round = 0; round < 20; ++round) {
     std::atomic<bool> stop{false};
@@ -215,11 +227,8 @@ TEST_F(RootCacheServerTest, TheActiveWindowIsTheClientThatTookTheFocus) {
   client_->activate(first);
   ASSERT_TRUE(frontmost_becomes(1211));
 
-  auto opened = Connection::open(server_->display());
-  ASSERT_TRUE(opened) << opened.error();
-  std::shared_ptr<Connection> follower = std::move(*opened);
-  follower->track_root();
-  ASSERT_TRUE(window_manager_running(*follower));
+  const std::shared_ptr<Connection> follower = this->follower();
+  ASSERT_TRUE(follower);
   ASSERT_NE(current_facts(*follower, first, false), nullptr);
   ASSERT_NE(current_facts(*follower, second, false), nullptr);
 
@@ -231,17 +240,13 @@ TEST_F(RootCacheServerTest, TheActiveWindowIsTheClientThatTookTheFocus) {
 
   // None named after the focus moved (openbox does so on its way to naming
   // the new window) does not undo it.
-  const long none = 0;
-  XChangeProperty(client_->display(), client_->root(), client_->atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&none), 1);
+  set_active(None);
   XSync(client_->display(), False);
   XSync(follower->display(), False);
   follower->refresh();
   EXPECT_EQ(active_window(*follower), std::optional<Window>(second));
 
-  const long back = static_cast<long>(second);  // as the manager left it
-  XChangeProperty(client_->display(), client_->root(), client_->atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&back), 1);
+  set_active(second);  // as the manager left it
   XSync(client_->display(), False);
 }
 
