@@ -40,6 +40,14 @@ Box intersection(const Box& a, const Box& b) {
   return {x, y, std::max(0, right - x), std::max(0, bottom - y)};
 }
 
+// Gives a window an empty shape of this kind: ShapeBounding shows nothing,
+// ShapeInput lets the pointer through to whatever lies below.
+void set_empty_shape(Display* display, Window window, int kind) {
+  XserverRegion empty = XFixesCreateRegion(display, nullptr, 0);
+  XFixesSetWindowShapeRegion(display, window, kind, 0, 0, empty);
+  XFixesDestroyRegion(display, empty);
+}
+
 }  // namespace
 
 struct OverlayState {
@@ -103,9 +111,7 @@ struct OverlayState {
     if (!usable()) return;
     ErrorTrap trap(display());
     if (value) {
-      XserverRegion empty = XFixesCreateRegion(display(), nullptr, 0);
-      XFixesSetWindowShapeRegion(display(), window, ShapeBounding, 0, 0, empty);
-      XFixesDestroyRegion(display(), empty);
+      set_empty_shape(display(), window, ShapeBounding);
     } else {
       XFixesSetWindowShapeRegion(display(), window, ShapeBounding, 0, 0, None);
       XClearWindow(display(), window);
@@ -199,12 +205,10 @@ bool stands_next_to(const std::vector<Window>& children, Window window, Window s
   return at != children.begin() && *(at - 1) == sibling;
 }
 
-// The box of a client's frame (borders included) within the overlay; empty
-// when the client is gone or lies elsewhere.
-Box box_within(const OverlayState& s, Window client) {
-  const WindowFacts* facts = client != None ? current_facts(*s.connection, client, false) : nullptr;
-  if (facts == nullptr) return {};
-  const Box frame{facts->x, facts->y, facts->width + 2 * facts->border_width, facts->height + 2 * facts->border_width};
+// The box of a window's frame (borders included) within the overlay; empty
+// when it lies elsewhere.
+Box box_within(const OverlayState& s, const WindowFacts& facts) {
+  const Box frame{facts.x, facts.y, facts.width + 2 * facts.border_width, facts.height + 2 * facts.border_width};
   return intersection(frame, s.frame);
 }
 
@@ -248,9 +252,7 @@ bool ensure_patch(OverlayState& s) {
   }
   label_window(display, c.atoms(), patch, "tessmar-patch");
   write_cardinal(display, patch, c.atoms().compton_shadow, 0);
-  XserverRegion empty = XFixesCreateRegion(display, nullptr, 0);
-  XFixesSetWindowShapeRegion(display, patch, ShapeInput, 0, 0, empty);
-  XFixesDestroyRegion(display, empty);
+  set_empty_shape(display, patch, ShapeInput);
   XMapWindow(display, patch);
   s.session->add_overlay(patch);
   s.patch = patch;
@@ -278,7 +280,8 @@ void ready_patch(OverlayState& s) {
     write_cardinal(display, s.patch, s.connection->atoms().net_wm_window_opacity, opacity);
     s.patch_opacity = opacity;
   }
-  const Box box = box_within(s, s.below_client);
+  const WindowFacts* below = current_facts(*s.connection, s.below_client, false);
+  const Box box = below != nullptr ? box_within(s, *below) : Box{};
   if (box.width > 0 && box.height > 0 && (box.width != s.patch_width || box.height != s.patch_height)) {
     s.patch_width = box.width;
     s.patch_height = box.height;
@@ -341,7 +344,7 @@ bool order_below_by_patch(const std::shared_ptr<OverlayState>& s, Window left_cl
   const WindowFacts* left = current_facts(c, left_client, false);
   if (left == nullptr || !left->viewable || left->frame == sibling) return false;
   const Window left_frame = left->frame;
-  const Box box = box_within(*s, left_client);
+  const Box box = box_within(*s, *left);
   // The two windows above the overlay, passing over the program's own
   // (the pair's other member, patches): they must be the window left and
   // the new one.
@@ -421,10 +424,7 @@ class X11NativeWindow final : public NativeWindow {
     if (!s_->usable()) return;
     ErrorTrap trap(s_->display());
     if (ignores) {
-      // An empty input shape: pointer events go to whatever lies below.
-      XserverRegion empty = XFixesCreateRegion(s_->display(), nullptr, 0);
-      XFixesSetWindowShapeRegion(s_->display(), s_->window, ShapeInput, 0, 0, empty);
-      XFixesDestroyRegion(s_->display(), empty);
+      set_empty_shape(s_->display(), s_->window, ShapeInput);
     } else {
       XFixesSetWindowShapeRegion(s_->display(), s_->window, ShapeInput, 0, 0, None);
     }
