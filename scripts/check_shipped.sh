@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when the program in the build folder given as $1 links test code or a
-# test library: GoogleTest, Google Benchmark, the simulated desktop, the
-# hand-driven main loop, the fake clock or the shared test support.
+# test library (GoogleTest, Google Benchmark, the simulated desktop, the
+# hand-driven main loop, the fake clock or the shared test support), or when
+# shipped source under src/ includes test support (tests/support/).
 set -euo pipefail
 program=${1:-build}/tessmar
 [ -x "$program" ] || { echo "check_shipped: $program not built" >&2; exit 1; }
@@ -14,6 +15,12 @@ fi
 if syms=$(nm -C "$program" | grep -E 'testing::|platform::sim::|FakeClock|ManualLoop|benchmark::' | head -20); then
   echo "check_shipped: $program holds test code:" >&2
   echo "$syms" >&2
+  status=1
+fi
+cd "$(dirname "$0")/.."
+if incs=$(git grep -n '#include "support/' -- 'src/*' ':!src/*_test.cpp' | head -20); then
+  echo "check_shipped: shipped sources include test support:" >&2
+  echo "$incs" >&2
   status=1
 fi
 [ $status = 0 ] && echo "check_shipped: $program holds no test code"

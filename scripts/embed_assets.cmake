@@ -32,14 +32,14 @@ if(EXISTS "${DIST}/csp.txt")
   string(STRIP "${csp}" csp)
 endif()
 set(text "// Generated from the built settings page; do not edit.
-#include \"webhost/assets.hpp\"
+#include \"windows/webhost/assets.hpp\"
 
 __asm__(
     \".section .rodata\\n\"
 ${asm}    \".previous\\n\");
 
 ${decls}
-namespace tessmar::webhost {
+namespace tessmar::windows::webhost {
 
 std::span<const EmbeddedFile> embedded_files() {
   static const EmbeddedFile files[] = {
@@ -49,7 +49,7 @@ ${rows}  };
 
 std::string_view embedded_csp() { return R\"tessmar_csp(${csp})tessmar_csp\"; }
 
-}  // namespace tessmar::webhost
+}  // namespace tessmar::windows::webhost
 ")
 include("${CMAKE_CURRENT_LIST_DIR}/write_if_changed.cmake")
 write_if_changed("${OUT}" "${text}")

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "log/targets.hpp"
-#include "testing/log_capture.hpp"
+#include "support/log_capture.hpp"
 
 namespace tessmar::kitemetrics {
 namespace {

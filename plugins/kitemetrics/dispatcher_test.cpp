@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "log/targets.hpp"
-#include "testing/log_capture.hpp"
-#include "testing/loopback_http_server.hpp"
+#include "support/log_capture.hpp"
+#include "support/loopback_http_server.hpp"
 
 namespace tessmar::kitemetrics {
 namespace {

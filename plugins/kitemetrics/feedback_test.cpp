@@ -4,7 +4,7 @@
 
 #include "kitemetrics/client.hpp"
 #include "kitemetrics/commands.hpp"
-#include "testing/loopback_http_server.hpp"
+#include "support/loopback_http_server.hpp"
 
 #include <sodium.h>
 

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "testing/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::app_icon {
 namespace {

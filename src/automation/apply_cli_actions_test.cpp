@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "automation/deep_link_payload.hpp"
-#include "testing/log_capture.hpp"
-#include "testing/recording_engine.hpp"
+#include "support/log_capture.hpp"
+#include "support/recording_engine.hpp"
 
 namespace tessmar::automation {
 namespace {

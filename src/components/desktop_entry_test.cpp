@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "testing/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::components {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "components/desktop_entry.hpp"
 #include "components/desktop_paths.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::components {
 namespace {

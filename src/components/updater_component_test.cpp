@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "testing/map_fetcher.hpp"
+#include "support/map_fetcher.hpp"
 
 namespace tessmar::components {
 namespace {

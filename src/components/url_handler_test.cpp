@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "components/desktop_entry.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::components {
 namespace {

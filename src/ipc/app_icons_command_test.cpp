@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "infra/icon_cache/icon_cache.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::ipc {
 namespace {

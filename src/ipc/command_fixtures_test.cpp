@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "ipc/router_test_support.hpp"
+#include "support/ipc/router_fixture.hpp"
 
 namespace tessmar::ipc {
 namespace {

@@ -8,8 +8,8 @@
 #include "commands/config_io/import_config.hpp"
 #include "core/ops/config_op.hpp"
 #include "ipc/config_io_port.hpp"
-#include "platform/start/scenario_scene.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/platform/start/scenario_scene.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::ipc {
 namespace {

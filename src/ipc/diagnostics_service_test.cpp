@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "ipc/router.hpp"
-#include "testing/recording_app.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/recording_app.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::ipc {
 namespace {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <variant>
 
-#include "ipc/fake_engine_test_support.hpp"
 #include "ipc/router.hpp"
-#include "testing/recording_app.hpp"
+#include "support/ipc/fake_engine.hpp"
+#include "support/recording_app.hpp"
 
 namespace tessmar::ipc {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "infra/icon_cache/icon_cache.hpp"
 #include "ipc/router.hpp"
-#include "platform/start/scenario_scene.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/platform/start/scenario_scene.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::ipc {
 namespace {

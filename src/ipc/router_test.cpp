@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "ipc/router_test_support.hpp"
-#include "testing/log_capture.hpp"
+#include "support/ipc/router_fixture.hpp"
+#include "support/log_capture.hpp"
 
 namespace tessmar::ipc {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ipc/router_test_support.hpp"
-#include "testing/log_capture.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/ipc/router_fixture.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::ipc {
 namespace {

@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "log/targets.hpp"
-#include "testing/log_capture.hpp"
+#include "support/log_capture.hpp"
 
 namespace tessmar::log {
 namespace {

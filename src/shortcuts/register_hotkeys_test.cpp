@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/fake_global_shortcuts.hpp"
-#include "testing/log_capture.hpp"
-#include "testing/recording_engine.hpp"
+#include "support/fake_global_shortcuts.hpp"
+#include "support/log_capture.hpp"
+#include "support/recording_engine.hpp"
 
 namespace tessmar::shortcuts {
 namespace {

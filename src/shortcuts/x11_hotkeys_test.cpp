@@ -7,10 +7,10 @@
 #include <poll.h>
 
 #include "platform/x11/key_grabs.hpp"
-#include "platform/x11/xvfb_fixture.hpp"
 #include "shortcuts/register_hotkeys.hpp"
-#include "testing/log_capture.hpp"
-#include "testing/recording_engine.hpp"
+#include "support/log_capture.hpp"
+#include "support/platform/x11/xvfb_fixture.hpp"
+#include "support/recording_engine.hpp"
 
 namespace tessmar::shortcuts {
 namespace {

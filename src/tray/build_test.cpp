@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/tray/tray_fixture.hpp"
 #include "tray/builders.hpp"
-#include "tray/tray_test_support.hpp"
 
 namespace tessmar::tray {
 namespace {

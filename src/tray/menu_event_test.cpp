@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/tray/tray_fixture.hpp"
 #include "tray/build.hpp"
-#include "tray/tray_test_support.hpp"
 
 namespace tessmar::tray {
 namespace {

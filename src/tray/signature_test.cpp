@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tray/tray_test_support.hpp"
+#include "support/tray/tray_fixture.hpp"
 
 namespace tessmar::tray {
 namespace {

@@ -5,10 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/sim/manual_loop.hpp"
+#include "support/platform/sim/manual_loop.hpp"
+#include "support/tray/tray_fixture.hpp"
 #include "tray/build.hpp"
 #include "tray/poller.hpp"
-#include "tray/tray_test_support.hpp"
 
 namespace tessmar::tray {
 namespace {

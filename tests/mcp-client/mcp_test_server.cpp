@@ -18,10 +18,10 @@
 #include "commands/mcp/mcp_commands.hpp"
 #include "ipc/mcp_port.hpp"
 #include "log/log.hpp"
-#include "platform/sim/manual_loop.hpp"
-#include "platform/sim/sim_desktop.hpp"
 #include "platform/start/platform_start.hpp"
-#include "testing/recording_app.hpp"
+#include "support/platform/sim/manual_loop.hpp"
+#include "support/platform/sim/sim_desktop.hpp"
+#include "support/recording_app.hpp"
 
 using namespace tessmar;
 

@@ -5,7 +5,7 @@
 
 #include "commands/config_io/import_config.hpp"
 #include "infra/fs/atomic_write.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::commands::config_io {
 namespace {

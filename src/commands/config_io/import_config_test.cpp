@@ -6,7 +6,7 @@
 
 #include "commands/config_io/utf8.hpp"
 #include "core/json/json.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::commands::config_io {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Where the engine reads the time: an instant together with its local
 // wall-clock reading. Injected, so tests can set the time (also backwards; see
-// testing/fake_clock.hpp).
+// tests/support/fake_clock.hpp).
 
 #include <chrono>
 #include <cstdint>

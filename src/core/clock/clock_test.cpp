@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/fake_clock.hpp"
+#include "support/fake_clock.hpp"
 
 namespace tessmar::core::clock {
 namespace {

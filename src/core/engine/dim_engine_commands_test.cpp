@@ -8,9 +8,9 @@
 #include "core/engine/dim_engine.hpp"
 #include "core/ops/config_op.hpp"
 #include "core/ops/op_outcome.hpp"
-#include "testing/engine_fixture.hpp"
-#include "testing/engine_test_peer.hpp"
-#include "testing/log_capture.hpp"
+#include "support/engine_fixture.hpp"
+#include "support/engine_test_peer.hpp"
+#include "support/log_capture.hpp"
 
 namespace tessmar::core::engine {
 

@@ -4,8 +4,8 @@
 
 #include "core/engine/builtin_exempts.hpp"
 #include "core/engine/dim_engine.hpp"
-#include "testing/engine_fixture.hpp"
-#include "testing/log_capture.hpp"
+#include "support/engine_fixture.hpp"
+#include "support/log_capture.hpp"
 
 namespace tessmar::core::engine {
 namespace {

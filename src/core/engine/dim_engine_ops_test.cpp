@@ -10,7 +10,7 @@
 #include "core/json/json.hpp"
 #include "core/ops/config_op.hpp"
 #include "core/ops/op_outcome.hpp"
-#include "testing/engine_fixture.hpp"
+#include "support/engine_fixture.hpp"
 
 namespace tessmar::core::engine {
 namespace {

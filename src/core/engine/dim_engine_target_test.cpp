@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/engine/dim_engine.hpp"
-#include "testing/engine_fixture.hpp"
+#include "support/engine_fixture.hpp"
 
 namespace tessmar::core::engine {
 namespace {

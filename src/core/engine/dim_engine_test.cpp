@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "core/json/json.hpp"
-#include "testing/engine_fixture.hpp"
-#include "testing/fake_clock.hpp"
+#include "support/engine_fixture.hpp"
+#include "support/fake_clock.hpp"
 
 namespace tessmar::core::engine {
 namespace {

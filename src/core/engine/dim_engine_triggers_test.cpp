@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "core/engine/dim_engine.hpp"
-#include "testing/engine_fixture.hpp"
-#include "testing/engine_test_peer.hpp"
-#include "testing/log_capture.hpp"
+#include "support/engine_fixture.hpp"
+#include "support/engine_test_peer.hpp"
+#include "support/log_capture.hpp"
 
 namespace tessmar::core::engine {
 namespace {

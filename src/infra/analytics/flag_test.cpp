@@ -7,8 +7,8 @@
 #include "infra/analytics/flagged_tracker.hpp"
 #include "infra/config_store/config_store.hpp"
 #include "log/targets.hpp"
-#include "testing/log_capture.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::infra::analytics {
 namespace {

@@ -12,8 +12,8 @@
 #include "core/json/json.hpp"
 #include "infra/fs/atomic_write.hpp"
 #include "infra/fs/read_file.hpp"
-#include "testing/log_capture.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::infra::config_store {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "infra/fs/os_error.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::infra::fs {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <boost/asio.hpp>
 
-#include "testing/loopback_http_server.hpp"
+#include "support/loopback_http_server.hpp"
 
 namespace tessmar::infra::http {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "infra/icon_cache/siphash.hpp"
-#include "testing/log_capture.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::infra::icon_cache {
 namespace {

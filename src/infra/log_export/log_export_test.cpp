@@ -10,7 +10,7 @@
 #include <map>
 
 #include "infra/log_export/zip_writer.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::infra::log_export {
 namespace {

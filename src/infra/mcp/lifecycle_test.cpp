@@ -4,7 +4,7 @@
 
 #include <boost/asio.hpp>
 
-#include "testing/log_capture.hpp"
+#include "support/log_capture.hpp"
 
 namespace tessmar::infra::mcp {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "infra/panic/panic_log.hpp"
-#include "infra/panic/record_parser_test_support.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/infra/panic/record_parser.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::infra::panic {
 namespace {

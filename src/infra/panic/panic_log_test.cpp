@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "infra/panic/record_parser_test_support.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/infra/panic/record_parser.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::infra::panic {
 namespace {

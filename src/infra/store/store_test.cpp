@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "testing/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::infra::store {
 namespace {

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "log/targets.hpp"
-#include "testing/aged_files.hpp"
-#include "testing/log_capture.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/aged_files.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::infra::temp_cleanup {
 namespace {

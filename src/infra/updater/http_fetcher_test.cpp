@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "infra/updater/service.hpp"
-#include "testing/loopback_http_server.hpp"
-#include "testing/temp_dir.hpp"
-#include "testing/update_test_key.hpp"
+#include "support/loopback_http_server.hpp"
+#include "support/temp_dir.hpp"
+#include "support/update_test_key.hpp"
 
 namespace tessmar::infra::updater {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::infra::updater {
 namespace {

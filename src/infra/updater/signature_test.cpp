@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/update_test_key.hpp"
+#include "support/update_test_key.hpp"
 
 namespace tessmar::infra::updater {
 namespace {

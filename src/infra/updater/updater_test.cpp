@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "testing/map_fetcher.hpp"
-#include "testing/temp_dir.hpp"
-#include "testing/update_test_key.hpp"
+#include "support/map_fetcher.hpp"
+#include "support/temp_dir.hpp"
+#include "support/update_test_key.hpp"
 
 namespace tessmar::infra::updater {
 namespace {

@@ -5,8 +5,8 @@
 #include <ctime>
 
 #include "log/targets.hpp"
-#include "testing/log_capture.hpp"
-#include "testing/temp_dir.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::infra::updater_clean {
 namespace {

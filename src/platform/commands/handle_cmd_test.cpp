@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/engine_fixture.hpp"
-#include "testing/log_capture.hpp"
-#include "testing/recording_app.hpp"
+#include "support/engine_fixture.hpp"
+#include "support/log_capture.hpp"
+#include "support/recording_app.hpp"
 
 namespace tessmar::platform::commands {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <thread>
 
-#include "platform/sim/manual_loop.hpp"
-#include "platform/sim/sim_desktop.hpp"
+#include "support/platform/sim/manual_loop.hpp"
+#include "support/platform/sim/sim_desktop.hpp"
 
 namespace tessmar::platform::displays {
 namespace {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/displays/current_displays.hpp"
-#include "platform/sim/manual_loop.hpp"
-#include "platform/sim/sim_desktop.hpp"
-#include "testing/log_capture.hpp"
+#include "support/log_capture.hpp"
+#include "support/platform/sim/manual_loop.hpp"
+#include "support/platform/sim/sim_desktop.hpp"
 
 namespace tessmar::platform::displays {
 namespace {

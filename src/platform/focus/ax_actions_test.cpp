@@ -5,7 +5,7 @@
 
 #include "platform/focus/ax_fullscreen.hpp"
 #include "platform/focus/ax_windows.hpp"
-#include "platform/focus/focus_test_support.hpp"
+#include "support/platform/focus/focus_scene.hpp"
 
 namespace tessmar::platform::focus {
 namespace {

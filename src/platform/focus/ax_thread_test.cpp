@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/focus/focus_test_support.hpp"
 #include "platform/focus/log_target.hpp"
-#include "testing/log_capture.hpp"
+#include "support/log_capture.hpp"
+#include "support/platform/focus/focus_scene.hpp"
 #include "threads/named_thread.hpp"
 
 namespace tessmar::platform::focus {

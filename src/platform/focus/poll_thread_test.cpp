@@ -5,7 +5,7 @@
 
 #include "log/log.hpp"
 #include "platform/focus/engine_sender.hpp"
-#include "platform/focus/focus_test_support.hpp"
+#include "support/platform/focus/focus_scene.hpp"
 #include "threads/named_thread.hpp"
 
 namespace tessmar::platform::focus {

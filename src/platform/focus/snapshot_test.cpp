@@ -7,10 +7,10 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/focus/focus_test_support.hpp"
 #include "platform/focus/fullscreen_log.hpp"
 #include "platform/focus/log_target.hpp"
-#include "testing/log_capture.hpp"
+#include "support/log_capture.hpp"
+#include "support/platform/focus/focus_scene.hpp"
 
 namespace tessmar::platform::focus {
 namespace {

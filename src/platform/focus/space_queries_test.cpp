@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/focus/focus_sources.hpp"
-#include "platform/focus/focus_test_support.hpp"
+#include "support/platform/focus/focus_scene.hpp"
 
 namespace tessmar::platform::focus {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <thread>
 
-#include "platform/focus/focus_test_support.hpp"
 #include "platform/icon/log_target.hpp"
 #include "platform/running_apps.hpp"
-#include "testing/log_capture.hpp"
+#include "support/log_capture.hpp"
+#include "support/platform/focus/focus_scene.hpp"
 
 namespace tessmar::platform::icon {
 namespace {

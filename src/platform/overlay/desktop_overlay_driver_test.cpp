@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/overlay/overlay_test_support.hpp"
 #include "platform/overlay/swap_member.hpp"
+#include "support/platform/overlay/overlay_scene.hpp"
 
 namespace tessmar::platform::overlay::test {
 namespace {

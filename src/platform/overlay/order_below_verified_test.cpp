@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "platform/overlay/overlay_member.hpp"
-#include "platform/overlay/overlay_test_support.hpp"
 #include "platform/overlay/sandwich_check.hpp"
+#include "support/platform/overlay/overlay_scene.hpp"
 
 namespace tessmar::platform::overlay::test {
 namespace {

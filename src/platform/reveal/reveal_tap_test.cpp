@@ -7,9 +7,9 @@
 
 #include <thread>
 
-#include "platform/sim/manual_loop.hpp"
-#include "platform/sim/sim_desktop.hpp"
-#include "testing/log_capture.hpp"
+#include "support/log_capture.hpp"
+#include "support/platform/sim/manual_loop.hpp"
+#include "support/platform/sim/sim_desktop.hpp"
 
 namespace tessmar::platform::reveal {
 namespace {

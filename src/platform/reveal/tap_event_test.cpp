@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "testing/log_capture.hpp"
+#include "support/log_capture.hpp"
 
 namespace tessmar::platform::reveal {
 namespace {

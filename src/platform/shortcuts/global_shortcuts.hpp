@@ -2,7 +2,7 @@
 // System-wide keyboard shortcuts: a key combination registered here calls its
 // handler on press and on release while any application is in front.
 // Backends: X11 passive key grabs (platform/x11/key_grabs.hpp); tests use a
-// fake (testing/fake_global_shortcuts.hpp).
+// fake (tests/support/fake_global_shortcuts.hpp).
 
 #include <functional>
 #include <string_view>

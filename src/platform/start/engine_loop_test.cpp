@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "testing/engine_fixture.hpp"
-#include "testing/fake_clock.hpp"
-#include "testing/log_capture.hpp"
-#include "testing/recording_app.hpp"
+#include "support/engine_fixture.hpp"
+#include "support/fake_clock.hpp"
+#include "support/log_capture.hpp"
+#include "support/recording_app.hpp"
 
 namespace tessmar::platform::start {
 namespace {

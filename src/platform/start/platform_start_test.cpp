@@ -9,13 +9,13 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/sim/manual_loop.hpp"
-#include "platform/sim/sim_desktop.hpp"
 #include "platform/start/engine_loop.hpp"
-#include "testing/engine_fixture.hpp"
-#include "testing/fake_clock.hpp"
-#include "testing/log_capture.hpp"
-#include "testing/recording_app.hpp"
+#include "support/engine_fixture.hpp"
+#include "support/fake_clock.hpp"
+#include "support/log_capture.hpp"
+#include "support/platform/sim/manual_loop.hpp"
+#include "support/platform/sim/sim_desktop.hpp"
+#include "support/recording_app.hpp"
 #include "threads/named_thread.hpp"
 
 namespace tessmar::platform::start {

@@ -8,9 +8,9 @@
 #include <regex>
 
 #include "platform/commands/user_cmd.hpp"
-#include "platform/sim/palette.hpp"
 #include "platform/space_functions.hpp"
-#include "platform/start/scenario_scene.hpp"
+#include "support/platform/sim/palette.hpp"
+#include "support/platform/start/scenario_scene.hpp"
 
 namespace tessmar::platform::start::scenario {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/x11/desktop.hpp"
 
-#include "platform/x11/desktop_fixture.hpp"
+#include "support/platform/x11/desktop_fixture.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {

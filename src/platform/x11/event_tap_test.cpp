@@ -8,7 +8,7 @@
 #include <X11/keysym.h>
 #include <dlfcn.h>
 
-#include "platform/x11/desktop_fixture.hpp"
+#include "support/platform/x11/desktop_fixture.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/focus/snapshot.hpp"
 
 #include "platform/displays/current_displays.hpp"
-#include "platform/x11/desktop_fixture.hpp"
+#include "support/platform/x11/desktop_fixture.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {

@@ -8,7 +8,7 @@
 #include <poll.h>
 
 #include "platform/x11/errors.hpp"
-#include "platform/x11/xvfb_fixture.hpp"
+#include "support/platform/x11/xvfb_fixture.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {

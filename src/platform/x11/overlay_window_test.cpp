@@ -16,9 +16,9 @@
 #include "platform/overlay/order_below_verified.hpp"
 #include "platform/overlay/overlay_member.hpp"
 #include "platform/x11/argb_image.hpp"
-#include "platform/x11/desktop_fixture.hpp"
 #include "platform/x11/front_place.hpp"
-#include "testing/log_capture.hpp"
+#include "support/log_capture.hpp"
+#include "support/platform/x11/desktop_fixture.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {

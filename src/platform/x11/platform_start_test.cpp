@@ -17,8 +17,8 @@
 #include "platform/start/platform_start.hpp"
 #include "platform/x11/desktop.hpp"
 #include "platform/x11/overlay_window.hpp"
-#include "platform/x11/xvfb_fixture.hpp"
-#include "testing/recording_app.hpp"
+#include "support/platform/x11/xvfb_fixture.hpp"
+#include "support/recording_app.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "platform/x11/clients.hpp"
 #include "platform/x11/connection.hpp"
-#include "platform/x11/desktop_fixture.hpp"
 #include "platform/x11/properties.hpp"
 #include "platform/x11/window_facts.hpp"
+#include "support/platform/x11/desktop_fixture.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/x11/argb_image.hpp"
-#include "platform/x11/desktop_fixture.hpp"
+#include "support/platform/x11/desktop_fixture.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {

@@ -17,8 +17,8 @@
 #include <latch>
 #include <thread>
 
-#include "platform/x11/desktop_fixture.hpp"
-#include "testing/log_capture.hpp"
+#include "support/log_capture.hpp"
+#include "support/platform/x11/desktop_fixture.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {

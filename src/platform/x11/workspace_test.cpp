@@ -6,7 +6,7 @@
 
 #include <X11/extensions/Xrandr.h>
 
-#include "platform/x11/desktop_fixture.hpp"
+#include "support/platform/x11/desktop_fixture.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {

@@ -6,9 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "testing/temp_dir.hpp"
+#include "support/temp_dir.hpp"
+#include "support/tray/gtk/panel_fixture.hpp"
 #include "tray/gtk/open_url.hpp"
-#include "tray/gtk/panel_test.hpp"
 
 namespace tessmar::tray::gtk {
 namespace {

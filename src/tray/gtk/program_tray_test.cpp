@@ -6,9 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/start/scenario_scene.hpp"
-#include "testing/temp_dir.hpp"
-#include "tray/gtk/panel_test.hpp"
+#include "support/platform/start/scenario_scene.hpp"
+#include "support/temp_dir.hpp"
+#include "support/tray/gtk/panel_fixture.hpp"
 #include "tray/poller.hpp"
 
 namespace tessmar::tray::gtk {

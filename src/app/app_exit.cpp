@@ -1,0 +1,50 @@
+#include "app/app_exit.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "log/log.hpp"
+#include "log/targets.hpp"
+
+namespace tessmar::app {
+namespace {}
+
+AppExit::AppExit(infra::analytics::Tracker& tracker, EndProcess end_process)
+    : tracker_(tracker), end_process_(std::move(end_process)) {}
+
+void AppExit::add_exit_hook(std::string_view name, std::function<void()> hook) {
+  hooks_.push_back(Hook{std::string(name), std::move(hook)});
+}
+
+void AppExit::on_run_event(RunEvent event) {
+  switch (event) {
+    case RunEvent::ExitRequested: tracker_.track("app_exited", std::nullopt); break;
+    case RunEvent::Exit: break;
+  }
+}
+
+void AppExit::request(int code) {
+  if (requested_) return;
+  requested_ = true;
+  on_run_event(RunEvent::ExitRequested);
+  for (auto& hook : hooks_) {
+    try {
+      if (hook.run) hook.run();
+    } catch (const std::exception& e) {
+      log::error(log::targets::kLib, "exit hook {} failed: {}", hook.name, e.what());
+    } catch (...) {
+      log::error(log::targets::kLib, "exit hook {} failed", hook.name);
+    }
+  }
+  on_run_event(RunEvent::Exit);
+  log::info(log::targets::kLib, "tessmar exiting with code {}", code);
+  if (end_process_) end_process_(code);
+}
+
+void end_process_now(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+}  // namespace tessmar::app

@@ -1,0 +1,274 @@
+// The real program in real processes, on a private X server and a private
+// session bus: start-up, second launches handing their words over, deep-link
+// URLs, the desktop entry, quitting, and starting without a display.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cstring>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/x11/overlay_window.hpp"
+#include "support/app/program_fixture.hpp"
+#include "support/platform/x11/xvfb_fixture.hpp"
+
+namespace tessmar::app {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::kProgramBinary;
+using testing::kReadyLine;
+using ::testing::Not;
+using testing::ProgramHome;
+using testing::wait_for_text;
+
+// Whether a shown overlay window of the program has the opacity of
+// `intensity` percent, waiting for its fade to get there.
+bool overlay_shows_intensity(const std::string& display_name, int intensity) {
+  Display* d = XOpenDisplay(display_name.c_str());
+  if (d == nullptr) return false;
+  const Atom opacity_atom = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
+  const auto wanted = platform::x11::opacity_property_value(intensity / 100.0);
+  auto shown_at_intensity = [&] {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) return false;
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XClassHint hint{};
+      if (XGetClassHint(d, children[i], &hint) == 0) continue;
+      const bool overlay = hint.res_name != nullptr && std::string_view(hint.res_name) == "tessmar-overlay";
+      if (hint.res_name != nullptr) XFree(hint.res_name);
+      if (hint.res_class != nullptr) XFree(hint.res_class);
+      XWindowAttributes attributes{};
+      if (!overlay || XGetWindowAttributes(d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+        continue;
+      Atom type = None;
+      int format = 0;
+      unsigned long n = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(d, children[i], opacity_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                             &data) == Success &&
+          data != nullptr && n == 1)
+        found = static_cast<std::uint32_t>(*reinterpret_cast<unsigned long*>(data)) == wanted;
+      if (data != nullptr) XFree(data);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  };
+  const bool shown = platform::x11::testing::wait_until(d, shown_at_intensity, testing::kProcessPatience);
+  XCloseDisplay(d);
+  return shown;
+}
+
+class ProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    server_ = platform::x11::testing::shared_server(&why);
+    if (server_ == nullptr) GTEST_SKIP() << "program test skipped: cannot run a private X server (" << why << ")";
+    auto bus = testing::SessionBus::start();
+    if (!bus) GTEST_SKIP() << "program test skipped: " << bus.error();
+    bus_ = std::move(*bus);
+  }
+
+  std::map<std::string, std::string> env(const ProgramHome& home, bool with_bus = true) const {
+    return home.env(server_->display(), with_bus ? bus_->address() : "");
+  }
+
+  // Starts the first instance and waits until its set-up step is done.
+  void start_first(std::vector<std::string> words = {}, bool with_bus = true) {
+    std::vector<std::string> argv{kProgramBinary};
+    argv.insert(argv.end(), words.begin(), words.end());
+    ASSERT_TRUE(first_.start(argv, env(home_, with_bus), first_out()).has_value());
+    ASSERT_TRUE(wait_for_text(first_out(), kReadyLine)) << testing::TempDir::read(first_out());
+  }
+
+  // Runs a later launch to its end; answers its exit code.
+  std::optional<int> launch(std::vector<std::string> words, const ProgramHome& home, bool with_bus = true) {
+    std::vector<std::string> argv{kProgramBinary};
+    argv.insert(argv.end(), words.begin(), words.end());
+    testing::Process later;
+    if (!later.start(argv, env(home, with_bus), home.dir / "later.out")) return std::nullopt;
+    return later.wait();
+  }
+
+  std::filesystem::path first_out() const { return home_.dir / "first.out"; }
+  std::string first_text() const { return testing::TempDir::read(first_out()); }
+
+  void TearDown() override {
+    if (server_ == nullptr || !bus_) return;
+    first_.signal(SIGTERM);
+    first_.wait();
+  }
+
+  platform::x11::testing::XServer* server_ = nullptr;
+  std::unique_ptr<testing::SessionBus> bus_;
+  ProgramHome home_;
+  testing::Process first_;
+};
+
+TEST_F(ProgramRun, ASecondLaunchHandsItsWordsToTheFirstAndEndsWithZero) {
+  start_first();
+  ProgramHome second_home;  // its own folders: it must write nothing there
+  EXPECT_EQ(launch({"dim", "30"}, second_home), 0);
+  EXPECT_TRUE(wait_for_text(first_out(), "second launch with 2 word(s)")) << first_text();
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 30)) << first_text();
+  EXPECT_FALSE(std::filesystem::exists(second_home.state() / "com.tessmar.app/tessmar.log"));
+  EXPECT_FALSE(std::filesystem::exists(second_home.data() / "com.tessmar.app"));
+  EXPECT_THAT(testing::TempDir::read(second_home.dir / "later.out"), Not(HasSubstr(std::string(kReadyLine))));
+}
+
+TEST_F(ProgramRun, DimmingIsOnAtStartWithTheActiveProfilesIntensity) {
+  start_first();
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+}
+
+TEST_F(ProgramRun, WordsThatLookLikeOptionsArriveUnchanged) {
+  start_first();
+  EXPECT_EQ(launch({"dim", "--value", "75", "--value=75", "--help", "-x", "--", "profile", "use", "Deep Work"}, home_),
+            0);
+  EXPECT_TRUE(wait_for_text(
+      first_out(),
+      R"(second launch with 10 word(s) ["dim","--value","75","--value=75","--help","-x","--","profile","use","Deep Work"])"))
+      << first_text();
+}
+
+TEST_F(ProgramRun, AUrlWordReachesTheFirstAsADeepLinkEvent) {
+  start_first();
+  EXPECT_EQ(launch({"tessmar://dim/40"}, home_), 0);
+  EXPECT_TRUE(wait_for_text(first_out(), R"(deep-link://new-url ["tessmar://dim/40"])")) << first_text();
+}
+
+TEST_F(ProgramRun, AProfileUrlOfASecondLaunchSwitchesTheFirstsProfile) {
+  // A store with a second profile, "Deep Work" at 70 percent, written from
+  // the one a first run saved.
+  const auto store_file = home_.data() / "com.tessmar.app/store.json";
+  start_first();
+  ASSERT_EQ(launch({"dim", "40"}, home_), 0);  // an edit saves the settings
+  for (int i = 0; i < 200 && !std::filesystem::exists(store_file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  first_.signal(SIGTERM);
+  ASSERT_EQ(first_.wait(), 0);
+  auto store = nlohmann::json::parse(testing::TempDir::read(store_file), nullptr, false);
+  ASSERT_TRUE(store.is_object() && store["config"]["profiles"].is_array()) << store.dump();
+  auto deep = store["config"]["profiles"][0];
+  deep["id"] = "deep-work";
+  deep["name"] = "Deep Work";
+  deep["intensity"] = 70;
+  store["config"]["profiles"].push_back(deep);
+  {
+    std::ofstream out(store_file, std::ios::trunc);
+    out << store.dump();
+  }
+
+  start_first();
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+  EXPECT_EQ(launch({"tessmar://profile/Deep%20Work"}, home_), 0);
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 70)) << first_text();
+}
+
+TEST_F(ProgramRun, TheFirstLaunchsUrlIsADeepLinkEventOnceSetUpListens) {
+  start_first({"tessmar://on"});
+  EXPECT_TRUE(wait_for_text(first_out(), R"(deep-link://new-url ["tessmar://on"])")) << first_text();
+}
+
+TEST_F(ProgramRun, StartUpWritesTheLogFileAndTheUrlHandlerEntry) {
+  start_first();
+  EXPECT_THAT(first_text(), HasSubstr("components: single-instance, deep-link, log, opener, process, store, "
+                                      "global-shortcut, autostart, updater, dialog, notification, kitemetrics\n"));
+  const auto log_file = home_.state() / "com.tessmar.app/tessmar.log";
+  EXPECT_THAT(testing::TempDir::read(log_file), HasSubstr("[INFO][tessmar_lib] tessmar "));
+  const auto entry = testing::TempDir::read(home_.data() / "applications/com.tessmar.app.desktop");
+  EXPECT_THAT(entry, HasSubstr("MimeType=x-scheme-handler/tessmar;\n"));
+  EXPECT_THAT(entry, HasSubstr(std::string("Exec=") + kProgramBinary + " %u\n"));
+  EXPECT_THAT(testing::TempDir::read(home_.config() / "mimeapps.list"),
+              HasSubstr("x-scheme-handler/tessmar=com.tessmar.app.desktop"));
+}
+
+TEST_F(ProgramRun, XdgOpenOfATessmarUrlReachesTheRunningInstance) {
+  if (::access("/usr/bin/xdg-open", X_OK) != 0) GTEST_SKIP() << "xdg-open is not installed";
+  start_first();
+  testing::Process opener;
+  ASSERT_TRUE(opener.start({"/usr/bin/xdg-open", "tessmar://toggle"}, env(home_), home_.dir / "xdg-open.out"));
+  EXPECT_EQ(opener.wait(), 0) << testing::TempDir::read(home_.dir / "xdg-open.out");
+  EXPECT_TRUE(wait_for_text(first_out(), R"(deep-link://new-url ["tessmar://toggle"])")) << first_text();
+}
+
+TEST_F(ProgramRun, WithoutASessionBusTheRuntimeFolderGuardHandsOver) {
+  start_first({}, /*with_bus=*/false);
+  EXPECT_THAT(first_text(), HasSubstr("single instance through the runtime folder: no session bus"));
+  struct stat st {};
+  ASSERT_EQ(::stat((home_.runtime() / "com.tessmar.app").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(launch({"dim", "30"}, home_, /*with_bus=*/false), 0);
+  EXPECT_TRUE(wait_for_text(first_out(), "second launch with 2 word(s)")) << first_text();
+}
+
+TEST_F(ProgramRun, TheRuntimeFolderGuardDropsAnOversizedHandOverAndGoesOn) {
+  start_first({}, /*with_bus=*/false);
+  const auto socket_path = home_.runtime() / "com.tessmar.app/instance.sock";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket_path.c_str(), sizeof(addr.sun_path) - 1);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
+  const std::string flood(70 * 1024, 'x');
+  // The primary stops reading at the cap and closes; the rest may not be sent.
+  [[maybe_unused]] auto sent = ::send(fd, flood.data(), flood.size(), MSG_NOSIGNAL);
+  ::close(fd);
+  EXPECT_TRUE(wait_for_text(first_out(), "dropped a hand-over larger than 65536 bytes")) << first_text();
+  EXPECT_EQ(launch({"on"}, home_, /*with_bus=*/false), 0);
+  EXPECT_TRUE(wait_for_text(first_out(), "second launch with 1 word(s)")) << first_text();
+}
+
+TEST_F(ProgramRun, WithNeitherBusNorRuntimeFolderItStartsAloneAndSaysWhy) {
+  auto e = env(home_, /*with_bus=*/false);
+  e.erase("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(first_.start({kProgramBinary}, e, first_out()).has_value());
+  ASSERT_TRUE(wait_for_text(first_out(), kReadyLine)) << first_text();
+  EXPECT_THAT(first_text(), HasSubstr("running without a single-instance guard: no session bus and "
+                                      "XDG_RUNTIME_DIR is not set"));
+}
+
+TEST_F(ProgramRun, SigtermQuitsWithZero) {
+  start_first();
+  first_.signal(SIGTERM);
+  EXPECT_EQ(first_.wait(), 0);
+  EXPECT_THAT(first_text(), HasSubstr("tessmar exiting with code 0"));
+}
+
+TEST_F(ProgramRun, AFatalSignalLeavesACrashRecordAndEndsTheProgramWithIt) {
+  start_first();
+  first_.signal(SIGSEGV);
+  EXPECT_EQ(first_.wait(), 128 + SIGSEGV);
+  const auto log = testing::TempDir::read(home_.data() / "com.tessmar.app/logs/panic.log");
+  EXPECT_THAT(log, HasSubstr("\n=== PANIC at "));
+  EXPECT_THAT(log, HasSubstr(" ===\nLocation: unknown\nMessage: SIGSEGV (invalid memory reference)\nBacktrace:\n 0# "));
+}
+
+TEST_F(ProgramRun, WithoutADisplayOneLineOnStandardErrorAndNothingStored) {
+  ProgramHome home;
+  auto e = home.env("", "");
+  testing::Process p;
+  ASSERT_TRUE(p.start({kProgramBinary}, e, home.dir / "out"));
+  const auto code = p.wait();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(*code, 0);
+  EXPECT_LT(*code, 128);  // an exit, not a signal
+  EXPECT_FALSE(p.core_dumped());
+  const auto out = testing::TempDir::read(home.dir / "out");
+  EXPECT_THAT(out, HasSubstr("tessmar needs an X11 display"));
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_FALSE(std::filesystem::exists(home.data() / "com.tessmar.app/store.json"));
+}
+
+}  // namespace
+}  // namespace tessmar::app

@@ -1,0 +1,287 @@
+// The page's host commands: argument checks, and the desktop services they
+// speak to on a private message bus (a real dbus-daemon) where small
+// stand-ins own the notification server's, the appearance portal's and the
+// file manager's names.
+#include "windows/host_commands.hpp"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessmar::windows {
+namespace {
+
+using core::json::Json;
+
+// Runs one command and waits (on the default main context) for its answer.
+std::optional<ipc::Answer> run(HostCommands& commands, std::string_view cmd, const Json& args) {
+  std::optional<ipc::Answer> out;
+  commands.run(cmd, args, [&out](ipc::Answer a) { out = std::move(a); });
+  for (int i = 0; i < 100000 && !out; ++i) g_main_context_iteration(nullptr, TRUE);
+  return out;
+}
+
+TEST(HostCommands, OpensOnlyWebAddressesWithAHost) {
+  struct Case {
+    const char* url;
+    bool ok;
+  };
+  for (const auto& c : std::vector<Case>{{"https://example.org/a?b", true},
+                                         {"http://example.org", true},
+                                         {"HTTPS://example.org", true},
+                                         {"file:///etc/passwd", false},
+                                         {"javascript:alert(1)", false},
+                                         {"tessmar://profile/x", false},
+                                         {"https://", false},
+                                         {"example.org", false},
+                                         {"", false}}) {
+    EXPECT_EQ(check_web_address(c.url).has_value(), c.ok) << c.url;
+  }
+}
+
+TEST(HostCommands, ThePageNamesOnlyAbsoluteFilesForExportAndImport) {
+  struct Case {
+    const char* cmd;
+    const char* args;
+    bool ok;
+  };
+  for (const auto& c : std::vector<Case>{{"export_config_command", R"({"path":"/home/u/tessmar.json"})", true},
+                                         {"import_config_command", R"({"path":"/tmp/a b.json"})", true},
+                                         {"export_config_command", R"({"path":"tessmar.json"})", false},
+                                         {"import_config_command", R"({"path":"../../etc/x"})", false},
+                                         {"import_config_command", R"({"path":""})", false},
+                                         {"import_config_command", "{}", true},
+                                         {"get_state", R"({"path":"relative"})", true}}) {
+    auto checked = check_page_file_path(c.cmd, Json::parse(c.args));
+    EXPECT_EQ(checked.has_value(), c.ok) << c.cmd << " " << c.args;
+    if (!c.ok) {
+      EXPECT_EQ(checked.error(), "`path` must be an absolute path");
+    }
+  }
+}
+
+TEST(HostCommands, ColorSchemeOneIsDark) {
+  EXPECT_EQ(theme_of_color_scheme(0), "light");
+  EXPECT_EQ(theme_of_color_scheme(1), "dark");
+  EXPECT_EQ(theme_of_color_scheme(2), "light");
+}
+
+TEST(HostCommands, BadArgumentsAreRefusedAndNothingIsOpened) {
+  std::vector<std::string> opened;
+  HostCommandParts parts;
+  parts.open_uri = [&opened](std::string_view uri) -> Result<void> {
+    opened.emplace_back(uri);
+    return {};
+  };
+  HostCommands commands = host_commands(std::move(parts));
+  struct Case {
+    const char* cmd;
+    const char* args;
+    const char* error;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"host:set_window_title", "{}", "`title` must be a string"},
+           {"host:set_window_theme", R"({"theme":"blue"})", "`theme` must be \"dark\" or \"light\""},
+           {"host:open_url", R"({"url":"file:///etc/passwd"})", "only http and https addresses are opened"},
+           {"host:open_url", R"({"url":7})", "`url` must be a string"},
+           {"host:reveal_file", R"({"path":"relative/file.json"})", "`path` must be an absolute path"},
+           {"host:notify", R"({"body":"x"})", "`title` must be a string"},
+           {"host:log", R"({"level":0,"message":"x"})", "`level` must be 1 to 5"},
+           {"host:log", R"({"level":3})", "`message` must be a string"},
+           {"host:restart", "{}", "restart is not available"},
+       }) {
+    auto answer = run(commands, c.cmd, Json::parse(c.args));
+    ASSERT_TRUE(answer.has_value()) << c.cmd;
+    EXPECT_EQ(*answer, std::unexpected(std::string(c.error))) << c.cmd << " " << c.args;
+  }
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(commands.handles("host:notify"));
+  EXPECT_FALSE(commands.handles("host:nothing"));
+  EXPECT_FALSE(commands.handles("get_state"));
+
+  auto ok = run(commands, "host:open_url", Json{{"url", "https://example.org/help"}});
+  EXPECT_EQ(*ok, ipc::Answer(ipc::json_null()));
+  EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/help"});
+  EXPECT_EQ(*run(commands, "host:log", Json{{"level", 4}, {"message", "from the page"}}),
+            ipc::Answer(ipc::json_null()));
+}
+
+constexpr const char* kServicesXml = R"XML(
+<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+  </interface>
+  <interface name="org.freedesktop.portal.Settings">
+    <method name="Read">
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/>
+    </method>
+  </interface>
+  <interface name="org.freedesktop.FileManager1">
+    <method name="ShowItems">
+      <arg type="as" direction="in"/><arg type="s" direction="in"/>
+    </method>
+  </interface>
+</node>)XML";
+
+// A private bus with the desktop's service names owned by this test.
+class DesktopServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gchar* argv[] = {const_cast<gchar*>("dbus-daemon"), const_cast<gchar*>("--session"), const_cast<gchar*>("--nofork"),
+                     const_cast<gchar*>("--print-address"), nullptr};
+    gint out_fd = -1;
+    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH), nullptr,
+                                  nullptr, &daemon_, nullptr, &out_fd, nullptr, nullptr))
+      GTEST_SKIP() << "no dbus-daemon";
+    char ch = 0;
+    while (::read(out_fd, &ch, 1) == 1 && ch != '\n') address_ += ch;
+    ::close(out_fd);
+    ASSERT_FALSE(address_.empty());
+    server_ = g_dbus_connection_new_for_address_sync(address_.c_str(),
+                                                     static_cast<GDBusConnectionFlags>(
+                                                         G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                     nullptr, nullptr, nullptr);
+    ASSERT_NE(server_, nullptr);
+    node_ = g_dbus_node_info_new_for_xml(kServicesXml, nullptr);
+    ASSERT_NE(node_, nullptr);
+  }
+
+  void TearDown() override {
+    if (node_ != nullptr) g_dbus_node_info_unref(node_);
+    if (server_ != nullptr) {
+      g_dbus_connection_close_sync(server_, nullptr, nullptr);
+      g_object_unref(server_);
+    }
+    if (daemon_ > 0) {
+      ::kill(daemon_, SIGTERM);
+      ::waitpid(daemon_, nullptr, 0);
+    }
+  }
+
+  // Owns `name` and serves `iface` at `path`.
+  void serve(const char* name, const char* path, const char* iface) {
+    GVariant* r = g_dbus_connection_call_sync(server_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                              "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 4U),
+                                              nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    ASSERT_NE(r, nullptr);
+    g_variant_unref(r);
+    static const GDBusInterfaceVTable vtable{
+        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* params,
+            GDBusMethodInvocation* call, gpointer data) {
+          auto* self = static_cast<DesktopServicesTest*>(data);
+          gchar* printed = g_variant_print(params, FALSE);
+          self->calls_.push_back({method, printed});
+          g_free(printed);
+          if (g_str_equal(method, "Notify")) {
+            g_dbus_method_invocation_return_value(call, g_variant_new("(u)", 7U));
+          } else if (g_str_equal(method, "Read")) {
+            g_dbus_method_invocation_return_value(call, g_variant_new("(v)", g_variant_new_variant(g_variant_new_uint32(
+                                                                                 self->color_scheme_))));
+          } else {
+            g_dbus_method_invocation_return_value(call, nullptr);
+          }
+        },
+        nullptr,
+        nullptr,
+        {}};
+    ASSERT_GT(g_dbus_connection_register_object(server_, path, g_dbus_node_info_lookup_interface(node_, iface), &vtable,
+                                                this, nullptr, nullptr),
+              0U);
+  }
+
+  HostCommands commands(std::vector<std::string>* opened = nullptr) {
+    HostCommandParts parts;
+    parts.bus_address = address_;
+    parts.emit = [this](std::string_view event, std::string_view payload) {
+      events_.emplace_back(std::string(event) + " " + std::string(payload));
+    };
+    parts.open_uri = [opened](std::string_view uri) -> Result<void> {
+      if (opened != nullptr) opened->emplace_back(uri);
+      return {};
+    };
+    return host_commands(std::move(parts));
+  }
+
+  struct Call {
+    std::string method;
+    std::string params;
+  };
+  GPid daemon_ = 0;
+  std::string address_;
+  GDBusConnection* server_ = nullptr;
+  GDBusNodeInfo* node_ = nullptr;
+  std::vector<Call> calls_;
+  std::vector<std::string> events_;
+  unsigned color_scheme_ = 1;
+};
+
+TEST_F(DesktopServicesTest, NotificationsGoToTheServerOnlyWhileOneRuns) {
+  auto host = commands();
+  EXPECT_EQ(*run(host, "host:notification_granted", Json::object()), ipc::Answer(ipc::json_bool(false)));
+  EXPECT_EQ(*run(host, "host:request_notification_permission", Json::object()),
+            ipc::Answer(ipc::json_string("denied")));
+  auto refused = run(host, "host:notify", Json{{"title", "Break"}, {"body", "Time to rest"}});
+  ASSERT_FALSE(refused->has_value());
+  EXPECT_TRUE(refused->error().starts_with("cannot show the notification: ")) << refused->error();
+
+  serve("org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications");
+  EXPECT_EQ(*run(host, "host:notification_granted", Json::object()), ipc::Answer(ipc::json_bool(true)));
+  EXPECT_EQ(*run(host, "host:request_notification_permission", Json::object()),
+            ipc::Answer(ipc::json_string("granted")));
+  EXPECT_EQ(*run(host, "host:notify", Json{{"title", "Break"}, {"body", "Time to rest"}}),
+            ipc::Answer(ipc::json_null()));
+  ASSERT_EQ(calls_.size(), 1U);
+  EXPECT_EQ(calls_[0].method, "Notify");
+  EXPECT_NE(calls_[0].params.find("'Break', 'Time to rest'"), std::string::npos) << calls_[0].params;
+}
+
+TEST_F(DesktopServicesTest, SystemThemeIsTheDesktopsColorScheme) {
+  serve("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings");
+  auto host = commands();
+  EXPECT_EQ(*run(host, "host:get_system_theme", Json::object()), ipc::Answer(ipc::json_string("dark")));
+  color_scheme_ = 2;
+  EXPECT_EQ(*run(host, "host:get_system_theme", Json::object()), ipc::Answer(ipc::json_string("light")));
+  ASSERT_EQ(calls_.size(), 2U);
+  EXPECT_EQ(calls_[0].params, "('org.freedesktop.appearance', 'color-scheme')");
+
+  // A change of the setting reaches the page as an event; other settings do not.
+  auto changed = [this](const char* group, const char* key, unsigned value) {
+    ASSERT_TRUE(g_dbus_connection_emit_signal(server_, nullptr, "/org/freedesktop/portal/desktop",
+                                              "org.freedesktop.portal.Settings", "SettingChanged",
+                                              g_variant_new("(ssv)", group, key, g_variant_new_uint32(value)),
+                                              nullptr));
+  };
+  changed("org.gnome.desktop.interface", "color-scheme", 1);
+  changed("org.freedesktop.appearance", "color-scheme", 1);
+  changed("org.freedesktop.appearance", "color-scheme", 0);
+  for (int i = 0; i < 100000 && events_.size() < 2; ++i) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_EQ(events_,
+            (std::vector<std::string>{R"(host:system-theme-changed "dark")", R"(host:system-theme-changed "light")"}));
+}
+
+TEST_F(DesktopServicesTest, RevealAsksTheFileManagerElseOpensTheFolder) {
+  std::vector<std::string> opened;
+  auto host = commands(&opened);
+  EXPECT_EQ(*run(host, "host:reveal_file", Json{{"path", "/tmp/logs/export one.zip"}}), ipc::Answer(ipc::json_null()));
+  EXPECT_EQ(opened, std::vector<std::string>{"file:///tmp/logs"});
+
+  serve("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1");
+  EXPECT_EQ(*run(host, "host:reveal_file", Json{{"path", "/tmp/logs/export one.zip"}}), ipc::Answer(ipc::json_null()));
+  ASSERT_EQ(calls_.size(), 1U);
+  EXPECT_EQ(calls_[0].params, "(['file:///tmp/logs/export%20one.zip'], '')");
+  EXPECT_EQ(opened.size(), 1U);
+}
+
+}  // namespace
+}  // namespace tessmar::windows
