@@ -83,11 +83,14 @@ fuzz: asan-configure
 fuzz-smoke:
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=5
 
+# C++ with clang-format; the page with prettier, and eslint over it.
 format: setup
 	@$(FORMAT_FILES) | xargs -r $(CLANG_FORMAT) -i
+	@bash scripts/web.sh format
 
 format-check: setup
 	@$(FORMAT_FILES) | xargs -r $(CLANG_FORMAT) --dry-run --Werror
+	@bash scripts/web.sh lint
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan

@@ -3,6 +3,8 @@
 #   web.sh build     install the locked packages when needed, then build web/dist
 #   web.sh unit      run the Vitest unit tests
 #   web.sh browser   run the browser tests in Debian's chromium against web/dist
+#   web.sh lint      check the page with eslint and its formatting with prettier
+#   web.sh format    format the page with prettier
 set -euo pipefail
 cd "$(dirname "$0")/../web"
 
@@ -27,8 +29,17 @@ case "${1:-}" in
     [ -f dist/index.html ] || npm run --silent build
     node --test --test-concurrency=1 browser-tests/
     ;;
+  lint)
+    deps
+    npx eslint --max-warnings 0 .
+    npx prettier --check --log-level warn .
+    ;;
+  format)
+    deps
+    npx prettier --write --log-level warn .
+    ;;
   *)
-    echo "usage: $0 build|unit|browser" >&2
+    echo "usage: $0 build|unit|browser|lint|format" >&2
     exit 2
     ;;
 esac

@@ -11,6 +11,7 @@
 // payload), state(), config(), answer(cmd, reply) to override an answer,
 // refuse(edit, error, after) to make a settings edit fail after `after`
 // successes, and setIcon(name, dataUrl) for the icons "get_app_icons" answers.
+// eslint-disable-next-line no-unused-vars -- the harness sends this function's text to the page
 function installFakeBridge(fixtures, scenario) {
   const clone = (v) => (v === undefined ? undefined : JSON.parse(JSON.stringify(v)));
   const fixtureReply = (cmd) => {
@@ -27,7 +28,8 @@ function installFakeBridge(fixtures, scenario) {
   const overrides = {};
   const calls = [];
   // Icons of the fixture's running applications: one orange pixel each.
-  const PIXEL = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+  const PIXEL =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
   const icons = {};
   for (const app of valueOf("list_running_apps") || []) icons[app.name] = PIXEL;
 
@@ -111,7 +113,12 @@ function installFakeBridge(fixtures, scenario) {
     switch (name) {
       case "create_rule": {
         created += 1;
-        const rule = { id: `rule-${created}`, process_name: data.process_name.trim(), rule_type: data.rule_type, enabled: true };
+        const rule = {
+          id: `rule-${created}`,
+          process_name: data.process_name.trim(),
+          rule_type: data.rule_type,
+          enabled: true,
+        };
         config = { ...config, rules: [...rules, rule] };
         return { rule };
       }
@@ -149,7 +156,10 @@ function installFakeBridge(fixtures, scenario) {
         const hotkeys = config.hotkeys || [];
         if (sent.enabled && sent.accelerator.trim() !== "") {
           const other = hotkeys.find(
-            (b) => b.enabled && actionName(b.action) !== actionName(sent.action) && sameAccelerator(b.accelerator, sent.accelerator),
+            (b) =>
+              b.enabled &&
+              actionName(b.action) !== actionName(sent.action) &&
+              sameAccelerator(b.accelerator, sent.accelerator),
           );
           if (other) return { fail: `accelerator conflicts with another binding: ${actionName(other.action)}` };
         }

@@ -7,7 +7,10 @@ import { resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { WEB_ROOT, launchChromium, shotPath, until } from "./harness.mjs";
 
-const TEMPLATE = readFileSync(resolve(WEB_ROOT, "..", "plugins", "kitemetrics", "feedback_page", "feedback.html"), "utf8");
+const TEMPLATE = readFileSync(
+  resolve(WEB_ROOT, "..", "plugins", "kitemetrics", "feedback_page", "feedback.html"),
+  "utf8",
+);
 const PAGE_URL = "http://feedback.test/?locale=en&theme=light";
 
 const ENGLISH = {
@@ -58,7 +61,8 @@ function installFakeHost() {
         postMessage(text) {
           const msg = JSON.parse(text);
           calls.push(msg);
-          const reply = msg.cmd === "plugin:kitemetrics|submit_feedback" ? window.__fake.submitReply : { ok: true, value: null };
+          const reply =
+            msg.cmd === "plugin:kitemetrics|submit_feedback" ? window.__fake.submitReply : { ok: true, value: null };
           return new Promise((ok) => setTimeout(() => ok(JSON.stringify(reply)), 0));
         },
       },
@@ -99,7 +103,11 @@ const png = (name, bytes = 64) => ({
   buffer: Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), Buffer.alloc(bytes)]),
 });
 const callsOf = (page, cmd) => page.evaluate((c) => window.__fake.calls.filter((m) => m.cmd === c), cmd);
-const message = (page) => page.evaluate(() => ({ text: document.getElementById("message").textContent, kind: document.getElementById("message").className }));
+const message = (page) =>
+  page.evaluate(() => ({
+    text: document.getElementById("message").textContent,
+    kind: document.getElementById("message").className,
+  }));
 
 async function fillValid(page, content = "The overlay flickers") {
   await page.check('input[name="type"][value="bug"]');
@@ -113,18 +121,24 @@ test("fill, attach two images, send, and the window closes", async () => {
     assert.equal(await page.textContent("#title"), "Send Feedback");
     await page.check('input[name="type"][value="suggestion"]');
     await page.click('.star[value="4"]');
-    await page.click('.star[value="3"]');  // changed, not cleared
+    await page.click('.star[value="3"]'); // changed, not cleared
     assert.equal(await page.locator(".star.filled").count(), 3);
     await page.fill("#contact", "  me@example.org  ");
     await page.fill("#content", "  More presets, please  ");
-    await page.setInputFiles("#files", [png("first.png"), { name: "second.gif", mimeType: "image/gif", buffer: Buffer.from("GIF89a....") }]);
+    await page.setInputFiles("#files", [
+      png("first.png"),
+      { name: "second.gif", mimeType: "image/gif", buffer: Buffer.from("GIF89a....") },
+    ]);
     assert.equal(await page.locator("#preview .thumb").count(), 2);
     assert.equal(await page.textContent("#file-status"), "2 files");
     assert.equal(await page.getAttribute("#preview .thumb .remove", "title"), "Remove image");
     await page.screenshot({ path: shotPath("feedback-filled") });
 
     await page.click("#submit");
-    await until(page, () => document.getElementById("message").textContent === "Thank you! Your feedback has been submitted.");
+    await until(
+      page,
+      () => document.getElementById("message").textContent === "Thank you! Your feedback has been submitted.",
+    );
     assert.equal((await message(page)).kind, "message success");
     assert.equal(await page.isDisabled("#submit"), true);
     const [sent] = await callsOf(page, "plugin:kitemetrics|submit_feedback");
@@ -134,7 +148,11 @@ test("fill, attach two images, send, and the window closes", async () => {
     assert.equal(payload.contact, "me@example.org");
     assert.equal(payload.rating, 3);
     assert.deepEqual(
-      payload.images.map((i) => [i.name, i.contentType, Buffer.from(i.data, "base64").subarray(0, 6).toString("latin1")]),
+      payload.images.map((i) => [
+        i.name,
+        i.contentType,
+        Buffer.from(i.data, "base64").subarray(0, 6).toString("latin1"),
+      ]),
       [
         ["first.png", "image/png", "\x89PNG\r\n"],
         ["second.gif", "image/gif", "GIF89a"],
@@ -187,7 +205,9 @@ describe("file names and server texts are shown as text", () => {
   test("control characters are taken out of shown names", async () => {
     const { page, close } = await open();
     try {
-      await page.setInputFiles("#files", [{ name: "re\u0007port\u202e.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF") }]);
+      await page.setInputFiles("#files", [
+        { name: "re\u0007port\u202e.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF") },
+      ]);
       assert.equal((await message(page)).text, "Skipped non-image files: report.pdf");
     } finally {
       await close();
@@ -198,12 +218,18 @@ describe("file names and server texts are shown as text", () => {
     const { page, close } = await open();
     try {
       await page.evaluate(() => {
-        window.__fake.submitReply = { ok: false, error: "Feedback submission failed (500 Internal Server Error): <b>oops</b>" };
+        window.__fake.submitReply = {
+          ok: false,
+          error: "Feedback submission failed (500 Internal Server Error): <b>oops</b>",
+        };
       });
       await fillValid(page);
       await page.click("#submit");
       await until(page, () => document.getElementById("message").className === "message error");
-      assert.equal((await message(page)).text, "Failed to submit: Feedback submission failed (500 Internal Server Error): <b>oops</b>");
+      assert.equal(
+        (await message(page)).text,
+        "Failed to submit: Feedback submission failed (500 Internal Server Error): <b>oops</b>",
+      );
       assert.equal(await page.locator("#message b").count(), 0);
       assert.equal(await page.isDisabled("#submit"), false);
       assert.equal(await page.evaluate(() => window.__fake.closed), 0);
@@ -303,7 +329,7 @@ test("dark theme and the page's own texts", async () => {
     assert.equal(await page.getAttribute("body", "class"), "dark");
     assert.equal(await page.title(), "发送反馈");
     const labels = await page.$$eval(".type-option span", (spans) => spans.map((s) => s.textContent));
-    assert.deepEqual(labels, ["Bug", "建议", "complaint", "other"]);  // a missing label shows the value
+    assert.deepEqual(labels, ["Bug", "建议", "complaint", "other"]); // a missing label shows the value
     const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
     assert.equal(bg, "rgb(28, 28, 30)");
     await page.screenshot({ path: shotPath("feedback-dark") });

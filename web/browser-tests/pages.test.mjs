@@ -21,7 +21,9 @@ const openPage = async (page, id) => {
 };
 const pick = async (page, selectTestId, optionText) => {
   await page.click(`[data-testid="${selectTestId}"] .ant-select-content, [data-testid="${selectTestId}"]`);
-  await page.click(`.ant-select-dropdown:visible .ant-select-item-option[title="${optionText}"], .ant-select-dropdown:visible .ant-select-item-option >> text="${optionText}"`);
+  await page.click(
+    `.ant-select-dropdown:visible .ant-select-item-option[title="${optionText}"], .ant-select-dropdown:visible .ant-select-item-option >> text="${optionText}"`,
+  );
 };
 
 test("changing the language switches the page, the title and the stored setting", async () => {
@@ -29,7 +31,11 @@ test("changing the language switches the page, the title and the stored setting"
   try {
     await openPage(page, "general");
     await pick(page, "language-select", "Deutsch");
-    await until(page, () => document.querySelector(".tm-page-title")?.textContent === "Allgemein" || document.documentElement.lang === "de");
+    await until(
+      page,
+      () =>
+        document.querySelector(".tm-page-title")?.textContent === "Allgemein" || document.documentElement.lang === "de",
+    );
     await pick(page, "language-select", "简体中文");
     await until(page, () => document.title === "汀朔设置");
     const title = await page.textContent(".tm-page-title");
@@ -78,7 +84,8 @@ test("dragging the intensity slider spaces the live values, then sends the final
     assert.ok(sent.length >= live + 1, "the release sends once more");
     const times = await page.evaluate(() => window.__intensityTimes);
     // Every send but the release keeps the spacing.
-    for (let i = 1; i < sent.length - 1; i++) assert.ok(times[i] - times[i - 1] >= 80, `live sends ${i - 1} and ${i} are spaced`);
+    for (let i = 1; i < sent.length - 1; i++)
+      assert.ok(times[i] - times[i - 1] >= 80, `live sends ${i - 1} and ${i} are spaced`);
     const final = sent.at(-1);
     assert.ok(final >= 65 && final <= 75, `final ${final}`);
     const profile = (await opsSent(page)).find((op) => op.update_profile).update_profile.profile;
@@ -105,11 +112,14 @@ test("profiles: create, rename, duplicate, reorder and delete send their edits",
     await page.waitForSelector('.ant-form-item-explain-error >> text="Name is required"');
     await page.fill('[data-testid="drawer-name"]', "  Night reading  ");
     await page.click('[data-testid="drawer-save"]');
-    await until(page, () => [...document.querySelectorAll('[data-testid="profile-name"]')].some((e) => e.textContent === "Night reading"));
+    await until(page, () =>
+      [...document.querySelectorAll('[data-testid="profile-name"]')].some((e) => e.textContent === "Night reading"),
+    );
     const renamed = (await opsSent(page)).find((op) => op.update_profile).update_profile.profile;
     assert.equal(renamed.name, "Night reading");
 
-    const row = (name) => page.locator(".tm-row", { has: page.locator(`[data-testid="profile-name"]:text-is("${name}")`) });
+    const row = (name) =>
+      page.locator(".tm-row", { has: page.locator(`[data-testid="profile-name"]:text-is("${name}")`) });
     await row("Night reading").locator('button[aria-label="Duplicate"]').click();
     await until(page, () => document.querySelectorAll('[data-testid="profile-name"]').length === 3);
     await row("Night reading").locator('button[aria-label="Move up"]').click();
@@ -117,11 +127,17 @@ test("profiles: create, rename, duplicate, reorder and delete send their edits",
     // The active profile cannot be deleted; another one can, after confirmation.
     assert.equal(await row("Standard").locator('button[aria-label="Delete"]').isDisabled(), true);
     await row("Night reading").locator('button[aria-label="Delete"]').click();
-    await page.click('.ant-popconfirm:visible .ant-btn-dangerous');
+    await page.click(".ant-popconfirm:visible .ant-btn-dangerous");
     await until(page, () => document.querySelectorAll('[data-testid="profile-name"]').length === 2);
 
     const names = (await opsSent(page)).map((op) => Object.keys(op)[0]);
-    assert.deepEqual(names, ["create_profile", "update_profile", "duplicate_profile", "move_profile", "delete_profile"]);
+    assert.deepEqual(names, [
+      "create_profile",
+      "update_profile",
+      "duplicate_profile",
+      "move_profile",
+      "delete_profile",
+    ]);
     const sent = await opsSent(page);
     assert.equal(sent[3].move_profile.direction, -1);
     assert.equal(sent[4].delete_profile.id, sent[3].move_profile.id);
@@ -139,7 +155,10 @@ test("an import failing with each code shows its translated message", async () =
     const cases = [
       ["IMPORT_SCHEMA_MISMATCH|2|1", "Incompatible schema version: the file is v2, this app expects v1."],
       ["IMPORT_WRONG_APP|other", "Not a tessmar config file (app: other)."],
-      ["IMPORT_READ_FAILED|No such file or directory (os error 2)", "Cannot read the file: No such file or directory (os error 2)"],
+      [
+        "IMPORT_READ_FAILED|No such file or directory (os error 2)",
+        "Cannot read the file: No such file or directory (os error 2)",
+      ],
       ["IMPORT_INVALID_JSON|expected value", "Not a valid JSON file: expected value"],
       ["IMPORT_INVALID|missing field `profiles`", "Invalid config structure: missing field `profiles`"],
       ["IMPORT_HOTKEY_CONFLICT|Ctrl+Alt+D", 'Hotkey conflict: "Ctrl+Alt+D" is bound to two actions.'],
@@ -149,7 +168,7 @@ test("an import failing with each code shows its translated message", async () =
     for (const [code, shown] of cases) {
       await page.evaluate((error) => window.__fake.answer("import_config_command", { ok: false, error }), code);
       await page.click('[data-testid="config-import"]');
-      await page.click('.ant-modal-confirm-confirm:visible .ant-btn-primary');
+      await page.click(".ant-modal-confirm-confirm:visible .ant-btn-primary");
       const dialog = page.locator(".ant-modal-confirm-error:visible");
       await dialog.waitFor();
       assert.equal(await dialog.locator(".ant-modal-confirm-title").textContent(), "Import failed");
@@ -172,10 +191,18 @@ test("a display override round trip", async () => {
     const id = await card.getAttribute("data-display");
     const override = card.locator('[data-testid="override-switch"]');
     await override.click();
-    await until(page, (d) => window.__fake.config().displays.some((c) => c.display_id === d && c.intensity_override === 50), id);
+    await until(
+      page,
+      (d) => window.__fake.config().displays.some((c) => c.display_id === d && c.intensity_override === 50),
+      id,
+    );
     await card.locator(".ant-slider").waitFor();
     await override.click();
-    await until(page, (d) => window.__fake.config().displays.some((c) => c.display_id === d && c.intensity_override === null), id);
+    await until(
+      page,
+      (d) => window.__fake.config().displays.some((c) => c.display_id === d && c.intensity_override === null),
+      id,
+    );
     const sent = (await opsSent(page)).map((op) => op.update_display.config);
     assert.deepEqual(sent, [
       { display_id: id, enabled: true, intensity_override: 50, mode_override: null, profile_id: null },

@@ -39,7 +39,9 @@ test("rules: adding from the picker shows the application's icon; the picker sta
     await picker.locator('[data-app="Firefox"] button').click();
     await toast(page, "Added");
     await page.locator('.tm-row[data-name="Firefox"] img[data-testid="app-icon"]').waitFor();
-    assert.deepEqual((await opsSent(page))[0], { create_rule: { process_name: "Firefox", rule_type: "PauseWhenFrontmost" } });
+    assert.deepEqual((await opsSent(page))[0], {
+      create_rule: { process_name: "Firefox", rule_type: "PauseWhenFrontmost" },
+    });
 
     // A name of blanks is refused before anything is sent.
     await picker.locator('[data-testid="picker-manual"]').fill("   ");
@@ -56,7 +58,9 @@ test("rules: adding from the picker shows the application's icon; the picker sta
       return [style.width, style.height, style.fontSize];
     });
     assert.deepEqual(avatar, ["16px", "16px", "10px"]);
-    const pickerIcon = await picker.locator('[data-app="Firefox"] img').evaluate((e) => [e.width, e.height, e.draggable]);
+    const pickerIcon = await picker
+      .locator('[data-app="Firefox"] img')
+      .evaluate((e) => [e.width, e.height, e.draggable]);
     assert.deepEqual(pickerIcon, [20, 20, false]);
     assert.equal(await picker.locator('[data-testid="picker-manual"]').inputValue(), "");
     assert.equal(await picker.isVisible(), true);
@@ -111,7 +115,7 @@ test("rules: a batch delete after a search deletes the hidden selected rules too
     await row("rule-d").locator('[data-testid="rule-enabled"]').click();
     await until(page, () => window.__fake.config().rules[0]?.enabled === false);
     await row("rule-d").click({ button: "right" });
-    await page.click('.ant-dropdown:visible .ant-dropdown-menu-item-danger');
+    await page.click(".ant-dropdown:visible .ant-dropdown-menu-item-danger");
     await page.waitForSelector('[data-testid="rules-empty"]');
     const tail = (await opsSent(page)).slice(-3);
     assert.deepEqual(tail, [
@@ -130,7 +134,9 @@ test("hotkeys: recording Control+Alt+T saves it; keys without a modifier are ref
   try {
     await openPage(page, "hotkeys");
     const row = (action) => page.locator(`.tm-row[data-hotkey="${action}"]`);
-    await row("TempReveal").locator('[data-testid="hotkey-managed"]:text-is("Managed by the General page modifier: Ctrl+Alt")').waitFor();
+    await row("TempReveal")
+      .locator('[data-testid="hotkey-managed"]:text-is("Managed by the General page modifier: Ctrl+Alt")')
+      .waitFor();
     assert.equal(await row("TempReveal").locator('[data-testid="hotkey-record"]').count(), 0);
     assert.equal(await row("IntensityUp").locator('[data-testid="hotkey-accelerator"]').textContent(), "Not set");
 
@@ -145,11 +151,22 @@ test("hotkeys: recording Control+Alt+T saves it; keys without a modifier are ref
     assert.equal((await record.textContent()).trim(), "Press shortcut…");
 
     await page.keyboard.press("Control+Alt+t");
-    await until(page, () => document.querySelector('.tm-row[data-hotkey="IntensityUp"] [data-testid="hotkey-record"]')?.textContent.trim() === "Record");
+    await until(
+      page,
+      () =>
+        document
+          .querySelector('.tm-row[data-hotkey="IntensityUp"] [data-testid="hotkey-record"]')
+          ?.textContent.trim() === "Record",
+    );
     assert.deepEqual(await opsSent(page), [
       { update_hotkey: { binding: { action: "IntensityUp", accelerator: "Control+Alt+T", enabled: true } } },
     ]);
-    await until(page, () => document.querySelector('.tm-row[data-hotkey="IntensityUp"] [data-testid="hotkey-accelerator"]')?.textContent === "Control+Alt+T");
+    await until(
+      page,
+      () =>
+        document.querySelector('.tm-row[data-hotkey="IntensityUp"] [data-testid="hotkey-accelerator"]')?.textContent ===
+        "Control+Alt+T",
+    );
 
     // Escape stops recording and saves nothing; so does clicking elsewhere.
     await record.click();
@@ -184,15 +201,26 @@ test("hotkeys: a conflicting save keeps recording until another combination is s
     await until(page, () => !document.querySelector('.tm-row[data-hotkey="IntensityDown"] .ant-btn-loading'));
     assert.equal((await record.textContent()).trim(), "Press shortcut…");
     await page.keyboard.press("Control+Alt+d");
-    await until(page, () => document.querySelector('.tm-row[data-hotkey="IntensityDown"] [data-testid="hotkey-record"]')?.textContent.trim() === "Record");
+    await until(
+      page,
+      () =>
+        document
+          .querySelector('.tm-row[data-hotkey="IntensityDown"] [data-testid="hotkey-record"]')
+          ?.textContent.trim() === "Record",
+    );
     const bindings = (await opsSent(page)).map((op) => op.update_hotkey.binding.accelerator);
     assert.deepEqual(bindings, ["Control+Alt+Super+H", "Control+Alt+D"]);
 
     await page.click('[data-testid="hotkeys-reset"]');
-    await page.click('.ant-popconfirm:visible .ant-btn-primary');
+    await page.click(".ant-popconfirm:visible .ant-btn-primary");
     await toast(page, "Reset to defaults");
     assert.deepEqual((await opsSent(page)).at(-1), { reset_hotkeys: null });
-    await until(page, () => document.querySelector('.tm-row[data-hotkey="IntensityDown"] [data-testid="hotkey-accelerator"]')?.textContent === "Not set");
+    await until(
+      page,
+      () =>
+        document.querySelector('.tm-row[data-hotkey="IntensityDown"] [data-testid="hotkey-accelerator"]')
+          ?.textContent === "Not set",
+    );
     assert.deepEqual(errors, []);
   } finally {
     await close();
@@ -203,7 +231,11 @@ test("automation: a time trigger from the custom form, then a rest plan, whole a
   const { page, close, errors } = await browser.open();
   try {
     await openPage(page, "automation");
-    await page.locator('[data-trigger="preset-dark-dim"] [data-testid="trigger-summary"]:text-is("When system switches to Dark → set intensity to 35%")').waitFor();
+    await page
+      .locator(
+        '[data-trigger="preset-dark-dim"] [data-testid="trigger-summary"]:text-is("When system switches to Dark → set intensity to 35%")',
+      )
+      .waitFor();
 
     await page.click('[data-testid="automation-new"]');
     await page.click('.ant-drawer [data-testid="template-custom"]');
@@ -222,7 +254,10 @@ test("automation: a time trigger from the custom form, then a rest plan, whole a
     await page.click('.ant-drawer [data-testid="trigger-action"] >> text="Set the intensity"');
     await page.click('[data-testid="drawer-save"]');
     await toast(page, "Saved");
-    await page.locator(".ant-drawer-open").waitFor({ state: "detached" }).catch(() => {});
+    await page
+      .locator(".ant-drawer-open")
+      .waitFor({ state: "detached" })
+      .catch(() => {});
     assert.deepEqual((await opsSent(page))[0], {
       create_trigger: {
         trigger: {
@@ -234,7 +269,9 @@ test("automation: a time trigger from the custom form, then a rest plan, whole a
         },
       },
     });
-    await page.locator('[data-testid="trigger-summary"]:text-is("Every day at 12:30 → set intensity to 40%")').waitFor();
+    await page
+      .locator('[data-testid="trigger-summary"]:text-is("Every day at 12:30 → set intensity to 40%")')
+      .waitFor();
 
     // The rest plan named Focus.
     await page.click('[data-testid="automation-new"]');
@@ -246,7 +283,13 @@ test("automation: a time trigger from the custom form, then a rest plan, whole a
     await toast(page, "Rest plan created: 2 triggers added");
     const plan = (await opsSent(page)).slice(1).map((op) => op.create_trigger.trigger);
     assert.deepEqual(plan, [
-      { id: "", name: "Focus · Remind", enabled: true, trigger: { Interval: { every_min: 20 } }, action: "RemindBreak" },
+      {
+        id: "",
+        name: "Focus · Remind",
+        enabled: true,
+        trigger: { Interval: { every_min: 20 } },
+        action: "RemindBreak",
+      },
       {
         id: "",
         name: "Focus · Force rest",
@@ -304,7 +347,9 @@ test("automation: editing a preset keeps its stored name; restoring presets twic
     await row("preset-dark-dim").waitFor();
     await page.click('[data-testid="automation-restore"]');
     await page.click(".ant-popconfirm:visible .ant-btn-primary");
-    await page.locator(".ant-message-notice .ant-message-info", { hasText: "All presets are already in place" }).waitFor();
+    await page
+      .locator(".ant-message-notice .ant-message-info", { hasText: "All presets are already in place" })
+      .waitFor();
     assert.equal(await page.locator(".ant-message-notice .ant-message-error").count(), 0);
     const seeds = (await opsSent(page)).filter((op) => "seed_preset_triggers" in op);
     assert.deepEqual(seeds, [{ seed_preset_triggers: null }, { seed_preset_triggers: null }]);

@@ -25,14 +25,20 @@ describe("start-up window decision", () => {
     },
     {
       name: "shown with the onboarding when access is missing, even in the background",
-      scenario: { get_config: "get_config_start_minimized", get_accessibility_status: "get_accessibility_status_denied" },
+      scenario: {
+        get_config: "get_config_start_minimized",
+        get_accessibility_status: "get_accessibility_status_denied",
+      },
       storage: {},
       shown: true,
       wizard: true,
     },
     {
       name: "hidden when access is missing but the onboarding was skipped",
-      scenario: { get_config: "get_config_start_minimized", get_accessibility_status: "get_accessibility_status_denied" },
+      scenario: {
+        get_config: "get_config_start_minimized",
+        get_accessibility_status: "get_accessibility_status_denied",
+      },
       storage: { "tessmar.axOnboardingSkipped": "1" },
       shown: false,
     },
@@ -61,7 +67,10 @@ test("status follows engine events and the switch", async () => {
   try {
     await until(page, () => document.querySelector('[data-testid="status-label"]')?.textContent === "Dimming");
     await page.evaluate(() => window.__fake.setState({ ...window.__fake.state(), pause_reason: "NoFocusPaused" }));
-    await until(page, () => document.querySelector('[data-testid="status-label"]')?.textContent === "Paused · no focus");
+    await until(
+      page,
+      () => document.querySelector('[data-testid="status-label"]')?.textContent === "Paused · no focus",
+    );
     assert.equal(await page.getAttribute(".tm-status-dot", "data-status"), "paused");
 
     await page.evaluate(() => window.__fake.setState({ ...window.__fake.state(), pause_reason: null }));

@@ -21,7 +21,8 @@ installDispatcher();
 // Native log records shown in the browser console, never mirrored back.
 listen(HOST_EVENTS.logRecord, (payload) => {
   const { level, message } = (payload ?? {}) as { level?: number; message?: string };
-  const write = (level ?? 3) >= 5 ? originalConsole.error : (level ?? 3) === 4 ? originalConsole.warn : originalConsole.info;
+  const write =
+    (level ?? 3) >= 5 ? originalConsole.error : (level ?? 3) === 4 ? originalConsole.warn : originalConsole.info;
   write(String(message ?? ""));
 });
 

@@ -27,7 +27,11 @@ export const skipForceBreak = () => invoke<null>("skip_force_break");
 export const applyConfigOp = (op: ConfigOp) => invoke<OpOutcome>("apply_config_op", { op });
 export const listRunningApps = () => invoke<RunningApp[]>("list_running_apps");
 export const getAppIcons = (names: string[]) =>
-  invoke<Record<string, string | null>>("get_app_icons", { names }, { schema: iconMapSchema, timeout: ICONS_TIMEOUT_MS });
+  invoke<Record<string, string | null>>(
+    "get_app_icons",
+    { names },
+    { schema: iconMapSchema, timeout: ICONS_TIMEOUT_MS },
+  );
 export const getBuiltinExempts = () => invoke<string[]>("get_builtin_exempts");
 export const systemAppearanceChanged = (dark: boolean) => invoke<null>("system_appearance_changed", { dark });
 export const getAccessibilityStatus = () => invoke<boolean>("get_accessibility_status");

@@ -51,7 +51,10 @@ describe("whole-record edits copy the record and replace only the named fields",
     ],
     [
       "profile (missing fields filled in)",
-      updateProfile("night", { intensity: 55 })({ ...config, profiles: [{ ...profile("night"), animation: undefined as never, focus_limit: undefined }] }),
+      updateProfile("night", { intensity: 55 })({
+        ...config,
+        profiles: [{ ...profile("night"), animation: undefined as never, focus_limit: undefined }],
+      }),
       { update_profile: { profile: { ...profile("night"), intensity: 55 } } },
     ],
     [
@@ -64,12 +67,24 @@ describe("whole-record edits copy the record and replace only the named fields",
       updateDisplay("2", { profile_id: "night" })(config),
       { update_display: { config: { ...defaultDisplayConfig("2"), profile_id: "night" } } },
     ],
-    ["rule", updateRule("r1", { rule_type: "PauseWhenFrontmost" })(config), { update_rule: { rule: { ...config.rules[0], rule_type: "PauseWhenFrontmost" } } }],
-    ["trigger", updateTrigger("t1", { enabled: false })(config), { update_trigger: { trigger: { ...config.triggers![0], enabled: false } } }],
+    [
+      "rule",
+      updateRule("r1", { rule_type: "PauseWhenFrontmost" })(config),
+      { update_rule: { rule: { ...config.rules[0], rule_type: "PauseWhenFrontmost" } } },
+    ],
+    [
+      "trigger",
+      updateTrigger("t1", { enabled: false })(config),
+      { update_trigger: { trigger: { ...config.triggers![0], enabled: false } } },
+    ],
     [
       "hotkey of an action with data",
       updateHotkey({ ActivateProfile: "night" }, { enabled: false })(config),
-      { update_hotkey: { binding: { action: { ActivateProfile: "night" }, accelerator: "Control+Alt+N", enabled: false } } },
+      {
+        update_hotkey: {
+          binding: { action: { ActivateProfile: "night" }, accelerator: "Control+Alt+N", enabled: false },
+        },
+      },
     ],
     [
       "hotkey without a binding yet",
@@ -83,7 +98,9 @@ describe("whole-record edits copy the record and replace only the named fields",
   it("edits without data are sent as their name with null", () => {
     expect(ops.resetHotkeys()).toEqual({ reset_hotkeys: null });
     expect(ops.seedPresetTriggers()).toEqual({ seed_preset_triggers: null });
-    expect(ops.createTrigger(config.triggers![0])).toEqual({ create_trigger: { trigger: { ...config.triggers![0], id: "" } } });
+    expect(ops.createTrigger(config.triggers![0])).toEqual({
+      create_trigger: { trigger: { ...config.triggers![0], id: "" } },
+    });
     expect(ops.duplicateProfile("night")).toEqual({ duplicate_profile: { id: "night", name: null } });
   });
 });

@@ -132,7 +132,10 @@ export function sameAction(a: HotkeyBinding["action"], b: HotkeyBinding["action"
 }
 
 /** `update_hotkey` of the binding for `action` with the given fields replaced. */
-export function updateHotkey(action: HotkeyBinding["action"], patch: Partial<Omit<HotkeyBinding, "action">>): OpBuilder {
+export function updateHotkey(
+  action: HotkeyBinding["action"],
+  patch: Partial<Omit<HotkeyBinding, "action">>,
+): OpBuilder {
   return (config) => {
     const current = config.hotkeys.find((h) => sameAction(h.action, action)) ?? {
       action,

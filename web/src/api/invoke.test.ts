@@ -17,8 +17,7 @@ function installHost() {
     webkit: {
       messageHandlers: {
         tessmar: {
-          postMessage: (text: string) =>
-            new Promise((resolve) => pending.push({ message: JSON.parse(text), resolve })),
+          postMessage: (text: string) => new Promise((resolve) => pending.push({ message: JSON.parse(text), resolve })),
         },
       },
     },
@@ -143,8 +142,18 @@ describe("schemas", () => {
   it.each<[string, z.ZodType, unknown, string | null]>([
     ["icons: texts and nulls pass", iconMapSchema, { Code: "data:image/png;base64,AA==", Mail: null }, null],
     ["icons: a number fails naming its key", iconMapSchema, { Code: "x", Mail: 5 }, "Mail: "],
-    ["import summary: five numbers pass", importSummarySchema, { profiles: 1, rules: 2, displays: 0, hotkeys: 2, triggers: 5 }, null],
-    ["import summary: a missing count fails", importSummarySchema, { profiles: 1, rules: 2, displays: 0, hotkeys: 2 }, "triggers: "],
+    [
+      "import summary: five numbers pass",
+      importSummarySchema,
+      { profiles: 1, rules: 2, displays: 0, hotkeys: 2, triggers: 5 },
+      null,
+    ],
+    [
+      "import summary: a missing count fails",
+      importSummarySchema,
+      { profiles: 1, rules: 2, displays: 0, hotkeys: 2 },
+      "triggers: ",
+    ],
     ["boolean: a text fails at the root", z.boolean(), "true", "root: "],
   ])("%s", async (_name, schema, value, messageStart) => {
     const p = outcome(invoke("x", {}, { schema }));
@@ -164,7 +173,10 @@ describe("schemas", () => {
   it("the import summary drops other fields", async () => {
     const p = invoke("import_config_command", {}, { schema: importSummarySchema });
     await settle();
-    pending[0].resolve({ ok: true, value: { profiles: 1, rules: 0, displays: 0, hotkeys: 0, triggers: 0, extra: true } });
+    pending[0].resolve({
+      ok: true,
+      value: { profiles: 1, rules: 0, displays: 0, hotkeys: 0, triggers: 0, extra: true },
+    });
     expect(await p).toEqual({ profiles: 1, rules: 0, displays: 0, hotkeys: 0, triggers: 0 });
   });
 });

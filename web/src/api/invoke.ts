@@ -2,11 +2,7 @@ import type { ZodType } from "zod";
 import { call } from "../bridge";
 import i18n from "../i18n";
 
-export type InvokeErrorCode =
-  | "request-cancelled"
-  | "request-timeout"
-  | "validation-error"
-  | "invoke-error";
+export type InvokeErrorCode = "request-cancelled" | "request-timeout" | "validation-error" | "invoke-error";
 
 /** The one error type of native command calls. */
 export class InvokeError extends Error {

@@ -10,7 +10,10 @@ describe("native error codes", () => {
     ["IMPORT_SCHEMA_MISMATCH|2|1", "Incompatible schema version: the file is v2, this app expects v1."],
     ["IMPORT_SCHEMA_MISMATCH|missing|1", "Incompatible schema version: the file is vmissing, this app expects v1."],
     ["IMPORT_WRONG_APP|other", "Not a tessmar config file (app: other)."],
-    ["IMPORT_READ_FAILED|No such file or directory (os error 2)", "Cannot read the file: No such file or directory (os error 2)"],
+    [
+      "IMPORT_READ_FAILED|No such file or directory (os error 2)",
+      "Cannot read the file: No such file or directory (os error 2)",
+    ],
     ["IMPORT_INVALID_JSON|expected value at line 1", "Not a valid JSON file: expected value at line 1"],
     ["IMPORT_INVALID|profiles: a|b", "Invalid config structure: profiles: a|b"],
     ["IMPORT_HOTKEY_CONFLICT|Control+Alt+H", 'Hotkey conflict: "Control+Alt+H" is bound to two actions.'],
@@ -23,7 +26,10 @@ describe("native error codes", () => {
   });
 
   it("keeps a detail that holds '|' whole", () => {
-    expect(mapNativeError("IMPORT_READ_FAILED|a|b|c")).toEqual({ key: "configIo.error.readFailed", values: { detail: "a|b|c" } });
+    expect(mapNativeError("IMPORT_READ_FAILED|a|b|c")).toEqual({
+      key: "configIo.error.readFailed",
+      values: { detail: "a|b|c" },
+    });
   });
 
   it("reads other errors by their text form", () => {

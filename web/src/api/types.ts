@@ -39,12 +39,7 @@ export interface DisplayConfig {
   profile_id: string | null;
 }
 
-export type HotkeyAction =
-  | "Toggle"
-  | "IntensityUp"
-  | "IntensityDown"
-  | "TempReveal"
-  | { ActivateProfile: string };
+export type HotkeyAction = "Toggle" | "IntensityUp" | "IntensityDown" | "TempReveal" | { ActivateProfile: string };
 
 export interface HotkeyBinding {
   action: HotkeyAction;
@@ -66,9 +61,7 @@ export interface GeneralConfig {
 }
 
 export type TriggerSource =
-  | { TimeOfDay: { time: string } }
-  | { Interval: { every_min: number } }
-  | { Appearance: { dark: boolean } };
+  { TimeOfDay: { time: string } } | { Interval: { every_min: number } } | { Appearance: { dark: boolean } };
 
 export type TriggerAction =
   | { SetEnabled: { enabled: boolean } }

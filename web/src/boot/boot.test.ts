@@ -81,7 +81,13 @@ describe("event dispatcher", () => {
     listen("config-changed", () => {
       throw new Error("listener failed");
     });
-    const win = { __tessmarQueue: [["config-changed", 1], ["other", 2], ["config-changed", 3]] } as unknown as Window;
+    const win = {
+      __tessmarQueue: [
+        ["config-changed", 1],
+        ["other", 2],
+        ["config-changed", 3],
+      ],
+    } as unknown as Window;
     const quiet = console.error;
     console.error = () => {};
     try {

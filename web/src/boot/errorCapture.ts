@@ -39,7 +39,12 @@ export function describeRejection(reason: unknown): string {
   return String(reason);
 }
 
-export function reportFrontendError(prefix: "[window.onerror] " | "[unhandledrejection] ", type: string, text: string, g = gate) {
+export function reportFrontendError(
+  prefix: "[window.onerror] " | "[unhandledrejection] ",
+  type: string,
+  text: string,
+  g = gate,
+) {
   const verdict = g.admit(prefix + text);
   if (verdict === "drop") return;
   if (verdict === "suppressed-note") {

@@ -6,7 +6,15 @@ import { NO_ICON, iconLoader, type IconLoader } from "./iconLoader";
 export const avatarFontSize = (size: number) => Math.max(9, Math.round(size * 0.62));
 
 /** An application's icon: the image, a spinner while unknown, else its first letter. */
-export function AppIcon({ name, size = 16, loader = iconLoader }: { name: string; size?: number; loader?: IconLoader }) {
+export function AppIcon({
+  name,
+  size = 16,
+  loader = iconLoader,
+}: {
+  name: string;
+  size?: number;
+  loader?: IconLoader;
+}) {
   const subscribe = useCallback((onChange: () => void) => loader.subscribe(name, onChange), [loader, name]);
   const entry = useSyncExternalStore(subscribe, () => loader.get(name));
   const box = { width: size, height: size, fontSize: avatarFontSize(size) };

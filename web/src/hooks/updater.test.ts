@@ -3,7 +3,14 @@ import { dispatch } from "../bridge";
 import type { DownloadEvent, UpdateManifest } from "../api/host";
 import { installFakeHost } from "../testing/fakeHost";
 import { INITIAL_UPDATE_STATE, useUpdateStore } from "../state/updateStore";
-import { checkForUpdate, checkUpdate, progressFollower, updateApp, updateContent, type ConfirmRequest } from "./updater";
+import {
+  checkForUpdate,
+  checkUpdate,
+  progressFollower,
+  updateApp,
+  updateContent,
+  type ConfirmRequest,
+} from "./updater";
 
 const update: UpdateManifest = { version: "1.2.0", currentVersion: "1.0.1", date: null, body: "Faster fades." };
 
@@ -21,9 +28,9 @@ describe("download progress", () => {
 
   it("1,000 bytes in chunks of 250 move through 25, 50, 75, 100 and 100 at the end", () => {
     const chunk = { event: "Progress", chunkLength: 250 } as const;
-    expect(follow([{ event: "Started", contentLength: 1000 }, chunk, chunk, chunk, chunk, { event: "Finished" }])).toEqual([
-      25, 50, 75, 100, 100,
-    ]);
+    expect(
+      follow([{ event: "Started", contentLength: 1000 }, chunk, chunk, chunk, chunk, { event: "Finished" }]),
+    ).toEqual([25, 50, 75, 100, 100]);
   });
 
   it.each([
@@ -75,7 +82,9 @@ describe("installing an update", () => {
   it("shows the notes as text and an empty line when there are none", () => {
     expect(updateContent(update)).toBe("Version 1.2.0 is ready to install.\n\nFaster fades.");
     expect(updateContent({ ...update, body: null })).toBe("Version 1.2.0 is ready to install.\n\n");
-    expect(updateContent({ ...update, body: "<img src=x onerror=alert(1)>" })).toContain("<img src=x onerror=alert(1)>");
+    expect(updateContent({ ...update, body: "<img src=x onerror=alert(1)>" })).toContain(
+      "<img src=x onerror=alert(1)>",
+    );
   });
 
   it("asks, downloads with progress, clears the finding and restarts when confirmed", async () => {
@@ -96,7 +105,12 @@ describe("installing an update", () => {
     expect(u.asked.map((r) => r.title)).toEqual(["A new version is available", "Restart to finish updating"]);
     expect(u.asked[0]).toMatchObject({ okText: "Update now", cancelText: "Cancel" });
     expect(progress.filter((p) => p !== null)).toEqual([0, 50, 100]);
-    expect(useUpdateStore.getState()).toMatchObject({ updating: false, progress: null, availableUpdate: false, manifest: null });
+    expect(useUpdateStore.getState()).toMatchObject({
+      updating: false,
+      progress: null,
+      availableUpdate: false,
+      manifest: null,
+    });
     expect(host.of("host:restart")).toHaveLength(1);
   });
 
@@ -128,7 +142,9 @@ describe("installing an update", () => {
 
   it("a failed installation shows the error and opens the download page", async () => {
     const host = installFakeHost((c) =>
-      c.cmd === "host:updater_download_install" ? { ok: false, error: "signature mismatch" } : { ok: true, value: null },
+      c.cmd === "host:updater_download_install"
+        ? { ok: false, error: "signature mismatch" }
+        : { ok: true, value: null },
     );
     const u = ui([true]);
     await updateApp(u, update);

@@ -1,4 +1,16 @@
-import { App as KitApp, Button, Drawer, Input, Popconfirm, Radio, Select, Slider, Switch, TimePicker, Tooltip } from "antd";
+import {
+  App as KitApp,
+  Button,
+  Drawer,
+  Input,
+  Popconfirm,
+  Radio,
+  Select,
+  Slider,
+  Switch,
+  TimePicker,
+  Tooltip,
+} from "antd";
 import dayjs from "dayjs";
 import { CalendarClock, Coffee, Pencil, Plus, RotateCcw, Settings2, Trash2, Zap } from "lucide-react";
 import { useState, type ReactNode } from "react";
@@ -32,7 +44,15 @@ type DrawerMode = "template" | "form" | "restPlan";
 
 const noAutoText = { autoCapitalize: "off", autoCorrect: "off", spellCheck: false } as const;
 
-function TemplateCards({ disabled, onRestPlan, onCustom }: { disabled?: boolean; onRestPlan: () => void; onCustom: () => void }) {
+function TemplateCards({
+  disabled,
+  onRestPlan,
+  onCustom,
+}: {
+  disabled?: boolean;
+  onRestPlan: () => void;
+  onCustom: () => void;
+}) {
   const { t } = useTranslation();
   const card = (testId: string, icon: ReactNode, title: TextKey, desc: TextKey, onClick: () => void) => (
     <button type="button" className="tm-template-card" disabled={disabled} onClick={onClick} data-testid={testId}>
@@ -45,8 +65,20 @@ function TemplateCards({ disabled, onRestPlan, onCustom }: { disabled?: boolean;
   );
   return (
     <div className="tm-template-cards">
-      {card("template-rest-plan", <Coffee size={18} />, "automation.template.restPlan.title", "automation.template.restPlan.desc", onRestPlan)}
-      {card("template-custom", <Settings2 size={18} />, "automation.template.custom.title", "automation.template.custom.desc", onCustom)}
+      {card(
+        "template-rest-plan",
+        <Coffee size={18} />,
+        "automation.template.restPlan.title",
+        "automation.template.restPlan.desc",
+        onRestPlan,
+      )}
+      {card(
+        "template-custom",
+        <Settings2 size={18} />,
+        "automation.template.custom.title",
+        "automation.template.custom.desc",
+        onCustom,
+      )}
     </div>
   );
 }
@@ -132,7 +164,14 @@ function TriggerFields({
           />
         )}
         {form.sourceKind === "Interval" && (
-          <MinutesSlider min={1} max={120} value={form.everyMin} unit={minutes} onChange={(everyMin) => onChange({ everyMin })} testId="trigger-every" />
+          <MinutesSlider
+            min={1}
+            max={120}
+            value={form.everyMin}
+            unit={minutes}
+            onChange={(everyMin) => onChange({ everyMin })}
+            testId="trigger-every"
+          />
         )}
         {form.sourceKind === "Appearance" && (
           <Radio.Group
@@ -175,9 +214,17 @@ function TriggerFields({
           />
         )}
         {form.actionKind === "SetIntensity" && (
-          <MinutesSlider min={0} max={100} value={form.intensity} unit="%" onChange={(intensity) => onChange({ intensity })} />
+          <MinutesSlider
+            min={0}
+            max={100}
+            value={form.intensity}
+            unit="%"
+            onChange={(intensity) => onChange({ intensity })}
+          />
         )}
-        {form.actionKind === "RemindBreak" && <div className="tm-row-sub">{t("automation.action.remindBreak.desc")}</div>}
+        {form.actionKind === "RemindBreak" && (
+          <div className="tm-row-sub">{t("automation.action.remindBreak.desc")}</div>
+        )}
         {form.actionKind === "ForceBreak" && (
           <MinutesSlider
             min={1}
@@ -192,7 +239,13 @@ function TriggerFields({
   );
 }
 
-function RestPlanFields({ inputs, onChange }: { inputs: RestPlanInputs; onChange: (patch: Partial<RestPlanInputs>) => void }) {
+function RestPlanFields({
+  inputs,
+  onChange,
+}: {
+  inputs: RestPlanInputs;
+  onChange: (patch: Partial<RestPlanInputs>) => void;
+}) {
   const { t } = useTranslation();
   const minutes = t("automation.interval.minutes");
   return (
@@ -211,11 +264,34 @@ function RestPlanFields({ inputs, onChange }: { inputs: RestPlanInputs; onChange
       />
       <div className="tm-form-group">{t("automation.restPlan.tune")}</div>
       <div className="tm-field-label">{t("automation.restPlan.remindEvery")}</div>
-      <MinutesSlider min={5} max={120} step={5} value={inputs.remindEvery} unit={minutes} onChange={(remindEvery) => onChange({ remindEvery })} testId="rest-remind-every" />
+      <MinutesSlider
+        min={5}
+        max={120}
+        step={5}
+        value={inputs.remindEvery}
+        unit={minutes}
+        onChange={(remindEvery) => onChange({ remindEvery })}
+        testId="rest-remind-every"
+      />
       <div className="tm-field-label">{t("automation.restPlan.forceEvery")}</div>
-      <MinutesSlider min={30} max={240} step={15} value={inputs.forceEvery} unit={minutes} onChange={(forceEvery) => onChange({ forceEvery })} testId="rest-force-every" />
+      <MinutesSlider
+        min={30}
+        max={240}
+        step={15}
+        value={inputs.forceEvery}
+        unit={minutes}
+        onChange={(forceEvery) => onChange({ forceEvery })}
+        testId="rest-force-every"
+      />
       <div className="tm-field-label">{t("automation.restPlan.forceMinutes")}</div>
-      <MinutesSlider min={1} max={30} value={inputs.forceMinutes} unit={minutes} onChange={(forceMinutes) => onChange({ forceMinutes })} testId="rest-force-minutes" />
+      <MinutesSlider
+        min={1}
+        max={30}
+        value={inputs.forceMinutes}
+        unit={minutes}
+        onChange={(forceMinutes) => onChange({ forceMinutes })}
+        testId="rest-force-minutes"
+      />
     </div>
   );
 }
@@ -285,8 +361,13 @@ export default function AutomationPage(_props: PageProps) {
     else message.error(errorText(result.error));
   };
 
-  const drawerTitle =
-    form?.id ? t("common.edit") : mode === "template" ? t("automation.new") : mode === "restPlan" ? t("automation.restPlan.title") : t("automation.newCustom");
+  const drawerTitle = form?.id
+    ? t("common.edit")
+    : mode === "template"
+      ? t("automation.new")
+      : mode === "restPlan"
+        ? t("automation.restPlan.title")
+        : t("automation.newCustom");
 
   return (
     <div className="tm-page" data-page="automation">
@@ -347,7 +428,9 @@ export default function AutomationPage(_props: PageProps) {
                   okButtonProps={{ danger: true }}
                   cancelText={t("common.cancel")}
                   onConfirm={() =>
-                    void applyOp(ops.deleteTrigger(trigger.id)).then((o) => o && message.success(t("common.success.deleted")))
+                    void applyOp(ops.deleteTrigger(trigger.id)).then(
+                      (o) => o && message.success(t("common.success.deleted")),
+                    )
                   }
                 >
                   <Button type="text" size="small" danger aria-label={t("common.delete")} icon={<Trash2 size={14} />} />
@@ -390,7 +473,11 @@ export default function AutomationPage(_props: PageProps) {
           <TemplateCards disabled={saving} onRestPlan={() => open("restPlan")} onCustom={() => open("form")} />
         )}
         {form && mode === "form" && (
-          <TriggerFields form={form} profiles={profiles} onChange={(patch) => setForm((f) => (f ? { ...f, ...patch } : f))} />
+          <TriggerFields
+            form={form}
+            profiles={profiles}
+            onChange={(patch) => setForm((f) => (f ? { ...f, ...patch } : f))}
+          />
         )}
         {form && mode === "restPlan" && (
           <RestPlanFields inputs={restPlan} onChange={(patch) => setRestPlan((r) => ({ ...r, ...patch }))} />

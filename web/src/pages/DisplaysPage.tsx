@@ -6,7 +6,15 @@ import { ops, updateDisplay } from "../api/configOps";
 import type { DisplayConfig, DisplayInfo, DisplayMode } from "../api/types";
 import { Row, Section } from "../components/Card";
 import { useAppState } from "../state/AppState";
-import { FOLLOW, MODE_VALUES, OVERRIDE_START_INTENSITY, fromFollow, pixelSize, storedDisplay, toFollow } from "./logic/displays";
+import {
+  FOLLOW,
+  MODE_VALUES,
+  OVERRIDE_START_INTENSITY,
+  fromFollow,
+  pixelSize,
+  storedDisplay,
+  toFollow,
+} from "./logic/displays";
 import type { PageProps } from "./registry";
 
 function OverrideSlider({ value, onRelease }: { value: number; onRelease: (v: number) => void }) {

@@ -85,7 +85,9 @@ export default function HotkeysPage(_props: PageProps) {
                   {accelerator === "" ? t("hotkeys.notSet") : accelerator}
                 </span>
                 {managed ? (
-                  <Tag className="tm-managed-tag" data-testid="hotkey-managed">{t("hotkeys.revealManagedByGeneral", { mode: reveal })}</Tag>
+                  <Tag className="tm-managed-tag" data-testid="hotkey-managed">
+                    {t("hotkeys.revealManagedByGeneral", { mode: reveal })}
+                  </Tag>
                 ) : (
                   <>
                     {binding && (

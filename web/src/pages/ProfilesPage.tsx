@@ -1,5 +1,30 @@
-import { App as KitApp, Button, Drawer, Dropdown, Form, Input, InputNumber, Popconfirm, Segmented, Slider, Switch, Tag, Tooltip } from "antd";
-import { CheckCircle2, ChevronDown, ChevronUp, Copy, Download, LayoutGrid, Pencil, Plus, Trash2, Upload } from "lucide-react";
+import {
+  App as KitApp,
+  Button,
+  Drawer,
+  Dropdown,
+  Form,
+  Input,
+  InputNumber,
+  Popconfirm,
+  Segmented,
+  Slider,
+  Switch,
+  Tag,
+  Tooltip,
+} from "antd";
+import {
+  CheckCircle2,
+  ChevronDown,
+  ChevronUp,
+  Copy,
+  Download,
+  LayoutGrid,
+  Pencil,
+  Plus,
+  Trash2,
+  Upload,
+} from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { setActiveProfile } from "../api/commands";
@@ -208,7 +233,10 @@ export default function ProfilesPage(_props: PageProps) {
     const result = await runImport(hostConfigIo, confirm);
     if (result.kind === "dialogFailed") message.error(nativeErrorText(result.error, tk));
     else if (result.kind === "imported")
-      modal.success({ title: t("configIo.importedTitle"), content: tk("configIo.importSummary", { ...result.summary }) });
+      modal.success({
+        title: t("configIo.importedTitle"),
+        content: tk("configIo.importSummary", { ...result.summary }),
+      });
     else if (result.kind === "failed")
       modal.error({ title: t("configIo.importFailedTitle"), content: nativeErrorText(result.error, tk) });
   };
@@ -316,7 +344,13 @@ export default function ProfilesPage(_props: PageProps) {
                   </Tooltip>
                   {active ? (
                     <Tooltip title={t("profiles.deleteActiveHint")}>
-                      <Button type="text" size="small" aria-label={t("common.delete")} disabled icon={<Trash2 size={14} />} />
+                      <Button
+                        type="text"
+                        size="small"
+                        aria-label={t("common.delete")}
+                        disabled
+                        icon={<Trash2 size={14} />}
+                      />
                     </Tooltip>
                   ) : (
                     <Popconfirm
@@ -326,7 +360,13 @@ export default function ProfilesPage(_props: PageProps) {
                       cancelText={t("common.cancel")}
                       onConfirm={() => remove(p.id)}
                     >
-                      <Button type="text" size="small" danger aria-label={t("common.delete")} icon={<Trash2 size={14} />} />
+                      <Button
+                        type="text"
+                        size="small"
+                        danger
+                        aria-label={t("common.delete")}
+                        icon={<Trash2 size={14} />}
+                      />
                     </Popconfirm>
                   )}
                 </div>

@@ -1,4 +1,17 @@
-import { App as KitApp, Button, Checkbox, Dropdown, Input, List, Modal, Popconfirm, Select, Skeleton, Space, Switch } from "antd";
+import {
+  App as KitApp,
+  Button,
+  Checkbox,
+  Dropdown,
+  Input,
+  List,
+  Modal,
+  Popconfirm,
+  Select,
+  Skeleton,
+  Space,
+  Switch,
+} from "antd";
 import { ListChecks, Plus, Search, ShieldCheck, Trash2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import type { InputRef } from "antd";
@@ -10,10 +23,26 @@ import { AppIcon } from "../components/AppIcon";
 import { Section } from "../components/Card";
 import type { TextKey } from "../i18n/locales/en";
 import { useAppState } from "../state/AppState";
-import { RULE_TYPES, builtinKey, deletedToast, filterRules, ruleName, selectedIds, toggleSelected } from "./logic/rules";
+import {
+  RULE_TYPES,
+  builtinKey,
+  deletedToast,
+  filterRules,
+  ruleName,
+  selectedIds,
+  toggleSelected,
+} from "./logic/rules";
 import type { PageProps } from "./registry";
 
-function RuleTypeSelect({ value, onChange, testId }: { value: RuleType; onChange: (v: RuleType) => void; testId?: string }) {
+function RuleTypeSelect({
+  value,
+  onChange,
+  testId,
+}: {
+  value: RuleType;
+  onChange: (v: RuleType) => void;
+  testId?: string;
+}) {
   const { t } = useTranslation();
   return (
     <Select<RuleType>
@@ -298,7 +327,13 @@ export default function RulesPage(_props: PageProps) {
                     cancelText={t("common.cancel")}
                     onConfirm={() => void remove([rule.id])}
                   >
-                    <Button type="text" size="small" danger aria-label={t("common.delete")} icon={<Trash2 size={14} />} />
+                    <Button
+                      type="text"
+                      size="small"
+                      danger
+                      aria-label={t("common.delete")}
+                      icon={<Trash2 size={14} />}
+                    />
                   </Popconfirm>
                 </div>
               </div>

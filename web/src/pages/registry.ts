@@ -1,5 +1,16 @@
 import type { ComponentType } from "react";
-import { Command, Info, LayoutGrid, Monitor, Palette, Rocket, Settings, ShieldAlert, Zap, type LucideIcon } from "lucide-react";
+import {
+  Command,
+  Info,
+  LayoutGrid,
+  Monitor,
+  Palette,
+  Rocket,
+  Settings,
+  ShieldAlert,
+  Zap,
+  type LucideIcon,
+} from "lucide-react";
 import AboutPage from "./AboutPage";
 import AppearancePage from "./AppearancePage";
 import AutomationPage from "./AutomationPage";

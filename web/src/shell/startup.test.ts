@@ -6,7 +6,15 @@ import { initialPage, windowDecision } from "./startup";
 import type { EngineState } from "../api/types";
 
 const config = (general: Partial<AppConfig["general"]>): AppConfig =>
-  ({ general: { autostart: false, no_focus_strategy: "KeepLastWindow", reveal_modifier: "Fn", language: "en", ...general } }) as AppConfig;
+  ({
+    general: {
+      autostart: false,
+      no_focus_strategy: "KeepLastWindow",
+      reveal_modifier: "Fn",
+      language: "en",
+      ...general,
+    },
+  }) as AppConfig;
 
 describe("window decision", () => {
   it.each<[string, boolean | null, AppConfig | null, string]>([
@@ -51,7 +59,8 @@ describe("initial page", () => {
 });
 
 describe("sidebar status", () => {
-  const state = (enabled: boolean, pause_reason: EngineState["pause_reason"]) => ({ enabled, pause_reason }) as EngineState;
+  const state = (enabled: boolean, pause_reason: EngineState["pause_reason"]) =>
+    ({ enabled, pause_reason }) as EngineState;
   it.each<[string, EngineState | null, string, string]>([
     ["not loaded", null, "off", "header.off"],
     ["off", state(false, null), "off", "header.off"],

@@ -30,7 +30,7 @@ export const useAnalytics = create<AnalyticsStore>((set, get) => ({
   enabled: true,
   loaded: false,
   load: async () => {
-    let enabled = true;
+    let enabled: boolean;
     try {
       enabled = await getAnalyticsEnabled();
     } catch {

@@ -4,7 +4,13 @@ import type { AppConfig, OpOutcome } from "../api/types";
 import { createOpQueue } from "./opQueue";
 
 const baseConfig = {
-  general: { autostart: false, no_focus_strategy: "KeepLastWindow", reveal_modifier: "Fn", language: "en", start_minimized: false },
+  general: {
+    autostart: false,
+    no_focus_strategy: "KeepLastWindow",
+    reveal_modifier: "Fn",
+    language: "en",
+    start_minimized: false,
+  },
 } as AppConfig;
 
 /** A native side that applies update_general edits, answering each only when told. */

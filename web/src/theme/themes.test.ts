@@ -60,8 +60,19 @@ describe("themes", () => {
   });
 
   it.each<[string, Record<string, string>]>([
-    ["apple", { "--tm-bg": "#f5f5f7", "--tm-card": "#ffffff", "--tm-accent": "#0a84ff", "--tm-nav-bg": "rgba(0, 0, 0, .02)" }],
-    ["dark", { "--tm-bg": "#000000", "--tm-card": "#141414", "--tm-nav-bg": "rgba(255, 255, 255, .04)", "--tm-nav-active-bg": "#1f1f1f" }],
+    [
+      "apple",
+      { "--tm-bg": "#f5f5f7", "--tm-card": "#ffffff", "--tm-accent": "#0a84ff", "--tm-nav-bg": "rgba(0, 0, 0, .02)" },
+    ],
+    [
+      "dark",
+      {
+        "--tm-bg": "#000000",
+        "--tm-card": "#141414",
+        "--tm-nav-bg": "rgba(255, 255, 255, .04)",
+        "--tm-nav-active-bg": "#1f1f1f",
+      },
+    ],
     ["serene", { "--tm-bg": "#f8f6f2", "--tm-text-secondary": "#9a8f84", "--tm-hairline": "#eeebe7" }],
     ["rainbow-green", { "--tm-bg": "hsl(140 36% 96%)", "--tm-nav-hover": "hsla(140 38% 45% / 0.09)" }],
   ])("%s sets its page variables, with fallbacks for what it lacks", (id, expected) => {

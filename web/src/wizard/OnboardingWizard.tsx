@@ -19,7 +19,11 @@ export default function OnboardingWizard({ onComplete }: { onComplete: () => voi
   // The wait for access exists only while the permission step is open.
   useEffect(() => {
     if (step !== "permission") return;
-    return waitForAccess(getAccessibilityStatus, () => setGranted(true), () => complete.current());
+    return waitForAccess(
+      getAccessibilityStatus,
+      () => setGranted(true),
+      () => complete.current(),
+    );
   }, [step]);
 
   const skip = () => {

@@ -120,7 +120,8 @@ const en = {
   "appearance.focusMode.wholeApp": "Whole application",
   "appearance.manageProfiles": "Manage profiles",
   "appearance.manageProfiles.section": "Profile",
-  "appearance.manageProfiles.desc": "Appearance settings belong to this profile. Switch or edit profiles on the Profiles page.",
+  "appearance.manageProfiles.desc":
+    "Appearance settings belong to this profile. Switch or edit profiles on the Profiles page.",
   "appearance.followSystem.section": "System appearance",
   "appearance.followSystem": "Follow the system appearance",
   "appearance.followSystem.desc": "Switch to the profiles made for light or dark mode when the system changes.",
@@ -166,7 +167,8 @@ const en = {
   "configIo.importSummary":
     "Imported {{profiles}} profiles, {{rules}} rules, {{displays}} display configs, {{hotkeys}} hotkeys, {{triggers}} automation triggers.",
   "configIo.importFailedTitle": "Import failed",
-  "configIo.error.schemaMismatch": "Incompatible schema version: the file is v{{found}}, this app expects v{{expected}}.",
+  "configIo.error.schemaMismatch":
+    "Incompatible schema version: the file is v{{found}}, this app expects v{{expected}}.",
   "configIo.error.wrongApp": "Not a tessmar config file (app: {{app}}).",
   "configIo.error.readFailed": "Cannot read the file: {{detail}}",
   "configIo.error.invalidJson": "Not a valid JSON file: {{detail}}",
@@ -208,10 +210,12 @@ const en = {
   "automation.restPlan.defaultName": "Rest plan",
   "automation.restPlan.suffixRemind": "Remind",
   "automation.restPlan.suffixForce": "Force rest",
-  "automation.restPlan.partial": "Created {{created}} of {{total}} triggers; the rest failed. Check the list and retry.",
+  "automation.restPlan.partial":
+    "Created {{created}} of {{total}} triggers; the rest failed. Check the list and retry.",
   "automation.restPlan.failed": "Failed to create the rest plan. Please retry.",
   "automation.restPlan.title": "New rest plan",
-  "automation.restPlan.desc": "Creates two triggers: a reminder to rest and a forced break during which the screen stays dimmed.",
+  "automation.restPlan.desc":
+    "Creates two triggers: a reminder to rest and a forced break during which the screen stays dimmed.",
   "automation.restPlan.create": "Create",
   "automation.restPlan.tune": "Timing",
   "automation.restPlan.remindEvery": "Remind every",

@@ -143,7 +143,8 @@ const zhCN: TextTable = {
   "configIo.importConfirmTitle": "导入配置？",
   "configIo.importConfirmDesc": "导入将替换当前的方案、例外规则、显示器配置和快捷键。MCP 和主题设置保持不变。",
   "configIo.importedTitle": "导入完成",
-  "configIo.importSummary": "已导入 {{profiles}} 个方案、{{rules}} 条规则、{{displays}} 个显示器配置、{{hotkeys}} 个快捷键、{{triggers}} 个自动化触发器。",
+  "configIo.importSummary":
+    "已导入 {{profiles}} 个方案、{{rules}} 条规则、{{displays}} 个显示器配置、{{hotkeys}} 个快捷键、{{triggers}} 个自动化触发器。",
   "configIo.importFailedTitle": "导入失败",
   "configIo.error.schemaMismatch": "架构版本不兼容：文件为 v{{found}}，本应用需要 v{{expected}}。",
   "configIo.error.wrongApp": "不是汀朔的配置文件（app：{{app}}）。",

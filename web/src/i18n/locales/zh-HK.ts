@@ -22,7 +22,8 @@ const zhHK: Partial<TextTable> = {
   "configIo.importConfirmTitle": "導入配置？",
   "configIo.importConfirmDesc": "導入將替換當前的方案、例外規則、顯示器配置和快捷鍵。MCP 和主題設定保持不變。",
   "configIo.importedTitle": "導入完成",
-  "configIo.importSummary": "已導入 {{profiles}} 個方案、{{rules}} 條規則、{{displays}} 個顯示器配置、{{hotkeys}} 個快捷鍵、{{triggers}} 個自動化觸發器。",
+  "configIo.importSummary":
+    "已導入 {{profiles}} 個方案、{{rules}} 條規則、{{displays}} 個顯示器配置、{{hotkeys}} 個快捷鍵、{{triggers}} 個自動化觸發器。",
   "configIo.importFailedTitle": "導入失敗",
   "configIo.error.hotkeyConflict": "快捷鍵衝突：「{{accelerator}}」同時綁定了兩個操作。",
   "automation.template.restPlan.title": "休息計劃",

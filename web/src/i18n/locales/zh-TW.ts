@@ -143,7 +143,8 @@ const zhTW: TextTable = {
   "configIo.importConfirmTitle": "匯入配置？",
   "configIo.importConfirmDesc": "匯入將替換目前的方案、例外規則、顯示器配置和快速鍵。MCP 和主題設定保持不變。",
   "configIo.importedTitle": "匯入完成",
-  "configIo.importSummary": "已匯入 {{profiles}} 個方案、{{rules}} 條規則、{{displays}} 個顯示器配置、{{hotkeys}} 個快速鍵、{{triggers}} 個自動化觸發器。",
+  "configIo.importSummary":
+    "已匯入 {{profiles}} 個方案、{{rules}} 條規則、{{displays}} 個顯示器配置、{{hotkeys}} 個快速鍵、{{triggers}} 個自動化觸發器。",
   "configIo.importFailedTitle": "匯入失敗",
   "configIo.error.schemaMismatch": "架構版本不相容：檔案為 v{{found}}，本應用程式需要 v{{expected}}。",
   "configIo.error.wrongApp": "不是汀朔的配置檔案（app：{{app}}）。",

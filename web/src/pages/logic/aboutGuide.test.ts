@@ -9,7 +9,13 @@ describe("about page examples", () => {
   it("copies each line exactly, without a line break", () => {
     const lines = exampleLines(en["about.automation.cliCmds"]);
     expect(lines).toContain("tessmar dim 60");
-    expect(lines).toEqual(["tessmar on", "tessmar off", "tessmar toggle", "tessmar dim 60", "tessmar profile use <name>"]);
+    expect(lines).toEqual([
+      "tessmar on",
+      "tessmar off",
+      "tessmar toggle",
+      "tessmar dim 60",
+      "tessmar profile use <name>",
+    ]);
     expect(exampleLines(en["about.automation.urlCmds"])).toEqual([
       "tessmar://toggle",
       "tessmar://dim/60",

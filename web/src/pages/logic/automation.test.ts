@@ -38,11 +38,27 @@ describe("trigger summaries", () => {
   it.each<[AutomationTrigger["trigger"], AutomationTrigger["action"], string]>([
     [{ TimeOfDay: { time: "07:05" } }, { SetEnabled: { enabled: true } }, "Every day at 07:05 → turn dimming on"],
     [{ Interval: { every_min: 20 } }, "RemindBreak", "Every 20 min → Remind to rest"],
-    [{ Appearance: { dark: true } }, { SetIntensity: { intensity: 35 } }, "When system switches to Dark → set intensity to 35%"],
-    [{ Appearance: { dark: false } }, { SetEnabled: { enabled: false } }, "When system switches to Light → turn dimming off"],
+    [
+      { Appearance: { dark: true } },
+      { SetIntensity: { intensity: 35 } },
+      "When system switches to Dark → set intensity to 35%",
+    ],
+    [
+      { Appearance: { dark: false } },
+      { SetEnabled: { enabled: false } },
+      "When system switches to Light → turn dimming off",
+    ],
     [{ Interval: { every_min: 60 } }, { ForceBreak: { duration_min: 5 } }, "Every 60 min → Force rest 5 min"],
-    [{ TimeOfDay: { time: "22:00" } }, { ActivateProfile: { profile_id: "night" } }, "Every day at 22:00 → activate “Night”"],
-    [{ TimeOfDay: { time: "22:00" } }, { ActivateProfile: { profile_id: "deleted-1" } }, "Every day at 22:00 → activate “deleted-1”"],
+    [
+      { TimeOfDay: { time: "22:00" } },
+      { ActivateProfile: { profile_id: "night" } },
+      "Every day at 22:00 → activate “Night”",
+    ],
+    [
+      { TimeOfDay: { time: "22:00" } },
+      { ActivateProfile: { profile_id: "deleted-1" } },
+      "Every day at 22:00 → activate “deleted-1”",
+    ],
   ])("%j then %j", (source, action, text) => {
     expect(triggerSummary(trigger({ trigger: source, action }), PROFILES, t)).toBe(text);
   });
@@ -108,7 +124,13 @@ describe("the trigger form", () => {
   });
 
   it("creates a new trigger with an empty id, enabled, sending only the chosen fields", () => {
-    const form = { ...newTriggerForm(PROFILES), name: "Dim at noon", time: "12:00", actionKind: "SetIntensity" as const, intensity: 70 };
+    const form = {
+      ...newTriggerForm(PROFILES),
+      name: "Dim at noon",
+      time: "12:00",
+      actionKind: "SetIntensity" as const,
+      intensity: 70,
+    };
     expect(saveOp(form, [NIGHT_ON], t)).toEqual({
       op: {
         create_trigger: {
@@ -137,7 +159,12 @@ describe("the rest plan", () => {
 
   it("builds a reminder and a forced break from the inputs", () => {
     const [remind, force] = restPlanTriggers({ name: "", remindEvery: 25, forceEvery: 90, forceMinutes: 7 }, t);
-    expect(remind).toMatchObject({ id: "", enabled: true, trigger: { Interval: { every_min: 25 } }, action: "RemindBreak" });
+    expect(remind).toMatchObject({
+      id: "",
+      enabled: true,
+      trigger: { Interval: { every_min: 25 } },
+      action: "RemindBreak",
+    });
     expect(force).toMatchObject({
       id: "",
       enabled: true,

@@ -43,7 +43,8 @@ export function triggerSummary(trigger: AutomationTrigger, profiles: Profile[], 
   const a = trigger.action;
   let action: string;
   if (a === "RemindBreak") action = t("automation.summary.remindBreak");
-  else if ("SetEnabled" in a) action = t(a.SetEnabled.enabled ? "automation.summary.enable" : "automation.summary.disable");
+  else if ("SetEnabled" in a)
+    action = t(a.SetEnabled.enabled ? "automation.summary.enable" : "automation.summary.disable");
   else if ("ActivateProfile" in a) {
     const id = a.ActivateProfile.profile_id;
     action = t("automation.summary.profile", { name: profiles.find((p) => p.id === id)?.name ?? id });
@@ -141,8 +142,7 @@ export function saveOp(
 ): { op: ConfigOp } | { error: TextKey } {
   const existing = form.id === "" ? undefined : triggers.find((x) => x.id === form.id);
   const typed = form.name.trim();
-  const name =
-    existing && isPreset(existing.id) && typed === t(PRESET_NAMES[existing.id]) ? existing.name : typed;
+  const name = existing && isPreset(existing.id) && typed === t(PRESET_NAMES[existing.id]) ? existing.name : typed;
   if (name.trim() === "") return { error: "profiles.nameRequired" };
   const trigger: AutomationTrigger = {
     id: form.id,
@@ -186,9 +186,7 @@ export function restPlanTriggers(inputs: RestPlanInputs, t: Translate): Automati
 }
 
 export type RestPlanResult =
-  | { kind: "created" }
-  | { kind: "partial"; created: number; total: number }
-  | { kind: "failed" };
+  { kind: "created" } | { kind: "partial"; created: number; total: number } | { kind: "failed" };
 
 /** Creates the rest plan's triggers one after the other and stops at the first failure. */
 export async function createRestPlan(

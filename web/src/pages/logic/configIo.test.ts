@@ -43,7 +43,9 @@ describe("export", () => {
   });
 
   it("reports a dialog failure the same way", async () => {
-    const result = await runExport(deps({ save: async () => Promise.reject(new InvokeError("invoke-error", "no portal")) }));
+    const result = await runExport(
+      deps({ save: async () => Promise.reject(new InvokeError("invoke-error", "no portal")) }),
+    );
     expect(result.kind).toBe("failed");
   });
 });
@@ -71,15 +73,18 @@ describe("import", () => {
     expect((await runImport(deps({ open: async () => Promise.reject(boom) }), async () => true)).kind).toBe(
       "dialogFailed",
     );
-    expect(
-      (await runImport(deps({ importFrom: async () => Promise.reject(boom) }), async () => true)).kind,
-    ).toBe("failed");
+    expect((await runImport(deps({ importFrom: async () => Promise.reject(boom) }), async () => true)).kind).toBe(
+      "failed",
+    );
   });
 
   it.each([
     ["IMPORT_SCHEMA_MISMATCH|2|1", "Incompatible schema version: the file is v2, this app expects v1."],
     ["IMPORT_WRONG_APP|other", "Not a tessmar config file (app: other)."],
-    ["IMPORT_READ_FAILED|No such file or directory (os error 2)", "Cannot read the file: No such file or directory (os error 2)"],
+    [
+      "IMPORT_READ_FAILED|No such file or directory (os error 2)",
+      "Cannot read the file: No such file or directory (os error 2)",
+    ],
     ["IMPORT_INVALID_JSON|expected value at line 1", "Not a valid JSON file: expected value at line 1"],
     ["IMPORT_INVALID|a|b", "Invalid config structure: a|b"],
     ["IMPORT_HOTKEY_CONFLICT|Ctrl+Alt+D", 'Hotkey conflict: "Ctrl+Alt+D" is bound to two actions.'],

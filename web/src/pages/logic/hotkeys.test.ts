@@ -17,7 +17,11 @@ describe("recording a key press", () => {
     ["Control+Shift+K", press("K", { ctrlKey: true, shiftKey: true }), "Control+Shift+K"],
     ["a lower-case letter", press("t", { ctrlKey: true, altKey: true }), "Control+Alt+T"],
     ["Super with a digit", press("5", { metaKey: true }), "Super+5"],
-    ["every modifier in order", press("h", { metaKey: true, shiftKey: true, altKey: true, ctrlKey: true }), "Control+Alt+Shift+Super+H"],
+    [
+      "every modifier in order",
+      press("h", { metaKey: true, shiftKey: true, altKey: true, ctrlKey: true }),
+      "Control+Alt+Shift+Super+H",
+    ],
     ["a bare F5", press("F5"), "F5"],
     ["a bare F24", press("F24"), "F24"],
     ["F12 with Shift", press("F12", { shiftKey: true }), "Shift+F12"],

@@ -2,7 +2,12 @@ import { describe, expect, it } from "vitest";
 import type { AppRule } from "../../api/types";
 import { deletedToast, filterRules, ruleName, selectedIds, toggleSelected } from "./rules";
 
-const rule = (id: string, process_name: string): AppRule => ({ id, process_name, rule_type: "DimExempt", enabled: true });
+const rule = (id: string, process_name: string): AppRule => ({
+  id,
+  process_name,
+  rule_type: "DimExempt",
+  enabled: true,
+});
 const RULES = [rule("r1", "Firefox"), rule("r2", "Thunderbird"), rule("r3", "gnome-terminal"), rule("r4", "Code")];
 
 describe("rule search", () => {
@@ -27,7 +32,10 @@ describe("selection", () => {
     const shown = filterRules(RULES, "fire");
     expect(shown.map((r) => r.id)).toEqual(["r1"]);
     expect(selectedIds(RULES, selected)).toEqual(["r1", "r2", "r3"]);
-    expect(deletedToast(selectedIds(RULES, selected).length)).toEqual({ key: "rules.batchDeleted", values: { count: 3 } });
+    expect(deletedToast(selectedIds(RULES, selected).length)).toEqual({
+      key: "rules.batchDeleted",
+      values: { count: 3 },
+    });
   });
 
   it("removes an id and ignores ids of rules that no longer exist", () => {
