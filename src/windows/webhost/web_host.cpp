@@ -6,6 +6,8 @@
 #include <deque>
 #include <utility>
 
+#include "log/log.hpp"
+#include "log/targets.hpp"
 #include "windows/webhost/bridge.hpp"
 
 namespace tessmar::windows::webhost {
@@ -175,6 +177,10 @@ struct WebHost::Glue {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* host = static_cast<WebHost*>(data);
     if (event == WEBKIT_LOAD_STARTED) host->held_->committed = false;
+    if (event == WEBKIT_LOAD_FINISHED) {
+      const char* loaded = webkit_web_view_get_uri(view);
+      log::debug(log::targets::kLib, "web view loaded {}", loaded != nullptr ? loaded : "");
+    }
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(view);
     if (uri == nullptr || !host->shows_page(uri)) return;
