@@ -193,6 +193,8 @@ class DesktopScene {
     o.compositor = false;
     o.width = kDisplayWidth * options_.displays;
     o.height = kDisplayHeight;
+    // Each xterm is a client of its own; the server's default allows 256.
+    o.server_args = {"-maxclients", "1024"};
     auto server = xt::XServer::start(o);
     if (!server) return fail("cannot run a private X server (" + server.error() + ")");
     server_ = std::move(*server);

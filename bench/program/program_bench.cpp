@@ -21,7 +21,8 @@
 // measurement, TESSMAR_BENCH_STARTS (3) the program starts per scene (each
 // gives a start-up and a first-open figure), TESSMAR_BENCH_DEBUG (any value)
 // keeps the program's log and output of each start and the frames counted as
-// painted in a folder it names. Without Xvfb or the
+// painted in a folder it names; TESSMAR_BENCH_PROGRAM names another build of
+// the program to measure (an older one, to compare in the same conditions). Without Xvfb or the
 // panel the bench says so and ends.
 
 #include <sys/stat.h>

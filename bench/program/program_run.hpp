@@ -42,8 +42,10 @@ inline std::optional<std::filesystem::path> debug_dir() {
   return dir;
 }
 
-// The program next to this bench (build/bench/.. → build/tessmar).
+// The program under test: TESSMAR_BENCH_PROGRAM, else the one next to this
+// bench (build/bench/.. → build/tessmar).
 inline std::filesystem::path program_binary() {
+  if (const char* chosen = std::getenv("TESSMAR_BENCH_PROGRAM"); chosen != nullptr && *chosen != '\0') return chosen;
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   return self.parent_path().parent_path() / "tessmar";
