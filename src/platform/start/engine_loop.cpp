@@ -20,8 +20,7 @@ using engine_channel::PlatformMsg;
 }  // namespace
 
 void publish(const core::engine::DimEngine& engine, engine_channel::SharedEngineState& state) {
-  std::unique_lock lock(state.mutex);
-  state.state = engine.state();
+  state.publish(engine.state());
 }
 
 EngineLoop::EngineLoop(std::unique_ptr<core::engine::DimEngine> engine, engine_channel::MsgSender own_sender,
@@ -138,8 +137,7 @@ void EngineLoop::publish() { start::publish(*engine_, *state_); }
 void EngineLoop::emit_state_changed() {
   // The read lock is held across the emit: the payload is exactly the state
   // just published, and readers are not blocked by it.
-  std::shared_lock lock(state_->mutex);
-  app_.emit("engine-state-changed", core::json::to_text(state_->state));
+  state_->read([&](const core::engine::EngineState& s) { app_.emit("engine-state-changed", core::json::to_text(s)); });
 }
 
 }  // namespace tessmar::platform::start
