@@ -22,7 +22,8 @@
 // gives a start-up and a first-open figure), TESSMAR_BENCH_DEBUG (any value)
 // keeps the program's log and output of each start and the frames counted as
 // painted in a folder it names; TESSMAR_BENCH_PROGRAM names another build of
-// the program to measure (an older one, to compare in the same conditions). Without Xvfb or the
+// the program to measure (an older one, to compare in the same conditions),
+// TESSMAR_BENCH_PROGRAM_ENV adds "NAME=value" words to its environment. Without Xvfb or the
 // panel the bench says so and ends.
 
 #include <sys/stat.h>

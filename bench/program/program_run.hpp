@@ -124,7 +124,20 @@ class ProgramRun {
   ProgramRun(DesktopScene& scene, const ProgramHome& home) : scene_(scene), home_(home) {}
   ~ProgramRun() { stop(); }
 
-  std::map<std::string, std::string> env() const { return scene_.env_for(home_.home()); }
+  // The program's environment: the desktop's, and TESSMAR_BENCH_PROGRAM_ENV
+  // ("NAME=value NAME=value", for trying the web view's own knobs).
+  std::map<std::string, std::string> env() const {
+    auto env = scene_.env_for(home_.home());
+    if (const char* extra = std::getenv("TESSMAR_BENCH_PROGRAM_ENV"); extra != nullptr) {
+      std::istringstream in(extra);
+      std::string item;
+      while (in >> item) {
+        if (const auto eq = item.find('='); eq != std::string::npos && eq > 0)
+          env[item.substr(0, eq)] = item.substr(eq + 1);
+      }
+    }
+    return env;
+  }
 
   // Starts the program and waits until the screen shows a window dimmed;
   // answers the seconds from exec to that frame.
@@ -194,13 +207,26 @@ class ProgramRun {
     if (!layout) return fail("cannot read the tray menu: " + layout.error());
     const auto* item = layout->find("Settings\u2026");
     if (item == nullptr) return fail("the tray menu has no Settings\u2026 item");
+    auto& c = scene_.client();
+    XWindowAttributes root{};
+    XGetWindowAttributes(c.display(), c.root(), &root);
+    XImage* before = XGetImage(c.display(), c.root(), 0, 0, static_cast<unsigned>(root.width),
+                               static_cast<unsigned>(root.height), AllPlanes, ZPixmap);
+    if (before == nullptr) return fail("cannot read the screen");
     const auto start = Clock::now();
-    if (auto r = (*client)->click(menu->first, menu->second, item->id); !r) return fail("click failed: " + r.error());
+    if (auto r = (*client)->click(menu->first, menu->second, item->id); !r) {
+      XDestroyImage(before);
+      return fail("click failed: " + r.error());
+    }
     const auto deadline = start + 60s;
     while (Clock::now() < deadline) {
-      if (page_painted()) return std::chrono::duration<double>(Clock::now() - start).count();
+      if (page_painted(before)) {
+        XDestroyImage(before);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+      }
       std::this_thread::sleep_for(2ms);
     }
+    XDestroyImage(before);
     return fail("the settings page never showed within 60 s");
   }
 
@@ -273,11 +299,12 @@ class ProgramRun {
     return None;
   }
 
-  // Whether the screen shows window "main" with the page painted: the
-  // window's own pixels hold text (a blank or half-built page has none), and
-  // the screen shows those pixels where the window lies (not yet what was
-  // there before the compositing manager drew the window).
-  bool page_painted() {
+  // Whether the screen shows window "main" with the page painted: where
+  // the window lies the screen holds text (a blank or half-built page has
+  // none; a dimmed white stays far lighter than the threshold), and most of
+  // it differs from what the screen showed there before the open (a window
+  // the compositing manager has not drawn yet shows what lay below it).
+  bool page_painted(XImage* before) {
     const Window w = main_window();
     auto& c = scene_.client();
     if (w == None || !c.viewable(w)) return false;
@@ -287,36 +314,27 @@ class ProgramRun {
     int y = 0;
     Window child = None;
     XTranslateCoordinates(c.display(), w, c.root(), 0, 0, &x, &y, &child);
-    const int width = std::min(a.width, scene_.options().displays * kDisplayWidth - x);
-    const int height = std::min(a.height, kDisplayHeight - y);
+    const int width = std::min(a.width, before->width - x);
+    const int height = std::min(a.height, before->height - y);
     if (width <= 0 || height <= 0 || x < 0 || y < 0) return false;
-    XImage* own = XGetImage(c.display(), w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                            AllPlanes, ZPixmap);
-    if (own == nullptr) return false;
     XImage* screen = XGetImage(c.display(), c.root(), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
                                AllPlanes, ZPixmap);
-    if (screen == nullptr) {
-      XDestroyImage(own);
-      return false;
-    }
+    if (screen == nullptr) return false;
     int dark = 0;
-    int same = 0;
-    int samples = 0;
+    int changed = 0;
     for (int py = 0; py < height; ++py) {
       for (int px = 0; px < width; ++px) {
-        const auto p = static_cast<std::uint32_t>(XGetPixel(own, px, py)) & 0xFFFFFF;
-        const auto q = static_cast<std::uint32_t>(XGetPixel(screen, px, py)) & 0xFFFFFF;
+        const auto p = static_cast<std::uint32_t>(XGetPixel(screen, px, py)) & 0xFFFFFF;
+        const auto q = static_cast<std::uint32_t>(XGetPixel(before, x + px, y + py)) & 0xFFFFFF;
         const int r = static_cast<int>((p >> 16) & 0xFF);
         const int g = static_cast<int>((p >> 8) & 0xFF);
         const int b = static_cast<int>(p & 0xFF);
         if (std::max({r, g, b}) < 100) ++dark;
-        ++samples;
-        if (p == q) ++same;
+        if (p != q) ++changed;
       }
     }
-    const bool painted = dark >= 500 && same >= samples * 9 / 10;
+    const bool painted = dark >= 500 && changed >= width * height / 2;
     if (painted && debug_dir()) write_ppm(screen, width, height);
-    XDestroyImage(own);
     XDestroyImage(screen);
     return painted;
   }
