@@ -9,10 +9,13 @@
 #include "app/shared_state.hpp"
 #include "components/single_instance.hpp"
 #include "platform/glib_loop.hpp"
+#include "windows/webhost/engine_environment.hpp"
 
 namespace tessmar::app {
 
 int run(int argc, char** argv) {
+  // While this is the only thread: the web view's processes inherit them.
+  windows::webhost::set_engine_environment();
   auto launch = components::current_launch(argc, argv);
   platform::GLibLoop loop;
   static SharedState shared;
