@@ -31,6 +31,10 @@ using testing::wait_for_text;
 bool overlay_shows_intensity(const std::string& display_name, int intensity) {
   Display* d = XOpenDisplay(display_name.c_str());
   if (d == nullptr) return false;
+  // A window listed may be gone by the time its properties are read (the
+  // program's web view makes and drops windows while it starts): that one
+  // is skipped, not an end of the test process.
+  auto* previous = XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
   const Atom opacity_atom = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
   const auto wanted = platform::x11::opacity_property_value(intensity / 100.0);
   auto shown_at_intensity = [&] {
@@ -65,6 +69,7 @@ bool overlay_shows_intensity(const std::string& display_name, int intensity) {
   };
   const bool shown = platform::x11::testing::wait_until(d, shown_at_intensity, testing::kProcessPatience);
   XCloseDisplay(d);
+  XSetErrorHandler(previous);
   return shown;
 }
 

@@ -45,10 +45,13 @@ void EngineLoop::handle(PlatformMsg msg) {
         } else if constexpr (std::is_same_v<M, PlatformMsg::Focus>) {
           engine_->handle_focus_event(m.event);
           publish();
+          first_focus_handled();
         } else if constexpr (std::is_same_v<M, PlatformMsg::AppActivated>) {
           on_app_activated();
+          first_focus_handled();
         } else if constexpr (std::is_same_v<M, PlatformMsg::SystemWoke>) {
           on_system_woke();
+          first_focus_handled();
         } else if constexpr (std::is_same_v<M, PlatformMsg::DisplaysChanged>) {
           on_displays_changed(m);
         } else if constexpr (std::is_same_v<M, PlatformMsg::Cmd>) {
@@ -133,6 +136,13 @@ void EngineLoop::refresh_focus() {
 }
 
 void EngineLoop::publish() { start::publish(*engine_, *state_); }
+
+void EngineLoop::first_focus_handled() {
+  if (!hooks_.after_first_focus) return;
+  auto hook = std::move(hooks_.after_first_focus);
+  hooks_.after_first_focus = nullptr;
+  hook();
+}
 
 void EngineLoop::emit_state_changed() {
   // The read lock is held across the emit: the payload is exactly the state
