@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <string_view>
 
 #include "infra/mcp/auth.hpp"
 #include "infra/mcp/origin.hpp"
+#include "infra/mcp/request_head.hpp"
 
 namespace tessmar::infra::mcp {
 namespace {
@@ -14,6 +17,7 @@ constexpr std::string_view kSessionHeader = "Mcp-Session-Id";
 constexpr std::string_view kVersionHeader = "MCP-Protocol-Version";
 constexpr std::string_view kKeepAliveComment = ": keep-alive\n\n";
 constexpr std::size_t kDrainLimit = 64 * 1024;
+constexpr std::size_t kHeadReadLimit = 64 * 1024;
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -61,9 +65,38 @@ void Connection::read_header() {
   parser_.emplace();
   parser_->header_limit(static_cast<std::uint32_t>(server_.setup.limits.header_limit));
   parser_->body_limit(boost::none);  // the limit is set once the token has been checked
+  head_searched_ = 0;
+  authorization_.reset();
   stream_.expires_after(server_.setup.limits.idle_timeout);
-  http::async_read_header(stream_, buffer_, *parser_,
-                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
+  take_head();
+}
+
+// The head is read whole before it is parsed, so that its raw bytes can be
+// seen: the parser trims the blanks at the end of each field value.
+void Connection::take_head() {
+  const std::string_view bytes(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+  const std::size_t limit = server_.setup.limits.header_limit;
+  const std::size_t end = request_head_end(bytes.substr(0, std::min(bytes.size(), limit)), head_searched_);
+  if (end != std::string_view::npos) return parse_head(bytes.substr(0, end));
+  if (bytes.size() >= limit) return on_header(http::error::header_limit);
+  head_searched_ = bytes.size() < 3 ? 0 : bytes.size() - 3;  // the end may straddle the next read
+  stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, kHeadReadLimit)),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                            if (self->state_ == State::Closed) return;
+                            if (ec) return self->close();
+                            self->buffer_.commit(n);
+                            self->take_head();
+                          });
+}
+
+void Connection::parse_head(std::string_view head) {
+  beast::error_code ec;
+  const std::size_t used = parser_->put(net::buffer(head.data(), head.size()), ec);
+  if (!ec && !parser_->is_header_done()) ec = http::error::partial_message;
+  if (!ec)
+    if (auto value = raw_field_value(head, "Authorization")) authorization_.emplace(*value);
+  buffer_.consume(used);
+  on_header(ec);
 }
 
 void Connection::on_header(beast::error_code ec) {
@@ -74,10 +107,8 @@ void Connection::on_header(beast::error_code ec) {
   state_ = State::Busy;
   stream_.expires_never();
   // The token check waits for the engine: off the network thread.
-  std::optional<std::string> authorization;
-  if (auto v = field("Authorization")) authorization.emplace(*v);
   server_.off_thread(
-      [read = server_.setup.read_settings, authorization = std::move(authorization)] {
+      [read = server_.setup.read_settings, authorization = std::move(authorization_)] {
         try {
           auto cfg = read();
           std::optional<std::string_view> header;

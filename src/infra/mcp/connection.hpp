@@ -36,6 +36,8 @@ class Connection : public EventStream, public std::enable_shared_from_this<Conne
   using Response = http::response<http::string_body>;
 
   void read_header();
+  void take_head();
+  void parse_head(std::string_view head);
   void on_header(beast::error_code ec);
   void on_authorized(bool passed);
   void route();
@@ -60,6 +62,8 @@ class Connection : public EventStream, public std::enable_shared_from_this<Conne
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  std::size_t head_searched_ = 0;  // bytes of the buffer already searched for the head's end
+  std::optional<std::string> authorization_;  // the request's first Authorization value, untrimmed
   State state_ = State::Idle;
   net::steady_timer keep_alive_timer_;
   std::string stream_session_;

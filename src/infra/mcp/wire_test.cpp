@@ -195,17 +195,41 @@ TEST(Wire, WrongTokenGetsTheExactRefusalAndTheConnectionCloses) {
   EXPECT_EQ(c.read_all(), "HTTP/1.1 401 Unauthorized\r\nContent-Length: 12\r\nConnection: close\r\n\r\nunauthorized");
 }
 
-TEST(Wire, EveryRefusedHeaderValueGets401) {
+TEST(Wire, TheAuthorizationValueIsComparedAsSent) {
   Server s;
-  for (std::optional<std::string> auth :
-       {std::optional<std::string>{}, std::optional<std::string>{""}, std::optional<std::string>{"bearer wire-token"},
-        std::optional<std::string>{"Bearer  wire-token"}, std::optional<std::string>{"Bearer wire-tokenx"},
-        std::optional<std::string>{"Bearer"}, std::optional<std::string>{"Basic wire-token"}}) {
+  struct Case {
+    const char* why;
+    std::string token;
+    std::optional<std::string> auth;  // the bytes after "Authorization: ", none: no such header
+    unsigned status;
+  };
+  const std::string t(kWireToken);
+  const std::vector<Case> cases = {
+      {"exact", t, "Bearer " + t, 200},
+      {"no header", t, std::nullopt, 401},
+      {"empty value", t, "", 401},
+      {"lower-case scheme", t, "bearer " + t, 401},
+      {"two spaces", t, "Bearer  " + t, 401},
+      {"token with more", t, "Bearer " + t + "x", 401},
+      {"scheme alone", t, "Bearer", 401},
+      {"other scheme", t, "Basic " + t, 401},
+      {"a blank after the token", t, "Bearer " + t + " ", 401},
+      {"a tab after the token", t, "Bearer " + t + "\t", 401},
+      {"a value folded over two lines", t, "Bearer\r\n " + t, 401},
+      {"a stored token ending in a blank, sent with it", t + " ", "Bearer " + t + " ", 200},
+      {"a stored token ending in a blank, sent without it", t + " ", "Bearer " + t, 401},
+      {"a stored token beginning with a blank, sent with it", " " + t, "Bearer  " + t, 200},
+  };
+  for (const Case& k : cases) {
+    {
+      std::lock_guard lock(s.settings.mutex);
+      s.settings.cfg.mcp.token = k.token;
+    }
     Client c(s.port());
     Req r;
-    r.auth = auth;
+    r.auth = k.auth;
     r.body = kInit;
-    EXPECT_EQ(exchange(c, r).status, 401u) << auth.value_or("(none)");
+    EXPECT_EQ(exchange(c, r).status, k.status) << k.why;
   }
 }
 
