@@ -185,6 +185,24 @@ std::string open_session(Client& c) {
   return a.headers["Mcp-Session-Id"];
 }
 
+// A ping of the session on a connection of its own: the answer's status.
+unsigned ping(std::uint16_t port, const std::string& session) {
+  Client c(port);
+  Req r;
+  r.session = session;
+  r.body = kPing;
+  return exchange(c, r).status;
+}
+
+// The request that opens the session's event stream.
+Req stream_request(const std::string& session) {
+  Req get;
+  get.method = "GET";
+  get.accept = "text/event-stream";
+  get.session = session;
+  return get;
+}
+
 TEST(Wire, WrongTokenGetsTheExactRefusalAndTheConnectionCloses) {
   Server s;
   Client c(s.port());
@@ -533,16 +551,50 @@ TEST(Wire, ConnectionsBeyondTheCapAreClosed) {
   EXPECT_TRUE(second.closed_by_server());
 }
 
-TEST(Wire, SessionsAreCapped) {
+TEST(Wire, AFullSessionTableEndsTheLeastRecentlyUsedSessionWithoutAStream) {
+  Server s;  // 64 sessions
+  Client c(s.port());
+  const std::string streamed = open_session(c);
+  Client stream(s.port());
+  stream.write(stream_request(streamed).text());
+  ASSERT_EQ(stream.read_stream_header(), 200u);
+
+  // Clients that initialise and never end their sessions; the first one keeps using its own.
+  std::vector<std::string> left;
+  for (int i = 0; i < 70; ++i) {
+    left.push_back(open_session(c));
+    ASSERT_EQ(ping(s.port(), left.front()), 200u) << i;
+  }
+  Client newcomer(s.port());
+  const std::string id = open_session(newcomer);
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(ping(s.port(), id), 200u) << "a new client always gets a session";
+
+  // 72 sessions were opened for 64 places: the 8 used least recently ended.
+  EXPECT_EQ(ping(s.port(), streamed), 200u) << "a session with an open event stream stays";
+  EXPECT_EQ(ping(s.port(), left.front()), 200u) << "a session in use stays";
+  EXPECT_EQ(ping(s.port(), left[1]), 404u);
+  EXPECT_EQ(ping(s.port(), left[8]), 404u);
+  EXPECT_EQ(ping(s.port(), left[9]), 200u);
+  EXPECT_EQ(ping(s.port(), left.back()), 200u);
+}
+
+TEST(Wire, ATableFullOfSessionsWithStreamsRefusesANewOne) {
   ServerLimits limits;
   limits.max_sessions = 1;
   Server s(limits);
   Client c(s.port());
-  open_session(c);
+  const std::string id = open_session(c);
+  Client stream(s.port());
+  stream.write(stream_request(id).text());
+  ASSERT_EQ(stream.read_stream_header(), 200u);
   Req r;
   r.body = kInit;
   Client d(s.port());
-  EXPECT_EQ(exchange(d, r).status, 503u);
+  const Answer a = exchange(d, r);
+  EXPECT_EQ(a.status, 503u);
+  EXPECT_EQ(a.body, "Service Unavailable: too many sessions");
+  EXPECT_EQ(ping(s.port(), id), 200u);
 }
 
 TEST(Wire, IdleSessionsExpire) {
