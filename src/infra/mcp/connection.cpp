@@ -67,7 +67,12 @@ void Connection::read_header() {
   parser_->body_limit(boost::none);  // the limit is set once the token has been checked
   head_searched_ = 0;
   authorization_.reset();
-  stream_.expires_after(server_.setup.limits.idle_timeout);
+  waiting_since_ = std::chrono::steady_clock::now();
+  // A new connection has the head's time from the start; a kept-alive one
+  // waits longer for its next request, and has the head's time from its first byte.
+  head_begun_ = !passed_check_ || buffer_.size() > 0;
+  const auto& limits = server_.setup.limits;
+  stream_.expires_after(head_begun_ ? limits.head_timeout : limits.idle_timeout);
   take_head();
 }
 
@@ -85,6 +90,10 @@ void Connection::take_head() {
                             if (self->state_ == State::Closed) return;
                             if (ec) return self->close();
                             self->buffer_.commit(n);
+                            if (!self->head_begun_) {
+                              self->head_begun_ = true;
+                              self->stream_.expires_after(self->server_.setup.limits.head_timeout);
+                            }
                             self->take_head();
                           });
 }
@@ -130,6 +139,7 @@ void Connection::on_authorized(bool passed) {
     res.prepare_payload();
     return send(std::move(res), true);
   }
+  passed_check_ = true;
   route();
 }
 
@@ -333,6 +343,8 @@ void Connection::close_after_answer() {
   beast::error_code ec;
   stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
   if (ec) return close();
+  state_ = State::Draining;
+  waiting_since_ = std::chrono::steady_clock::now();
   stream_.expires_after(std::chrono::seconds(1));
   drain(0);
 }
@@ -344,6 +356,20 @@ void Connection::drain(std::size_t so_far) {
                             self->drain(so_far + n);
                           });
 }
+
+std::optional<EvictionRank> Connection::eviction_rank() const {
+  using Tier = EvictionRank::Tier;
+  switch (state_) {
+    case State::Idle: return EvictionRank{passed_check_ ? Tier::KeptAlive : Tier::FirstHead, waiting_since_};
+    case State::Draining: return EvictionRank{Tier::Closing, waiting_since_};
+    case State::Busy:
+    case State::Streaming:
+    case State::Closed: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void Connection::evict() { close(); }
 
 void Connection::on_server_stop() {
   if (state_ == State::Idle || state_ == State::Streaming) close();
