@@ -213,6 +213,23 @@ TEST_F(ProgramRun, AProfileUrlOfASecondLaunchSwitchesTheFirstsProfile) {
   EXPECT_TRUE(overlay_shows_intensity(server_->display(), 70)) << first_text();
 }
 
+TEST_F(ProgramRun, DeepLinksAreReadAsTheUrlStandardReadsThem) {
+  start_first();
+  ASSERT_EQ(launch({"off"}, home_), 0);
+  ASSERT_TRUE(wait_for_text(first_out(), "second launch with 1 word(s)")) << first_text();
+  // A raw space, a non-ASCII letter and "|" are valid in a URL's path: the
+  // event is carried out whole (the profiles do not exist; dimming goes on).
+  EXPECT_EQ(launch({"tessmar://on", "tessmar://profile/Deep Work", "tessmar://profile/Caf\xc3\xa9",
+                    "tessmar://profile/A|B"},
+                   home_),
+            0);
+  EXPECT_TRUE(wait_for_text(first_out(), R"(carrying out 4 action(s) of the deep link ["tessmar://on",)"
+                                         R"("tessmar://profile/Deep%20Work","tessmar://profile/Caf%C3%A9",)"
+                                         R"("tessmar://profile/A|B"])"))
+      << first_text();
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+}
+
 TEST_F(ProgramRun, TheFirstLaunchsUrlIsADeepLinkEventOnceSetUpListens) {
   start_first({"tessmar://on"});
   EXPECT_TRUE(wait_for_text(first_out(), R"(deep-link://new-url ["tessmar://on"])")) << first_text();
