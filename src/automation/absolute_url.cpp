@@ -126,8 +126,7 @@ Result<std::string> read_host(std::string_view host) {
     std::array<unsigned char, 16> bytes{};
     if (::inet_pton(AF_INET6, inner.c_str(), bytes.data()) != 1) return fail("the host is no IPv6 address");
     std::array<std::uint16_t, 8> pieces{};
-    for (std::size_t i = 0; i < 8; ++i)
-      pieces[i] = static_cast<std::uint16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+    for (std::size_t i = 0; i < 8; ++i) pieces[i] = static_cast<std::uint16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
     return "[" + ipv6_text(pieces) + "]";
   }
   for (const char c : host) {
@@ -145,10 +144,8 @@ Result<std::string> read_host(std::string_view host) {
       case '\\':
       case ']':
       case '^':
-      case '|':
-        return fail(fmt::format("the host holds the forbidden character {:?}", c));
-      default:
-        break;
+      case '|': return fail(fmt::format("the host holds the forbidden character {:?}", c));
+      default: break;
     }
   }
   return percent_encode(host, &in_c0_control_set);
@@ -187,8 +184,8 @@ void read_path(std::string_view text, std::vector<std::string>& path) {
   for (;;) {
     const std::size_t slash = text.find('/', start);
     const bool last = slash == std::string_view::npos;
-    const std::string segment = percent_encode(text.substr(start, last ? std::string_view::npos : slash - start),
-                                               &in_path_set);
+    const std::string segment =
+        percent_encode(text.substr(start, last ? std::string_view::npos : slash - start), &in_path_set);
     if (is_double_dot(segment)) {
       if (!path.empty()) path.pop_back();
       if (last) path.emplace_back();

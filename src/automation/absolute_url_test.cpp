@@ -53,25 +53,18 @@ INSTANTIATE_TEST_SUITE_P(
         UrlReading{"https://example.org/on", "https://example.org/on"},
         UrlReading{"HTTPS://example.org/", "https://example.org/"}));
 
-INSTANTIATE_TEST_SUITE_P(Refused, AbsoluteUrlTable,
-                         ::testing::Values(UrlReading{"", std::nullopt}, UrlReading{"tessmar", std::nullopt},
-                                           UrlReading{"1tessmar://on", std::nullopt},
-                                           UrlReading{"/toggle", std::nullopt},
-                                           UrlReading{"not a url", std::nullopt},
-                                           UrlReading{"tes smar://on", std::nullopt},
-                                           UrlReading{"tessmar://pro file/x", std::nullopt},
-                                           UrlReading{"tessmar://a<b/", std::nullopt},
-                                           UrlReading{"tessmar://a^b/", std::nullopt},
-                                           UrlReading{"tessmar://a|b/", std::nullopt},
-                                           UrlReading{"tessmar://a\\b/", std::nullopt},
-                                           UrlReading{"tessmar://on:x/", std::nullopt},
-                                           UrlReading{"tessmar://on:65536/", std::nullopt},
-                                           UrlReading{"tessmar://:80/", std::nullopt},
-                                           UrlReading{"tessmar://u@/", std::nullopt},
-                                           UrlReading{"tessmar://@", std::nullopt},
-                                           UrlReading{"tessmar://[::1/", std::nullopt},
-                                           UrlReading{"tessmar://[nothing]/", std::nullopt},
-                                           UrlReading{"tessmar://[::1]x/", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Refused, AbsoluteUrlTable,
+    ::testing::Values(UrlReading{"", std::nullopt}, UrlReading{"tessmar", std::nullopt},
+                      UrlReading{"1tessmar://on", std::nullopt}, UrlReading{"/toggle", std::nullopt},
+                      UrlReading{"not a url", std::nullopt}, UrlReading{"tes smar://on", std::nullopt},
+                      UrlReading{"tessmar://pro file/x", std::nullopt}, UrlReading{"tessmar://a<b/", std::nullopt},
+                      UrlReading{"tessmar://a^b/", std::nullopt}, UrlReading{"tessmar://a|b/", std::nullopt},
+                      UrlReading{"tessmar://a\\b/", std::nullopt}, UrlReading{"tessmar://on:x/", std::nullopt},
+                      UrlReading{"tessmar://on:65536/", std::nullopt}, UrlReading{"tessmar://:80/", std::nullopt},
+                      UrlReading{"tessmar://u@/", std::nullopt}, UrlReading{"tessmar://@", std::nullopt},
+                      UrlReading{"tessmar://[::1/", std::nullopt}, UrlReading{"tessmar://[nothing]/", std::nullopt},
+                      UrlReading{"tessmar://[::1]x/", std::nullopt}));
 
 }  // namespace
 }  // namespace tessmar::automation

@@ -36,10 +36,8 @@ TEST_F(LocaleCommands, NormaliseATagToOneOfThePagesLanguages) {
     const char* tag;
     const char* answer;
   };
-  for (const auto& c : std::vector<Case>{{"zh-TW", R"("zh-TW")"},
-                                         {"fr-CA", R"("fr")"},
-                                         {"es", R"("en")"},
-                                         {"", R"("en")"}})
+  for (const auto& c :
+       std::vector<Case>{{"zh-TW", R"("zh-TW")"}, {"fr-CA", R"("fr")"}, {"es", R"("en")"}, {"", R"("en")"}})
     EXPECT_EQ(wire("normalize_locale", core::json::Json{{"locale", c.tag}}), c.answer) << c.tag;
 }
 
