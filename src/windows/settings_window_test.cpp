@@ -32,7 +32,8 @@ constexpr const char* kEditor = "Tessedit";
 
 // Where the page puts its controls in the 680 × 580 window: the sidebar's
 // "Exceptions" and "Appearance" items, the Rules page's "Add application"
-// button, and on the Appearance page the fade switch.
+// button, and on the Appearance page the fade switch and the intensity
+// slider (its rail from x 325 to 575 for 0 to 100 %).
 constexpr int kRulesItemX = 80;
 constexpr int kRulesItemY = 427;
 constexpr int kAddButtonX = 570;
@@ -41,6 +42,8 @@ constexpr int kAppearanceItemX = 80;
 constexpr int kAppearanceItemY = 216;
 constexpr int kFadeSwitchX = 610;
 constexpr int kFadeSwitchY = 310;
+constexpr int kSliderY = 199;
+constexpr int slider_x(int percent) { return 325 + percent * 5 / 2; }
 // Toasts stand at the bottom, centred: this band of the window holds them.
 constexpr int kToastBandX = 240;
 constexpr int kToastBandY = 490;
@@ -86,6 +89,11 @@ nlohmann::json stored_profile(const std::filesystem::path& store) {
   return nullptr;
 }
 
+// The intensity of the active profile in the store, or -1.
+int stored_intensity(const std::filesystem::path& store) {
+  const auto profile = stored_profile(store);
+  return profile.is_object() ? profile.value("intensity", -1) : -1;
+}
 
 class SettingsWindowRun : public ::testing::Test {
  protected:
@@ -230,6 +238,44 @@ TEST_F(SettingsWindowRun, AToastIsSeenAtTheBottomOfTheWindow) {
       },
       testing::kProcessPatience))
       << "the toast's check mark did not show (" << seen << " green pixels)";
+}
+
+TEST_F(SettingsWindowRun, TheIntensityLetGoOfIsTheOneKept) {
+  ASSERT_TRUE(program_.start({kProgramBinary}, home_.env(server_->display(), ""), out()));
+  ASSERT_TRUE(wait_for_text(out(), kReadyLine)) << out_text();
+  const auto window = settings_window();
+  ASSERT_TRUE(window) << shown_titles() << out_text();
+  client_->activate(*window);
+  ASSERT_TRUE(click(*window, kAppearanceItemX, kAppearanceItemY));
+  ASSERT_TRUE(control_shown(*window, slider_x(40), kSliderY)) << out_text();
+  const auto store = home_.data() / "com.tessmar.app/store.json";
+
+  // From 40 to 90 % in quick steps; the last one comes 5 ms after a step the
+  // page sent live (80 ms after the one before), and the user holds still
+  // before letting go, while the engine answers the live values.
+  const std::string id = std::to_string(*window);
+  std::vector<std::string> drag{"mousemove", "--window", id, std::to_string(slider_x(40)), std::to_string(kSliderY),
+                                "mousedown", "1"};
+  for (int percent : {50, 60, 70, 80}) {
+    for (const std::string word : {"mousemove", "--window", id.c_str()}) drag.push_back(word);
+    drag.push_back(std::to_string(slider_x(percent)));
+    drag.push_back(std::to_string(kSliderY));
+    drag.insert(drag.end(), {"sleep", "0.1"});
+  }
+  drag.insert(drag.end(), {"mousemove", "--window", id, std::to_string(slider_x(85)), std::to_string(kSliderY), "sleep",
+                           "0.005", "mousemove", "--window", id, std::to_string(slider_x(90)), std::to_string(kSliderY),
+                           "sleep", "0.4", "mouseup", "1"});
+  ASSERT_TRUE(xdotool(drag));
+  int stored = -1;
+  EXPECT_TRUE(platform::x11::testing::wait_until(
+      client_->display(),
+      [&] {
+        stored = stored_intensity(store);
+        return stored == 90;
+      },
+      testing::kProcessPatience))
+      << "stored " << stored << "\n"
+      << out_text();
 }
 
 TEST_F(SettingsWindowRun, AnExemptApplicationAddedOnTheRulesPageStaysBright) {
