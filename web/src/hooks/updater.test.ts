@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { dispatch } from "../bridge";
 import type { DownloadEvent, UpdateManifest } from "../api/host";
+import { InvokeError } from "../api/invoke";
 import { installFakeHost } from "../testing/fakeHost";
 import { INITIAL_UPDATE_STATE, useUpdateStore } from "../state/updateStore";
 import {
@@ -59,7 +60,10 @@ describe("update check", () => {
     useUpdateStore.setState({ availableUpdate: true, manifest: update });
     installFakeHost(() => ({ ok: false, error: "manifest unreachable" }));
     const result = await checkForUpdate();
-    expect(result).toEqual({ update: null, error: "manifest unreachable" });
+    expect(result).toEqual({
+      update: null,
+      error: new InvokeError("invoke-error", "manifest unreachable", "manifest unreachable"),
+    });
     expect(useUpdateStore.getState()).toMatchObject({ availableUpdate: true, manifest: update, checked: true });
   });
 });
@@ -148,7 +152,8 @@ describe("installing an update", () => {
     );
     const u = ui([true]);
     await updateApp(u, update);
-    expect(u.errors).toEqual(["Update failed: signature mismatch"]);
+    // The host's failures are InvokeErrors as every native call's: the toast shows their text form.
+    expect(u.errors).toEqual(["Update failed: InvokeError: signature mismatch"]);
     expect(host.of("host:open_url")).toHaveLength(1);
     expect(useUpdateStore.getState()).toMatchObject({ updating: false, progress: null });
     expect(host.of("host:restart")).toHaveLength(0);

@@ -6,8 +6,8 @@ import { ops, updateHotkey } from "../api/configOps";
 import type { HotkeyAction } from "../api/types";
 import { Section } from "../components/Card";
 import { useAppState } from "../state/AppState";
-import { isMac } from "./GeneralPage";
 import { HOTKEY_ROWS, bindingOf, effectiveRevealModifier, recordKey, recordedBinding } from "./logic/hotkeys";
+import { isMac } from "./logic/platform";
 import type { PageProps } from "./registry";
 
 export default function HotkeysPage(_props: PageProps) {
