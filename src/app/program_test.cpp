@@ -369,7 +369,10 @@ TEST_F(ProgramRun, SigtermQuitsWithZero) {
 }
 
 TEST_F(ProgramRun, AFatalSignalLeavesACrashRecordAndEndsTheProgramWithIt) {
-  start_first();
+  auto e = env(home_);
+  testing::leave_fatal_signals_to_program(e);
+  ASSERT_TRUE(first_.start({kProgramBinary}, e, first_out()).has_value());
+  ASSERT_TRUE(wait_for_text(first_out(), kReadyLine)) << first_text();
   first_.signal(SIGSEGV);
   EXPECT_EQ(first_.wait(), 128 + SIGSEGV);
   const auto log = testing::TempDir::read(home_.data() / "com.tessmar.app/logs/panic.log");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.hpp"
+
 namespace tessmar::platform::shortcuts {
 namespace {
 
@@ -26,7 +28,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, AcceleratorGood,
                                            Good{"Control+Return", "Control+Return"}, Good{"F24", "F24"},
                                            Good{"F1", "F1"}, Good{"Meta+.", "Super+."}, Good{"Option+/", "Alt+/"},
                                            Good{"Control+7", "Control+7"}, Good{"Control+Alt+Up", "Control+Alt+Up"},
-                                           Good{"Cmd+PageDown", "Super+PageDown"}, Good{"q", "Q"}));
+                                           Good{"Cmd+PageDown", "Super+PageDown"}, Good{"q", "Q"}),
+                         testing::named_by([](const Good& c) { return c.text; }));
 
 struct Bad {
   std::string text;
@@ -55,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"Control+F0", "the shortcut 'Control+F0' has an unknown key 'F0'"},
                       Bad{"Control+Hyper+A", "the shortcut 'Control+Hyper+A' has an unknown key 'Hyper'"},
                       Bad{"Control+ A", "the shortcut 'Control+ A' has an unknown key ' A'"},
-                      Bad{"Control+\u00e9", "the shortcut 'Control+\u00e9' has an unknown key '\u00e9'"}));
+                      Bad{"Control+\u00e9", "the shortcut 'Control+\u00e9' has an unknown key '\u00e9'"}),
+    testing::numbered_by([](const Bad& c) { return c.text; }));
 
 TEST(Accelerator, KnowsFunctionKeysAndModifiers) {
   EXPECT_TRUE(parse_accelerator("F5")->is_function_key());
