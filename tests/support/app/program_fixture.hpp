@@ -118,18 +118,45 @@ class Process {
   bool core_dumped_ = false;
 };
 
-// A private session bus (dbus-daemon), ended with the object.
+// A D-Bus service the bus starts on demand: its name and the command line
+// that owns it.
+struct ActivatableService {
+  std::string name;
+  std::vector<std::string> exec;
+};
+
+// A private session bus (dbus-daemon), ended with the object. It reads a
+// configuration of its own: no service files of the machine, only those of
+// `services`, which it starts when their names are first asked for.
 class SessionBus {
  public:
-  static Result<std::unique_ptr<SessionBus>> start() {
+  static Result<std::unique_ptr<SessionBus>> start(const std::vector<ActivatableService>& services = {}) {
     const char* daemon = "/usr/bin/dbus-daemon";
     if (::access(daemon, X_OK) != 0) return fail("dbus-daemon is not installed");
     std::unique_ptr<SessionBus> bus(new SessionBus);
+    const auto service_dir = bus->files_ / "services";
+    std::filesystem::create_directories(service_dir);
+    for (const auto& service : services) {
+      std::string exec;
+      for (const auto& word : service.exec) exec += (exec.empty() ? "" : " ") + word;
+      bus->files_.write("services/" + service.name + ".service",
+                        "[D-BUS Service]\nName=" + service.name + "\nExec=" + exec + "\n");
+    }
+    bus->files_.write("bus.conf",
+                      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                      "<busconfig>\n  <type>session</type>\n  <keep_umask/>\n"
+                      "  <listen>unix:tmpdir=/tmp</listen>\n  <auth>EXTERNAL</auth>\n"
+                      "  <servicedir>" +
+                          service_dir.string() +
+                          "</servicedir>\n"
+                          "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                          "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
     int fds[2];
     if (::pipe(fds) != 0) return fail("pipe failed");
     std::map<std::string, std::string> env{{"PATH", "/usr/bin:/bin"}};
-    auto started = bus->daemon_.start({daemon, "--session", "--nofork", "--nopidfile",
-                                       "--print-address=" + std::to_string(fds[1])},
+    auto started = bus->daemon_.start({daemon, "--config-file=" + (bus->files_ / "bus.conf").string(), "--nofork",
+                                       "--nopidfile", "--print-address=" + std::to_string(fds[1])},
                                       env, {}, fds[1]);
     ::close(fds[1]);
     if (!started) {
@@ -157,9 +184,19 @@ class SessionBus {
 
  private:
   SessionBus() = default;
+  TempDir files_;  // its configuration and service files
   Process daemon_;
   std::string address_;
 };
+
+#ifdef TESSMAR_NOTIFICATION_SERVER
+// The stand-in notification server (tests/notification-server) as a service
+// the bus starts on demand; it appends each notification it is sent to
+// `record` as a line of JSON.
+inline ActivatableService notification_server(const std::filesystem::path& record) {
+  return {"org.freedesktop.Notifications", {TESSMAR_NOTIFICATION_SERVER, record.string()}};
+}
+#endif
 
 // The program's folders for one test: data, state, config and runtime, all
 // under one temporary folder.
