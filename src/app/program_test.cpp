@@ -1,6 +1,7 @@
 // The real program in real processes, on a private X server and a private
-// session bus: start-up, second launches handing their words over, deep-link
-// URLs, the desktop entry, quitting, and starting without a display.
+// session bus: start-up (with a stored shortcut that cannot be read), second
+// launches handing their words over, deep-link URLs, the desktop entry,
+// quitting, and starting without a display.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -12,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/config/app_config.hpp"
+#include "core/json/json.hpp"
 #include "platform/x11/overlay_window.hpp"
 #include "support/app/program_fixture.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
@@ -29,6 +32,9 @@ using testing::wait_for_text;
 // Whether a shown overlay window of the program has the opacity of
 // `intensity` percent, waiting for its fade to get there.
 bool overlay_shows_intensity(const std::string& display_name, int intensity) {
+  // A window may go between the listing and the reads (the program makes and
+  // drops overlays and their patches): its errors are no reason to exit.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   Display* d = XOpenDisplay(display_name.c_str());
   if (d == nullptr) return false;
   const Atom opacity_atom = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
@@ -89,6 +95,13 @@ class ProgramRun : public ::testing::Test {
     argv.insert(argv.end(), words.begin(), words.end());
     ASSERT_TRUE(first_.start(argv, env(home_, with_bus), first_out()).has_value());
     ASSERT_TRUE(wait_for_text(first_out(), kReadyLine)) << testing::TempDir::read(first_out());
+  }
+
+  // The settings the program finds in its store at start.
+  void store(const core::config::AppConfig& config) const {
+    const auto file = home_.data() / "com.tessmar.app/store.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::trunc) << core::json::Json{{"config", core::json::to_tree(config)}}.dump();
   }
 
   // Runs a later launch to its end; answers its exit code.
@@ -191,6 +204,21 @@ TEST_F(ProgramRun, StartUpWritesTheLogFileAndTheUrlHandlerEntry) {
   EXPECT_THAT(entry, HasSubstr(std::string("Exec=") + kProgramBinary + " %u\n"));
   EXPECT_THAT(testing::TempDir::read(home_.config() / "mimeapps.list"),
               HasSubstr("x-scheme-handler/tessmar=com.tessmar.app.desktop"));
+}
+
+TEST_F(ProgramRun, AStoredShortcutThatCannotBeReadIsLoggedAsNotRegisteredAndStartUpGoesOn) {
+  auto config = core::config::AppConfig::defaults();
+  ASSERT_FALSE(config.hotkeys.empty());
+  config.hotkeys[0].accelerator = "Control+F99999999999";
+  store(config);
+  const auto stored = testing::TempDir::read(home_.data() / "com.tessmar.app/store.json");
+  start_first();
+  EXPECT_THAT(first_text(), HasSubstr("[WARN][tessmar_lib] hotkey 'Control+F99999999999' not registered: the "
+                                      "shortcut 'Control+F99999999999' has an unknown key 'F99999999999' (function "
+                                      "keys are F1 to F24)\n"));
+  EXPECT_THAT(first_text(), Not(HasSubstr("Failed to setup app")));
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+  EXPECT_EQ(testing::TempDir::read(home_.data() / "com.tessmar.app/store.json"), stored) << "the store is kept";
 }
 
 TEST_F(ProgramRun, XdgOpenOfATessmarUrlReachesTheRunningInstance) {
