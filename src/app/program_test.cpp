@@ -1,7 +1,8 @@
 // The real program in real processes, on a private X server and a private
-// session bus: start-up (with a stored shortcut that cannot be read), second
-// launches handing their words over, deep-link URLs, the desktop entry,
-// quitting, and starting without a display.
+// session bus: start-up (with no warnings of X errors, and with a stored
+// shortcut that cannot be read), second launches handing their words over,
+// deep-link URLs, the desktop entry, quitting, and starting without a
+// display.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -219,6 +220,20 @@ TEST_F(ProgramRun, AStoredShortcutThatCannotBeReadIsLoggedAsNotRegisteredAndStar
   EXPECT_THAT(first_text(), Not(HasSubstr("Failed to setup app")));
   EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
   EXPECT_EQ(testing::TempDir::read(home_.data() / "com.tessmar.app/store.json"), stored) << "the store is kept";
+}
+
+// The settings page's web view draws through GTK, whose trapped GLX request
+// (destroying a drawable whose window is gone) fails after GTK forgot its
+// trap; the backend's handler sees it, as the whole process's, and leaves
+// it at Debug level.
+TEST_F(ProgramRun, StartUpWarnsOfNoXError) {
+  start_first();
+  EXPECT_TRUE(wait_for_text(first_out(),
+                            "[DEBUG][tessmar_lib::platform::x11] X error of another library's "
+                            "connection: GLXBadWindow (request 150.32"))
+      << first_text();
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+  EXPECT_THAT(first_text(), Not(HasSubstr("[WARN][tessmar_lib::platform::x11] X error")));
 }
 
 TEST_F(ProgramRun, XdgOpenOfATessmarUrlReachesTheRunningInstance) {
