@@ -33,6 +33,14 @@ namespace tessmar::platform::x11::testing {
 
 using namespace std::chrono_literals;
 
+// No test reaches the machine's system bus (the desktop asks it for logind's
+// sleep and wake): the process names a place where there is none, before
+// main, while it has one thread. A test that wants a bus names its own.
+inline const bool kNoMachineSystemBus = [] {
+  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tessmar-tests/system_bus_socket", 1);
+  return true;
+}();
+
 // The program's path through PATH; nothing when it is not installed.
 inline std::optional<std::string> find_program(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -149,6 +157,8 @@ class XServer {
     int height = 800;
     // Arguments added to the compositing manager's own.
     std::vector<std::string> compositor_args = {};
+    // Arguments added to the X server's own ("-extension NAME" leaves one out).
+    std::vector<std::string> server_args = {};
   };
 
   static Result<std::unique_ptr<XServer>> start(Options options) {
@@ -157,9 +167,11 @@ class XServer {
     if (::pipe(pipe_fds) != 0) return fail("pipe failed");
     server->options_ = options;
     const std::string geometry = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    auto started = server->xvfb_.start({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", geometry,
-                                        "-nolisten", "tcp", "-noreset"},
-                                       "", pipe_fds[1]);
+    std::vector<std::string> argv{"Xvfb",      "-displayfd", std::to_string(pipe_fds[1]),
+                                  "-screen",   "0",          geometry,
+                                  "-nolisten", "tcp",        "-noreset"};
+    argv.insert(argv.end(), options.server_args.begin(), options.server_args.end());
+    auto started = server->xvfb_.start(argv, "", pipe_fds[1]);
     ::close(pipe_fds[1]);
     if (!started) {
       ::close(pipe_fds[0]);
