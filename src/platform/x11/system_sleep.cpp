@@ -76,11 +76,10 @@ struct SystemSleepWatch::State {
       }
       address = found.get();
     }
-    g_dbus_connection_new_for_address(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, cancellable, &State::on_connected, weak_copy(self));
+    g_dbus_connection_new_for_address(address.c_str(),
+                                      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                      nullptr, cancellable, &State::on_connected, weak_copy(self));
   }
 
   static void on_connected(GObject*, GAsyncResult* result, gpointer data) {
@@ -105,17 +104,18 @@ struct SystemSleepWatch::State {
   void listen(const std::shared_ptr<State>& self, GDBusConnection* bus) {
     connection = bus;
     g_dbus_connection_set_exit_on_close(connection, FALSE);
-    closed_handler = g_signal_connect_data(connection, "closed", G_CALLBACK(&State::on_closed), weak_copy(self),
-                                           [](gpointer data, GClosure*) { weak_free(data); }, GConnectFlags{});
-    subscription = g_dbus_connection_signal_subscribe(connection, kLogind, "org.freedesktop.login1.Manager",
-                                                      "PrepareForSleep", "/org/freedesktop/login1", nullptr,
-                                                      G_DBUS_SIGNAL_FLAGS_NONE, &State::on_signal, weak_copy(self),
-                                                      &State::weak_free);
+    closed_handler = g_signal_connect_data(
+        connection, "closed", G_CALLBACK(&State::on_closed), weak_copy(self),
+        [](gpointer data, GClosure*) { weak_free(data); }, GConnectFlags{});
+    subscription =
+        g_dbus_connection_signal_subscribe(connection, kLogind, "org.freedesktop.login1.Manager", "PrepareForSleep",
+                                           "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                           &State::on_signal, weak_copy(self), &State::weak_free);
     // A round trip after the subscription: once the answer is here, the bus
     // has the match rule too, and signals from now on reach the watch.
     g_dbus_connection_call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                           "NameHasOwner", g_variant_new("(s)", kLogind), G_VARIANT_TYPE("(b)"),
-                           G_DBUS_CALL_FLAGS_NONE, -1, cancellable, &State::on_owner_known, weak_copy(self));
+                           "NameHasOwner", g_variant_new("(s)", kLogind), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+                           -1, cancellable, &State::on_owner_known, weak_copy(self));
   }
 
   static void on_owner_known(GObject* source, GAsyncResult* result, gpointer data) {
@@ -131,8 +131,8 @@ struct SystemSleepWatch::State {
               owned ? "" : " (logind is not running now)");
   }
 
-  static void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                        GVariant* parameters, gpointer data) {
+  static void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                        gpointer data) {
     auto self = lock(data);
     if (!self) return;
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) {
