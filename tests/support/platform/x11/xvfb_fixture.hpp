@@ -33,14 +33,6 @@ namespace tessmar::platform::x11::testing {
 
 using namespace std::chrono_literals;
 
-// No test reaches the machine's system bus (the desktop asks it for logind's
-// sleep and wake): the process names a place where there is none, before
-// main, while it has one thread. A test that wants a bus names its own.
-inline const bool kNoMachineSystemBus = [] {
-  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tessmar-tests/system_bus_socket", 1);
-  return true;
-}();
-
 // The program's path through PATH; nothing when it is not installed.
 inline std::optional<std::string> find_program(const std::string& name) {
   const char* path = std::getenv("PATH");
