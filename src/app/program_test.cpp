@@ -14,6 +14,7 @@
 
 #include "platform/x11/overlay_window.hpp"
 #include "support/app/program_fixture.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 
 namespace tessmar::app {
@@ -73,9 +74,9 @@ class ProgramRun : public ::testing::Test {
   void SetUp() override {
     std::string why;
     server_ = platform::x11::testing::shared_server(&why);
-    if (server_ == nullptr) GTEST_SKIP() << "program test skipped: cannot run a private X server (" << why << ")";
+    if (server_ == nullptr) TESSMAR_PEER_MISSING() << "cannot run a private X server (" << why << ")";
     auto bus = testing::SessionBus::start();
-    if (!bus) GTEST_SKIP() << "program test skipped: " << bus.error();
+    if (!bus) TESSMAR_PEER_MISSING() << bus.error();
     bus_ = std::move(*bus);
   }
 
@@ -194,7 +195,7 @@ TEST_F(ProgramRun, StartUpWritesTheLogFileAndTheUrlHandlerEntry) {
 }
 
 TEST_F(ProgramRun, XdgOpenOfATessmarUrlReachesTheRunningInstance) {
-  if (::access("/usr/bin/xdg-open", X_OK) != 0) GTEST_SKIP() << "xdg-open is not installed";
+  if (::access("/usr/bin/xdg-open", X_OK) != 0) TESSMAR_PEER_MISSING() << "xdg-open is not installed";
   start_first();
   testing::Process opener;
   ASSERT_TRUE(opener.start({"/usr/bin/xdg-open", "tessmar://toggle"}, env(home_), home_.dir / "xdg-open.out"));

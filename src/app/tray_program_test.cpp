@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app/program_fixture.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 #include "support/tray/gtk/fake_panel.hpp"
 
@@ -27,9 +28,9 @@ std::vector<std::string> lines(const MenuNode& n) {
 TEST(TrayProgram, APanelReadsTheMenuDrivesTheEngineAndQuits) {
   std::string why;
   auto* server = platform::x11::testing::shared_server(&why);
-  if (server == nullptr) GTEST_SKIP() << "cannot run a private X server (" << why << ")";
+  if (server == nullptr) TESSMAR_PEER_MISSING() << "cannot run a private X server (" << why << ")";
   auto bus = testing::SessionBus::start();
-  if (!bus) GTEST_SKIP() << bus.error();
+  if (!bus) TESSMAR_PEER_MISSING() << bus.error();
   auto watcher = tray::gtk::testing::Watcher::start((*bus)->address());
   ASSERT_TRUE(watcher) << watcher.error();
   auto panel = tray::gtk::testing::PanelClient::connect((*bus)->address(), nullptr);

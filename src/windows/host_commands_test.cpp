@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/peer.hpp"
+
 namespace tessmar::windows {
 namespace {
 
@@ -142,7 +144,7 @@ class DesktopServicesTest : public ::testing::Test {
     gint out_fd = -1;
     if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH), nullptr,
                                   nullptr, &daemon_, nullptr, &out_fd, nullptr, nullptr))
-      GTEST_SKIP() << "no dbus-daemon";
+      TESSMAR_PEER_MISSING() << "no dbus-daemon";
     char ch = 0;
     while (::read(out_fd, &ch, 1) == 1 && ch != '\n') address_ += ch;
     ::close(out_fd);

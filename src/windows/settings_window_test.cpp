@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/app/program_fixture.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 
 namespace tessmar::windows {
@@ -49,8 +50,8 @@ class SettingsWindowRun : public ::testing::Test {
     std::string why;
     server_ = platform::x11::testing::shared_server(&why);
     if (server_ == nullptr)
-      GTEST_SKIP() << "settings window test skipped: cannot run a private X server (" << why << ")";
-    if (::access(kXdotool, X_OK) != 0) GTEST_SKIP() << "settings window test skipped: xdotool is not installed";
+      TESSMAR_PEER_MISSING() << "cannot run a private X server (" << why << ")";
+    if (::access(kXdotool, X_OK) != 0) TESSMAR_PEER_MISSING() << "xdotool is not installed";
     client_ = std::make_unique<Client>(server_->display());
     ASSERT_NE(client_->display(), nullptr);
     // The program's windows come and go while the test reads them.

@@ -17,6 +17,7 @@
 #include "platform/start/platform_start.hpp"
 #include "platform/x11/desktop.hpp"
 #include "platform/x11/overlay_window.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 #include "support/recording_app.hpp"
 
@@ -34,7 +35,7 @@ class X11Start : public ::testing::Test {
     log::set_stdout_enabled(false);
     std::string why;
     server_ = testing::shared_server(&why);
-    if (server_ == nullptr) GTEST_SKIP() << "X11 backend test skipped: cannot run a private X server (" << why << ")";
+    if (server_ == nullptr) TESSMAR_PEER_MISSING() << "cannot run a private X server (" << why << ")";
     client_ = std::make_unique<testing::Client>(server_->display());
     ASSERT_NE(client_->display(), nullptr);
     dim_ = client_->make_window(window_description("Dimmed", 1002, 460, 200, kDimColour));
