@@ -64,7 +64,7 @@ bool overlay_shows_intensity(const std::string& display_name, int intensity) {
     if (children != nullptr) XFree(children);
     return found;
   };
-  const bool shown = platform::x11::testing::wait_until(d, shown_at_intensity, testing::kProcessPatience);
+  const bool shown = platform::x11::testing::wait_until(d, shown_at_intensity, testing::kPatience);
   XCloseDisplay(d);
   return shown;
 }

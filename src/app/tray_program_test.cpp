@@ -41,7 +41,7 @@ TEST(TrayProgram, APanelReadsTheMenuDrivesTheEngineAndQuits) {
   const auto out = home.dir / "program.out";
   const auto env = home.env(server->display(), (*bus)->address());
   ASSERT_TRUE(program.start({kProgramBinary}, env, out));
-  auto item = (*watcher)->wait_for_item(0, testing::kProcessPatience);
+  auto item = (*watcher)->wait_for_item(0, testing::kPatience);
   ASSERT_TRUE(item) << "the tray never registered\n" << testing::TempDir::read(out);
   EXPECT_EQ((*panel)->string_property(item->bus_name, item->path, "Id"), "tessmar-tray");
   const auto menu_path = (*panel)->string_property(item->bus_name, item->path, "Menu");
@@ -50,7 +50,7 @@ TEST(TrayProgram, APanelReadsTheMenuDrivesTheEngineAndQuits) {
   // Re-reads the menu until `ready` holds (the menu follows the engine every 250 ms).
   auto layout = [&](const std::function<bool(const MenuNode&)>& ready) {
     MenuNode last;
-    const auto deadline = std::chrono::steady_clock::now() + testing::kProcessPatience;
+    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
       if (auto l = (*panel)->layout(item->bus_name, menu_path)) {
         last = *l;

@@ -79,7 +79,7 @@ class SettingsWindowRun : public ::testing::Test {
               found = w;
           return found.has_value();
         },
-        testing::kProcessPatience);
+        testing::kPatience);
     return found;
   }
 
@@ -106,7 +106,7 @@ class SettingsWindowRun : public ::testing::Test {
   // Whether a line of the output written after `offset` holds both texts,
   // the second after the first; waits for it.
   bool output_after(std::size_t offset, const std::string& first, const std::string& then) const {
-    const auto deadline = std::chrono::steady_clock::now() + testing::kProcessPatience;
+    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
     for (;;) {
       const std::string text = out_text();
       std::size_t at = offset;

@@ -21,14 +21,12 @@
 #include <vector>
 
 #include "result.hpp"
+#include "support/patience.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessmar::testing {
 
 using namespace std::chrono_literals;
-
-// Generous caps for waiting on another process; a test that reaches one has failed.
-inline constexpr auto kProcessPatience = 20s;
 
 // The line the program logs once set-up has finished.
 inline constexpr std::string_view kReadyLine = "tessmar is dimming";
@@ -80,7 +78,7 @@ class Process {
 
   // The exit code, or nothing when the process did not end in time. A
   // process ended by a signal answers 128 plus the signal number.
-  std::optional<int> wait(std::chrono::milliseconds patience = kProcessPatience) {
+  std::optional<int> wait(std::chrono::milliseconds patience = kPatience) {
     if (exit_code_) return exit_code_;
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (pid_ > 0) {
@@ -199,7 +197,7 @@ struct ProgramHome {
 
 // Waits until the file holds `text`; answers whether it came.
 inline bool wait_for_text(const std::filesystem::path& file, std::string_view text,
-                          std::chrono::milliseconds patience = kProcessPatience) {
+                          std::chrono::milliseconds patience = kPatience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     if (TempDir::read(file).find(text) != std::string::npos) return true;

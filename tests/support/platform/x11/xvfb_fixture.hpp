@@ -28,10 +28,12 @@
 #include <vector>
 
 #include "result.hpp"
+#include "support/patience.hpp"
 
 namespace tessmar::platform::x11::testing {
 
 using namespace std::chrono_literals;
+using ::tessmar::testing::kPatience;
 
 // The program's path through PATH; nothing when it is not installed.
 inline std::optional<std::string> find_program(const std::string& name) {
@@ -127,7 +129,7 @@ class Child {
 // Polls `condition` until it holds or `timeout` passed, waiting on `display`'s
 // connection (any event wakes it) in between.
 inline bool wait_until(Display* display, const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = 2000ms) {
+                       std::chrono::milliseconds timeout = kPatience) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (condition()) return true;
@@ -165,11 +167,13 @@ class XServer {
       ::close(pipe_fds[0]);
       return fail(started.error());
     }
+    // Xvfb writes its display number once it accepts connections; the pipe
+    // closes without it when Xvfb ends. A loaded machine may take a while.
     std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
       pollfd fd{pipe_fds[0], POLLIN, 0};
-      if (::poll(&fd, 1, 50) > 0) {
+      if (::poll(&fd, 1, 100) > 0) {
         char buffer[32];
         const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
         if (n <= 0) break;
@@ -177,7 +181,9 @@ class XServer {
       }
     }
     ::close(pipe_fds[0]);
-    if (number.find('\n') == std::string::npos) return fail("Xvfb did not start");
+    if (number.find('\n') == std::string::npos) {
+      return fail(server->xvfb_.running() ? "Xvfb did not name its display in time" : "Xvfb ended as it started");
+    }
     server->display_ = ":" + number.substr(0, number.find('\n'));
     server->control_ = XOpenDisplay(server->display_.c_str());
     if (server->control_ == nullptr) return fail("cannot connect to Xvfb at " + server->display_);
@@ -186,21 +192,19 @@ class XServer {
     if (options.window_manager) {
       if (auto r = server->wm_.start({"openbox"}, server->display_); !r) return fail(r.error());
       const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-      const bool ready = wait_until(
-          d,
-          [&] {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0;
-            unsigned long after = 0;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                               &data);
-            if (data != nullptr) XFree(data);
-            return count == 1;
-          },
-          3000ms);
-      if (!ready) return fail("openbox did not start");
+      const bool ready = wait_until(d, [&] {
+        if (!server->wm_.running()) return true;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data);
+        if (data != nullptr) XFree(data);
+        return count == 1;
+      });
+      if (!ready || !server->wm_.running()) return fail("openbox did not start");
     }
     if (options.compositor) {
       if (auto r = server->start_compositor(); !r) return fail(r.error());
@@ -222,8 +226,7 @@ class XServer {
     compositor_.stop();
     Display* d = control_;
     const Atom selection = XInternAtom(d, "_NET_WM_CM_S0", False);
-    wait_until(
-        d, [&] { return XGetSelectionOwner(d, selection) == None; }, 3000ms);
+    wait_until(d, [&] { return XGetSelectionOwner(d, selection) == None; });
   }
 
   // Starts the compositing manager (picom on the xrender backend, with the
@@ -234,10 +237,8 @@ class XServer {
     if (auto r = compositor_.start(argv, display_); !r) return fail(r.error());
     Display* d = control_;
     const Atom selection = XInternAtom(d, "_NET_WM_CM_S0", False);
-    if (!wait_until(
-            d, [&] { return XGetSelectionOwner(d, selection) != None; }, 3000ms)) {
-      return fail("picom did not start");
-    }
+    const bool owned = wait_until(d, [&] { return !compositor_.running() || XGetSelectionOwner(d, selection) != None; });
+    if (!owned || !compositor_.running()) return fail("picom did not start");
     return {};
   }
 
@@ -450,14 +451,15 @@ class Client {
 
   // Asks the manager to activate (focus and raise) a window, as a pager does.
   // A request that comes while the manager is still busy with a window just
-  // mapped may be dropped, so it is repeated until it took (2 s at most).
+  // mapped may be dropped, so it is repeated until it took (within kPatience).
   void activate(Window w) {
     // The manager may still be settling the focus of a window just mapped
     // (it focuses new windows, and names the active window only once the
     // focus arrived): a window active already may not stay so. Only after
     // that does the active window tell that this request was handled.
     settle_manager();
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
       send_activate(w);
       if (wait_until(
               display_, [&] { return active() == w; }, 200ms))
@@ -481,7 +483,7 @@ class Client {
   // this call: it answers a frame-extents request (on a window of ours that
   // is never mapped) after everything queued before it. Nothing without a
   // manager; false when it did not answer in `timeout`.
-  bool settle_manager(std::chrono::milliseconds timeout = 5000ms) {
+  bool settle_manager(std::chrono::milliseconds timeout = kPatience) {
     if (root_list("_NET_SUPPORTING_WM_CHECK").empty()) return true;
     if (probe_ == None) {
       XSetWindowAttributes attributes{};
