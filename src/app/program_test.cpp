@@ -30,7 +30,9 @@ using testing::wait_for_text;
 // Whether a shown overlay window of the program has the opacity of
 // `intensity` percent, waiting for its fade to get there.
 bool overlay_shows_intensity(const std::string& display_name, int intensity) {
-  Display* d = XOpenDisplay(display_name.c_str());
+  // The program's overlays come and go as they fade: a window listed here may
+  // be gone by the time it is read, which this connection tolerates.
+  Display* d = platform::x11::testing::open_display(display_name);
   if (d == nullptr) return false;
   const Atom opacity_atom = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
   const auto wanted = platform::x11::opacity_property_value(intensity / 100.0);
@@ -65,7 +67,7 @@ bool overlay_shows_intensity(const std::string& display_name, int intensity) {
     return found;
   };
   const bool shown = platform::x11::testing::wait_until(d, shown_at_intensity, testing::kPatience);
-  XCloseDisplay(d);
+  platform::x11::testing::close_display(d);
   return shown;
 }
 

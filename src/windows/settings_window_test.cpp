@@ -54,8 +54,6 @@ class SettingsWindowRun : public ::testing::Test {
     if (::access(kXdotool, X_OK) != 0) TESSMAR_PEER_MISSING() << "xdotool is not installed";
     client_ = std::make_unique<Client>(server_->display());
     ASSERT_NE(client_->display(), nullptr);
-    // The program's windows come and go while the test reads them.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
 
   void TearDown() override {

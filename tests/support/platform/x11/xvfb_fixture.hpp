@@ -21,7 +21,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -126,6 +128,70 @@ class Child {
   pid_t pid_ = -1;
 };
 
+namespace detail {
+
+struct TestDisplays {
+  std::mutex mutex;
+  std::set<Display*> open;
+  XErrorHandler previous = nullptr;
+};
+
+inline TestDisplays& test_displays() {
+  static TestDisplays displays;
+  return displays;
+}
+
+inline int on_test_display_error(Display* display, XErrorEvent* event) {
+  auto& displays = test_displays();
+  XErrorHandler previous = nullptr;
+  {
+    std::lock_guard lock(displays.mutex);
+    const bool vanished = event->error_code == BadWindow || event->error_code == BadDrawable;
+    if (vanished && displays.open.contains(display)) return 0;
+    previous = displays.previous;
+  }
+  return previous != nullptr ? previous(display, event) : 0;
+}
+
+// The displays, with their error handler installed (once).
+inline TestDisplays& test_displays_handled() {
+  auto& displays = test_displays();
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    XErrorHandler previous = XSetErrorHandler(on_test_display_error);
+    std::lock_guard lock(displays.mutex);
+    displays.previous = previous;
+  });
+  return displays;
+}
+
+}  // namespace detail
+
+// A connection of the test's own side. It reads windows other clients own
+// (the program's overlays and patches come and go), and a request about a
+// window that went away meanwhile fails: on these connections that error is
+// ignored (the read answers nothing, as for an unset property) instead of
+// Xlib's default handler ending the test process. Other errors, and those of
+// connections not opened here, go to the handler installed before. Closed
+// with `close_display`.
+inline Display* open_display(const std::string& name) {
+  auto& displays = detail::test_displays_handled();
+  Display* display = XOpenDisplay(name.c_str());
+  if (display != nullptr) {
+    std::lock_guard lock(displays.mutex);
+    displays.open.insert(display);
+  }
+  return display;
+}
+
+inline void close_display(Display* display) {
+  if (display == nullptr) return;
+  auto& displays = detail::test_displays();
+  XCloseDisplay(display);
+  std::lock_guard lock(displays.mutex);
+  displays.open.erase(display);
+}
+
 // Polls `condition` until it holds or `timeout` passed, waiting on `display`'s
 // connection (any event wakes it) in between.
 inline bool wait_until(Display* display, const std::function<bool()>& condition,
@@ -185,7 +251,7 @@ class XServer {
       return fail(server->xvfb_.running() ? "Xvfb did not name its display in time" : "Xvfb ended as it started");
     }
     server->display_ = ":" + number.substr(0, number.find('\n'));
-    server->control_ = XOpenDisplay(server->display_.c_str());
+    server->control_ = open_display(server->display_);
     if (server->control_ == nullptr) return fail("cannot connect to Xvfb at " + server->display_);
     Display* d = server->control_;
     XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask | SubstructureNotifyMask);
@@ -213,7 +279,7 @@ class XServer {
   }
 
   ~XServer() {
-    if (control_ != nullptr) XCloseDisplay(control_);
+    close_display(control_);
     compositor_.stop();
     wm_.stop();
     xvfb_.stop();
@@ -271,7 +337,7 @@ inline XServer* shared_server(std::string* why) {
 // An application's side: its own connection, making and managing windows.
 class Client {
  public:
-  explicit Client(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+  explicit Client(const std::string& display) : display_(open_display(display)) {
     if (display_ != nullptr) XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
   }
   ~Client() {
@@ -279,7 +345,7 @@ class Client {
     for (Window w : windows_) XDestroyWindow(display_, w);
     if (probe_ != None) XDestroyWindow(display_, probe_);
     XSync(display_, False);
-    XCloseDisplay(display_);
+    close_display(display_);
   }
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
