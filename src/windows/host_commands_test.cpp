@@ -1,20 +1,19 @@
 // The page's host commands: argument checks, and the desktop services they
-// speak to on a private message bus (a real dbus-daemon) where small
-// stand-ins own the notification server's, the appearance portal's and the
-// file manager's names.
+// speak to on a private message bus (a real dbus-daemon that activates none
+// of the machine's services) where small stand-ins own the notification
+// server's, the appearance portal's and the file manager's names.
 #include "windows/host_commands.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/peer.hpp"
+#include "support/session_bus.hpp"
 
 namespace tessmar::windows {
 namespace {
@@ -139,17 +138,10 @@ constexpr const char* kServicesXml = R"XML(
 class DesktopServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gchar* argv[] = {const_cast<gchar*>("dbus-daemon"), const_cast<gchar*>("--session"), const_cast<gchar*>("--nofork"),
-                     const_cast<gchar*>("--print-address"), nullptr};
-    gint out_fd = -1;
-    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH), nullptr,
-                                  nullptr, &daemon_, nullptr, &out_fd, nullptr, nullptr))
-      TESSMAR_PEER_MISSING() << "no dbus-daemon";
-    char ch = 0;
-    while (::read(out_fd, &ch, 1) == 1 && ch != '\n') address_ += ch;
-    ::close(out_fd);
-    ASSERT_FALSE(address_.empty());
-    server_ = g_dbus_connection_new_for_address_sync(address_.c_str(),
+    auto bus = tessmar::testing::SessionBus::start();
+    if (!bus) TESSMAR_PEER_MISSING() << bus.error();
+    bus_ = std::move(*bus);
+    server_ = g_dbus_connection_new_for_address_sync(bus_->address().c_str(),
                                                      static_cast<GDBusConnectionFlags>(
                                                          G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
@@ -164,10 +156,6 @@ class DesktopServicesTest : public ::testing::Test {
     if (server_ != nullptr) {
       g_dbus_connection_close_sync(server_, nullptr, nullptr);
       g_object_unref(server_);
-    }
-    if (daemon_ > 0) {
-      ::kill(daemon_, SIGTERM);
-      ::waitpid(daemon_, nullptr, 0);
     }
   }
 
@@ -204,7 +192,7 @@ class DesktopServicesTest : public ::testing::Test {
 
   HostCommands commands(std::vector<std::string>* opened = nullptr) {
     HostCommandParts parts;
-    parts.bus_address = address_;
+    parts.bus_address = bus_->address();
     parts.emit = [this](std::string_view event, std::string_view payload) {
       events_.emplace_back(std::string(event) + " " + std::string(payload));
     };
@@ -219,8 +207,7 @@ class DesktopServicesTest : public ::testing::Test {
     std::string method;
     std::string params;
   };
-  GPid daemon_ = 0;
-  std::string address_;
+  std::unique_ptr<tessmar::testing::SessionBus> bus_;
   GDBusConnection* server_ = nullptr;
   GDBusNodeInfo* node_ = nullptr;
   std::vector<Call> calls_;

@@ -13,6 +13,7 @@
 #include "support/app/program_fixture.hpp"
 #include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
+#include "support/process.hpp"
 
 namespace tessmar::windows {
 namespace {
