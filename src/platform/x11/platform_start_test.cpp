@@ -45,7 +45,7 @@ class X11Start : public ::testing::Test {
 
   void TearDown() override {
     bool ended = true;
-    if (threads_) ended = threads_->stop(2s);
+    if (threads_) ended = threads_->stop(testing::kPatience);
     if (desktop_ != nullptr) desktop_->shutdown();
     loop_.quit();
     if (loop_thread_.joinable()) loop_thread_.join();
@@ -91,7 +91,8 @@ class X11Start : public ::testing::Test {
       done.set_value("");
     });
     if (!posted) return ::testing::AssertionFailure() << "the main loop does not take tasks";
-    if (result.wait_for(10s) != std::future_status::ready) return ::testing::AssertionFailure() << "no start in 10 s";
+    if (result.wait_for(testing::kPatience) != std::future_status::ready)
+      return ::testing::AssertionFailure() << "the start did not end";
     const std::string error = result.get();
     if (!error.empty()) return ::testing::AssertionFailure() << error;
     return ::testing::AssertionSuccess();
@@ -170,8 +171,7 @@ TEST_F(X11Start, OverlaysShowTheStoredIntensityFromTheFirstFrame) {
       [&] {
         overlay = overlay_below(bright_);
         return overlay && opacity(*overlay) == want;
-      },
-      5s);
+      });
   ASSERT_TRUE(settled) << "no overlay below the active window at opacity 0.7"
                        << (overlay ? " (it shows " + std::to_string(opacity(*overlay).value_or(0)) + ")" : "");
 
@@ -179,8 +179,7 @@ TEST_F(X11Start, OverlaysShowTheStoredIntensityFromTheFirstFrame) {
       client_->display(),
       [&] {
         return near(centre_pixel(dim_), dimmed(kDimColour, 0.7), 6) && near(centre_pixel(bright_), kBrightColour, 2);
-      },
-      3s);
+      });
   EXPECT_TRUE(painted) << std::hex << "dimmed window " << centre_pixel(dim_) << " (expected " << dimmed(kDimColour, 0.7)
                        << "), bright window " << centre_pixel(bright_);
 }

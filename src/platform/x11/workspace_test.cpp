@@ -26,9 +26,9 @@ class WorkspaceTest : public DesktopTest {
     ASSERT_GT(watch_count(), 0u);
   }
 
-  // Runs the watch until `condition` holds (2 s at most).
+  // Runs the watch until `condition` holds.
   bool pump_until(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
     while (!condition()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
       pump_watch(50ms);

@@ -87,7 +87,7 @@ class DesktopTest : public ::testing::Test {
   // settles focus asynchronously).
   bool frontmost_becomes(std::int32_t pid) {
     return wait_until(
-        client_->display(), [&] { return desktop_->window_server().frontmost_pid() == pid; }, 10000ms);
+        client_->display(), [&] { return desktop_->window_server().frontmost_pid() == pid; });
   }
 
   Client::WindowDescription window_description(std::string klass, std::uint32_t pid, int x, int y,
