@@ -207,6 +207,47 @@ inline bool wait_until(Display* display, const std::function<bool()>& condition,
   }
 }
 
+// Asks the window manager for the frame extents of `probe` (a window of
+// `display`, never mapped, that selects PropertyChangeMask) and waits for the
+// answer, which the manager sends once it has handled every event that came
+// before. A request sent before the manager listens is lost: it is sent again
+// every `resend` until the answer comes or `timeout` passed.
+inline bool manager_answers(Display* display, Window probe, std::chrono::milliseconds timeout,
+                            std::chrono::milliseconds resend = kPatience) {
+  struct Match {
+    Window window;
+    Atom atom;
+  } match{probe, XInternAtom(display, "_NET_FRAME_EXTENTS", False)};
+  auto is_answer = [](Display*, XEvent* event, XPointer arg) -> Bool {
+    const auto* m = reinterpret_cast<const Match*>(arg);
+    return event->type == PropertyNotify && event->xproperty.window == m->window && event->xproperty.atom == m->atom;
+  };
+  XEvent event;
+  while (XCheckIfEvent(display, &event, is_answer, reinterpret_cast<XPointer>(&match))) {
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+    XFlush(display);
+    const auto again = std::min(deadline, std::chrono::steady_clock::now() + resend);
+    for (;;) {
+      if (XCheckIfEvent(display, &event, is_answer, reinterpret_cast<XPointer>(&match))) return true;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(again - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd fd{ConnectionNumber(display), POLLIN, 0};
+      ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
+}
+
 // The X server and its managers.
 class XServer {
  public:
@@ -271,6 +312,16 @@ class XServer {
         return count == 1;
       });
       if (!ready || !server->wm_.running()) return fail("openbox did not start");
+      // openbox names its check window before it handles requests: a window
+      // mapped in between was never managed. Ready is when it answers.
+      XSetWindowAttributes attributes{};
+      attributes.event_mask = PropertyChangeMask;
+      const Window probe = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                         CopyFromParent, CWEventMask, &attributes);
+      const bool answers = manager_answers(d, probe, kPatience, 100ms);
+      XDestroyWindow(d, probe);
+      XSync(d, False);
+      if (!answers) return fail("openbox does not answer");
     }
     if (options.compositor) {
       if (auto r = server->start_compositor(); !r) return fail(r.error());
@@ -557,33 +608,7 @@ class Client {
       probe_ = XCreateWindow(display_, root(), 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask,
                              &attributes);
     }
-    struct Match {
-      Window window;
-      Atom atom;
-    } match{probe_, atom("_NET_FRAME_EXTENTS")};
-    auto is_answer = [](Display*, XEvent* event, XPointer arg) -> Bool {
-      const auto* m = reinterpret_cast<const Match*>(arg);
-      return event->type == PropertyNotify && event->xproperty.window == m->window && event->xproperty.atom == m->atom;
-    };
-    XEvent event;
-    while (XCheckIfEvent(display_, &event, is_answer, reinterpret_cast<XPointer>(&match))) {
-    }
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = probe_;
-    request.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
-    request.xclient.format = 32;
-    XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-    XFlush(display_);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!XCheckIfEvent(display_, &event, is_answer, reinterpret_cast<XPointer>(&match))) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-      ::poll(&fd, 1, static_cast<int>(left.count()));
-    }
-    return true;
+    return manager_answers(display_, probe_, timeout);
   }
 
   // The top-level ancestor (the manager's frame) of a window.
