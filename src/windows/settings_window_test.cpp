@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,14 @@ constexpr int kRulesItemX = 80;
 constexpr int kRulesItemY = 427;
 constexpr int kAddButtonX = 570;
 constexpr int kAddButtonY = 130;
+// What the page shows is told by its longest row of blue pixels: nothing
+// before it is drawn; the first page's switches (dimming is on), about 30
+// pixels wide; the Rules page's "Add application" buttons, filled blue, 155
+// wide; a focused text field is framed in blue, and the picker's, with its
+// blue "Add" button beside it, makes a row of over 380.
+constexpr int kPageDrawnRun = 20;
+constexpr int kRulesPageRun = 120;
+constexpr int kFocusedFieldRun = 300;
 
 std::optional<std::string> window_title(Display* d, Window w) {
   char* name = nullptr;
@@ -102,6 +111,35 @@ class SettingsWindowRun : public ::testing::Test {
     return xdotool({"mousemove", "--window", std::to_string(w), std::to_string(x), std::to_string(y), "click", "1"});
   }
 
+  // The longest run of blue pixels in one row of the window's own contents.
+  int longest_blue_run(Window w) const {
+    Display* d = client_->display();
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, w, &attributes) == 0 || attributes.map_state != IsViewable) return 0;
+    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    int longest = 0;
+    for (int y = 0; y < attributes.height; ++y) {
+      int run = 0;
+      for (int x = 0; x < attributes.width; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        const int r = static_cast<int>((p >> 16) & 0xFF);
+        const int g = static_cast<int>((p >> 8) & 0xFF);
+        const int b = static_cast<int>(p & 0xFF);
+        run = b > r + 60 && b > g + 30 ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+    }
+    XDestroyImage(image);
+    return longest;
+  }
+
+  // Waits until the window shows a row of at least `run` blue pixels.
+  bool shows_blue_run(Window w, int run) const {
+    return platform::x11::testing::wait_until(client_->display(), [&] { return longest_blue_run(w) >= run; });
+  }
+
   // Whether a line of the output written after `offset` holds both texts,
   // the second after the first; waits for it.
   bool output_after(std::size_t offset, const std::string& first, const std::string& then) const {
@@ -145,19 +183,19 @@ TEST_F(SettingsWindowRun, AnExemptApplicationAddedOnTheRulesPageStaysBright) {
   const auto window = settings_window();
   ASSERT_TRUE(window) << shown_titles() << out_text();
   const auto store = home_.data() / "com.tessmar.app/store.json";
-  bool added = false;
-  for (int attempt = 0; attempt < 5 && !added; ++attempt) {
-    client_->activate(*window);
-    ASSERT_TRUE(click(*window, kRulesItemX, kRulesItemY));
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(click(*window, kAddButtonX, kAddButtonY));
-    std::this_thread::sleep_for(800ms);  // the picker opens and focuses its name field
-    ASSERT_TRUE(xdotool({"type", "--delay", "30", kEditor}));
-    ASSERT_TRUE(xdotool({"key", "Return"}));
-    added = wait_for_text(store, kEditor, 3s);
-    ASSERT_TRUE(xdotool({"key", "Escape"}));
-  }
-  ASSERT_TRUE(added) << testing::TempDir::read(store) << out_text();
+  client_->activate(*window);
+  ASSERT_TRUE(shows_blue_run(*window, kPageDrawnRun)) << "the page was not drawn";
+  ASSERT_TRUE(click(*window, kRulesItemX, kRulesItemY));
+  ASSERT_TRUE(shows_blue_run(*window, kRulesPageRun))
+      << "the Rules page did not show (longest blue run " << longest_blue_run(*window) << ")";
+  ASSERT_TRUE(click(*window, kAddButtonX, kAddButtonY));
+  // The picker focuses its name field once it has opened.
+  ASSERT_TRUE(shows_blue_run(*window, kFocusedFieldRun))
+      << "the picker's name field did not take the focus (longest blue run " << longest_blue_run(*window) << ")";
+  ASSERT_TRUE(xdotool({"type", "--delay", "30", kEditor}));
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  ASSERT_TRUE(wait_for_text(store, kEditor)) << testing::TempDir::read(store) << out_text();
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
   EXPECT_TRUE(wait_for_text(store, "DimExempt")) << testing::TempDir::read(store);
 
   // Back in the editor, the engine follows it again (our own window was in
@@ -175,8 +213,9 @@ TEST_F(SettingsWindowRun, AnExemptApplicationAddedOnTheRulesPageStaysBright) {
   other_window.pid = 4000000;  // an application of its own
   other_window.x = 100;
   other_window.y = 400;
-  const Window other = client_->make_window(other_window);
+  // The manager focuses a new window as it maps it: the mark comes first.
   const std::size_t before_other = out_text().size();
+  const Window other = client_->make_window(other_window);
   client_->activate(other);
   ASSERT_EQ(client_->active(), other);
   EXPECT_TRUE(output_after(before_other, "focus: \"Othertool\" pid=4000000 wid=" + std::to_string(other),
