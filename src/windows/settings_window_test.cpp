@@ -59,8 +59,7 @@ class SettingsWindowRun : public ::testing::Test {
   void SetUp() override {
     std::string why;
     server_ = platform::x11::testing::shared_server(&why);
-    if (server_ == nullptr)
-      TESSMAR_PEER_MISSING() << "cannot run a private X server (" << why << ")";
+    if (server_ == nullptr) TESSMAR_PEER_MISSING() << "cannot run a private X server (" << why << ")";
     if (::access(kXdotool, X_OK) != 0) TESSMAR_PEER_MISSING() << "xdotool is not installed";
     client_ = std::make_unique<Client>(server_->display());
     ASSERT_NE(client_->display(), nullptr);

@@ -26,6 +26,5 @@ inline ::testing::TestPartResult::Type missing_peer_verdict() {
 // Ends the test (or its SetUp) because a peer cannot start: a failure under
 // CI, else a skip. The reason is streamed in, as with GTEST_SKIP():
 //   if (!bus) TESSMAR_PEER_MISSING() << bus.error();
-#define TESSMAR_PEER_MISSING()                                              \
-  return GTEST_MESSAGE_AT_(__FILE__, __LINE__, "a real peer cannot start", \
-                           ::tessmar::testing::missing_peer_verdict())
+#define TESSMAR_PEER_MISSING() \
+  return GTEST_MESSAGE_AT_(__FILE__, __LINE__, "a real peer cannot start", ::tessmar::testing::missing_peer_verdict())

@@ -541,12 +541,10 @@ TEST_F(OverlayTest, InFrontStaysBelowDocksAndMenus) {
   EXPECT_LT(place(self), place(menu));
 
   const auto [ax, ay] = centre(app);
-  const bool painted = testing::wait_until(
-      d,
-      [&] {
-        return near(screen_pixel(ax + 80, ay + 60), dimmed(0xC080FF, 0.5), 6) &&
-               near(screen_pixel(400, 400), 0xFFC040, 2) && near(screen_pixel(640, 15), 0x40C040, 2);
-      });
+  const bool painted = testing::wait_until(d, [&] {
+    return near(screen_pixel(ax + 80, ay + 60), dimmed(0xC080FF, 0.5), 6) &&
+           near(screen_pixel(400, 400), 0xFFC040, 2) && near(screen_pixel(640, 15), 0x40C040, 2);
+  });
   EXPECT_TRUE(painted) << std::hex << "app " << screen_pixel(ax + 80, ay + 60) << " menu " << screen_pixel(400, 400)
                        << " dock " << screen_pixel(640, 15);
 

@@ -166,20 +166,16 @@ TEST_F(X11Start, OverlaysShowTheStoredIntensityFromTheFirstFrame) {
 
   const std::uint32_t want = opacity_property_value(0.7);
   std::optional<Window> overlay;
-  const bool settled = testing::wait_until(
-      client_->display(),
-      [&] {
-        overlay = overlay_below(bright_);
-        return overlay && opacity(*overlay) == want;
-      });
+  const bool settled = testing::wait_until(client_->display(), [&] {
+    overlay = overlay_below(bright_);
+    return overlay && opacity(*overlay) == want;
+  });
   ASSERT_TRUE(settled) << "no overlay below the active window at opacity 0.7"
                        << (overlay ? " (it shows " + std::to_string(opacity(*overlay).value_or(0)) + ")" : "");
 
-  const bool painted = testing::wait_until(
-      client_->display(),
-      [&] {
-        return near(centre_pixel(dim_), dimmed(kDimColour, 0.7), 6) && near(centre_pixel(bright_), kBrightColour, 2);
-      });
+  const bool painted = testing::wait_until(client_->display(), [&] {
+    return near(centre_pixel(dim_), dimmed(kDimColour, 0.7), 6) && near(centre_pixel(bright_), kBrightColour, 2);
+  });
   EXPECT_TRUE(painted) << std::hex << "dimmed window " << centre_pixel(dim_) << " (expected " << dimmed(kDimColour, 0.7)
                        << "), bright window " << centre_pixel(bright_);
 }

@@ -86,8 +86,7 @@ class DesktopTest : public ::testing::Test {
   // Waits until the desktop sees `pid` as the frontmost process (the manager
   // settles focus asynchronously).
   bool frontmost_becomes(std::int32_t pid) {
-    return wait_until(
-        client_->display(), [&] { return desktop_->window_server().frontmost_pid() == pid; });
+    return wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == pid; });
   }
 
   Client::WindowDescription window_description(std::string klass, std::uint32_t pid, int x, int y,

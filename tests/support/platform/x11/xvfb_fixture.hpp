@@ -232,14 +232,12 @@ inline bool manager_answers(Display* display, Window probe, std::chrono::millise
     request.xclient.window = probe;
     request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
     request.xclient.format = 32;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &request);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
     XFlush(display);
     const auto again = std::min(deadline, std::chrono::steady_clock::now() + resend);
     for (;;) {
       if (XCheckIfEvent(display, &event, is_answer, reinterpret_cast<XPointer>(&match))) return true;
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(again - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(again - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       pollfd fd{ConnectionNumber(display), POLLIN, 0};
       ::poll(&fd, 1, static_cast<int>(left.count()));
@@ -354,7 +352,8 @@ class XServer {
     if (auto r = compositor_.start(argv, display_); !r) return fail(r.error());
     Display* d = control_;
     const Atom selection = XInternAtom(d, "_NET_WM_CM_S0", False);
-    const bool owned = wait_until(d, [&] { return !compositor_.running() || XGetSelectionOwner(d, selection) != None; });
+    const bool owned =
+        wait_until(d, [&] { return !compositor_.running() || XGetSelectionOwner(d, selection) != None; });
     if (!owned || !compositor_.running()) return fail("picom did not start");
     return {};
   }
