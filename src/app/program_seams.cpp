@@ -12,6 +12,7 @@
 #include "infra/temp_cleanup/temp_cleanup.hpp"
 #include "infra/updater_clean/updater_clean.hpp"
 #include "ipc/diagnostics_service.hpp"
+#include "ipc/locale_service.hpp"
 #include "ipc/mcp_port.hpp"
 #include "log/log.hpp"
 #include "platform/overlay/desktop_overlay_driver.hpp"
@@ -130,7 +131,7 @@ namespace {
 ipc::CommandServices command_services(const SettingsPageParts& parts) {
   ipc::CommandServices services;
   // "normalize_locale", "detect_system_language".
-  services.locale = nullptr;
+  services.locale = ipc::make_locale_service();
   // "write_frontend_error_command", "get_path_info", "export_logs_command".
   services.diagnostics = ipc::make_diagnostics_service();
   // "get_analytics_enabled", "set_analytics_enabled".

@@ -10,8 +10,13 @@
 #include <cstring>
 #include <fstream>
 
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
+#include "core/config/app_config.hpp"
+#include "core/json/json.hpp"
 #include "platform/x11/overlay_window.hpp"
 #include "support/app/program_fixture.hpp"
 #include "support/peer.hpp"
@@ -71,6 +76,39 @@ bool overlay_shows_intensity(const std::string& display_name, int intensity) {
   const bool shown = platform::x11::testing::wait_until(d, shown_at_intensity, testing::kPatience);
   platform::x11::testing::close_display(d);
   return shown;
+}
+
+// A free loopback port (bound once and released).
+std::uint16_t free_port() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+  return acceptor.local_endpoint().port();
+}
+
+// The body of the MCP server's answer to an initialisation on `port`, or
+// empty while no server answers.
+std::string mcp_initialize(std::uint16_t port, std::string_view token) {
+  namespace http = boost::beast::http;
+  try {
+    boost::asio::io_context io;
+    boost::beast::tcp_stream stream(io);
+    stream.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port});
+    http::request<http::string_body> request{http::verb::post, "/mcp", 11};
+    request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+    request.set(http::field::authorization, "Bearer " + std::string(token));
+    request.set(http::field::content_type, "application/json");
+    request.set(http::field::accept, "application/json, text/event-stream");
+    request.body() = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25",)"
+                     R"("capabilities":{},"clientInfo":{"name":"program-test","version":"1"}}})";
+    request.prepare_payload();
+    http::write(stream, request);
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(stream, buffer, response);
+    return response.body();
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 class ProgramRun : public ::testing::Test {
@@ -180,6 +218,23 @@ TEST_F(ProgramRun, AProfileUrlOfASecondLaunchSwitchesTheFirstsProfile) {
   EXPECT_TRUE(overlay_shows_intensity(server_->display(), 70)) << first_text();
 }
 
+TEST_F(ProgramRun, DeepLinksAreReadAsTheUrlStandardReadsThem) {
+  start_first();
+  ASSERT_EQ(launch({"off"}, home_), 0);
+  ASSERT_TRUE(wait_for_text(first_out(), "second launch with 1 word(s)")) << first_text();
+  // A raw space, a non-ASCII letter and "|" are valid in a URL's path: the
+  // event is carried out whole (the profiles do not exist; dimming goes on).
+  EXPECT_EQ(launch({"tessmar://on", "tessmar://profile/Deep Work", "tessmar://profile/Caf\xc3\xa9",
+                    "tessmar://profile/A|B"},
+                   home_),
+            0);
+  EXPECT_TRUE(wait_for_text(first_out(), R"(carrying out 4 action(s) of the deep link ["tessmar://on",)"
+                                         R"("tessmar://profile/Deep%20Work","tessmar://profile/Caf%C3%A9",)"
+                                         R"("tessmar://profile/A|B"])"))
+      << first_text();
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+}
+
 TEST_F(ProgramRun, TheFirstLaunchsUrlIsADeepLinkEventOnceSetUpListens) {
   start_first({"tessmar://on"});
   EXPECT_TRUE(wait_for_text(first_out(), R"(deep-link://new-url ["tessmar://on"])")) << first_text();
@@ -205,6 +260,29 @@ TEST_F(ProgramRun, XdgOpenOfATessmarUrlReachesTheRunningInstance) {
   ASSERT_TRUE(opener.start({"/usr/bin/xdg-open", "tessmar://toggle"}, env(home_), home_.dir / "xdg-open.out"));
   EXPECT_EQ(opener.wait(), 0) << testing::TempDir::read(home_.dir / "xdg-open.out");
   EXPECT_TRUE(wait_for_text(first_out(), R"(deep-link://new-url ["tessmar://toggle"])")) << first_text();
+}
+
+TEST_F(ProgramRun, ItsLogAndItsMcpServerNameTheBuildsVersion) {
+  // Settings that switch the MCP server on, on a free port.
+  auto config = core::config::AppConfig::defaults();
+  config.mcp.enabled = true;
+  config.mcp.port = free_port();
+  config.mcp.token = "version-test-token";
+  std::filesystem::create_directories(home_.data() / "com.tessmar.app");
+  {
+    std::ofstream out(home_.data() / "com.tessmar.app/store.json", std::ios::trunc);
+    out << nlohmann::json{{"config", core::json::to_tree(config)}}.dump();
+  }
+  start_first();
+  EXPECT_THAT(first_text(), HasSubstr(std::string("tessmar ") + TESSMAR_VERSION + " starting"));
+  std::string answer;
+  for (int i = 0; i < 400 && answer.empty(); ++i) {
+    answer = mcp_initialize(config.mcp.port, config.mcp.token);
+    if (answer.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_THAT(answer,
+              HasSubstr(std::string(R"("serverInfo":{"name":"tessmar-mcp","version":")") + TESSMAR_VERSION + "\""))
+      << first_text();
 }
 
 TEST_F(ProgramRun, WithoutASessionBusTheRuntimeFolderGuardHandsOver) {

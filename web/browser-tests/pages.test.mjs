@@ -237,6 +237,19 @@ test("the onboarding shows when access is missing and no skip mark is stored; sk
   }
 });
 
+test("the About page shows the program's version, which the build passes in", async () => {
+  const { page, close, errors } = await browser.open();
+  try {
+    await openPage(page, "about");
+    const shown = await page.textContent('[data-testid="about-version"]');
+    // ctest gives the build's version; a page built without it says so.
+    assert.equal(shown, process.env.TESSMAR_VERSION ?? "development build");
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
 test("screenshots of each page in a light and the dark theme", async () => {
   const { page, close, errors } = await browser.open();
   try {
