@@ -176,12 +176,57 @@ TEST_F(ProgramRun, DimmingIsOnAtStartWithTheActiveProfilesIntensity) {
 
 TEST_F(ProgramRun, WordsThatLookLikeOptionsArriveUnchanged) {
   start_first();
-  EXPECT_EQ(launch({"dim", "--value", "75", "--value=75", "--help", "-x", "--", "profile", "use", "Deep Work"}, home_),
+  EXPECT_EQ(launch({"dim", "--value", "75", "--value=75", "--helpful", "-x", "--", "profile", "use", "Deep Work"},
+                   home_),
             0);
   EXPECT_TRUE(wait_for_text(
       first_out(),
-      R"(second launch with 10 word(s) ["dim","--value","75","--value=75","--help","-x","--","profile","use","Deep Work"])"))
+      R"(second launch with 10 word(s) ["dim","--value","75","--value=75","--helpful","-x","--","profile","use","Deep Work"])"))
       << first_text();
+}
+
+// --help and --version are answered by the launch itself, before anything
+// starts: with an instance running nothing is handed over, and without a
+// display or bus nothing is missed; nothing is written to its folders.
+TEST_F(ProgramRun, HelpAndVersionPrintTheirTextAndEndWithZeroBeforeAnythingStarts) {
+  start_first();
+  const std::string usage_start = "Usage: tessmar [WORD]...\n";
+  const std::string version = std::string("tessmar ") + TESSMAR_VERSION + "\n";
+  struct Case {
+    std::vector<std::string> words;
+    std::string printed;  // the start of standard output
+    bool whole;           // and all of it
+  };
+  const Case cases[] = {
+      {{"--help"}, usage_start, false}, {{"-h"}, usage_start, false}, {{"dim", "30", "--help"}, usage_start, false},
+      {{"--version"}, version, true},   {{"-V"}, version, true},      {{"on", "--version"}, version, true},
+  };
+  for (const Case& c : cases) {
+    for (bool desktop : {true, false}) {
+      SCOPED_TRACE(nlohmann::json(c.words).dump() + (desktop ? " with the desktop" : " without display and bus"));
+      ProgramHome home;
+      std::vector<std::string> argv{kProgramBinary};
+      argv.insert(argv.end(), c.words.begin(), c.words.end());
+      testing::Process later;
+      ASSERT_TRUE(later.start(argv, desktop ? env(home) : home.env("", ""), home.dir / "later.out"));
+      EXPECT_EQ(later.wait(), 0);
+      const std::string out = testing::TempDir::read(home.dir / "later.out");
+      if (c.whole) {
+        EXPECT_EQ(out, c.printed);
+      } else {
+        EXPECT_TRUE(out.starts_with(c.printed)) << out;
+        EXPECT_THAT(out, HasSubstr("tessmar://profile/NAME"));
+      }
+      EXPECT_TRUE(std::filesystem::is_empty(home.data()));
+      EXPECT_TRUE(std::filesystem::is_empty(home.state()));
+      EXPECT_TRUE(std::filesystem::is_empty(home.runtime()));
+    }
+  }
+  // The running instance heard of none of them; a later launch still reaches it.
+  EXPECT_EQ(launch({"off"}, home_), 0);
+  EXPECT_TRUE(wait_for_text(first_out(), "second launch with 1 word(s)")) << first_text();
+  EXPECT_THAT(first_text(), Not(HasSubstr("--help")));
+  EXPECT_THAT(first_text(), Not(HasSubstr("--version")));
 }
 
 TEST_F(ProgramRun, AUrlWordReachesTheFirstAsADeepLinkEvent) {
