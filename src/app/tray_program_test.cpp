@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "support/app/program_fixture.hpp"
+#include "support/bus.hpp"
 #include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 #include "support/process.hpp"
-#include "support/session_bus.hpp"
 #include "support/tray/gtk/fake_panel.hpp"
 
 namespace tessmar::app {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/bus.hpp"
 #include "support/peer.hpp"
-#include "support/session_bus.hpp"
 
 namespace tessmar::windows {
 namespace {

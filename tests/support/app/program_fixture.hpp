@@ -1,7 +1,7 @@
 #pragma once
 // Test support for runs of the real program: its folders and environment,
 // and waiting for its output; the processes themselves are `Process`es
-// (support/process.hpp), on a private `SessionBus` (support/session_bus.hpp).
+// (support/process.hpp), on private buses (support/bus.hpp).
 // Header-only, for the shell's tests.
 
 #include <chrono>
@@ -43,7 +43,8 @@ struct ProgramHome {
   }
 
   // The environment of a program run: these folders, the display and the bus
-  // (each left out when empty), and no accessibility bus.
+  // (each left out when empty), no accessibility bus, and a system bus
+  // where there is none (a test may name a private one instead).
   std::map<std::string, std::string> env(const std::string& display, const std::string& bus) const {
     std::map<std::string, std::string> e{
         {"PATH", "/usr/bin:/bin"},
@@ -54,6 +55,7 @@ struct ProgramHome {
         {"XDG_RUNTIME_DIR", runtime().string()},
         {"NO_AT_BRIDGE", "1"},
         {"GDK_BACKEND", "x11"},
+        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (runtime() / "no-system-bus").string()},
     };
     if (!display.empty()) e["DISPLAY"] = display;
     if (!bus.empty()) e["DBUS_SESSION_BUS_ADDRESS"] = bus;

@@ -15,6 +15,7 @@
 #include "platform/x11/desktop.hpp"
 #include "support/peer.hpp"
 #include "support/platform/sim/manual_loop.hpp"
+#include "support/platform/x11/no_system_bus.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 
 namespace tessmar::platform::x11::testing {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/bus.hpp"
 #include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
-#include "support/session_bus.hpp"
 #include "support/tray/gtk/fake_panel.hpp"
 
 namespace tessmar::tray::gtk::testing {
