@@ -127,4 +127,17 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   return a;
 }
 
+Result<void> check_function_keys(std::string_view text) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t plus = text.find('+', start);
+    const std::string_view part =
+        text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
+    if (looks_like_function_key(part) && !function_key_named(part)) return fail(unknown_key(text, part));
+    if (plus == std::string_view::npos) break;
+    start = plus + 1;
+  }
+  return {};
+}
+
 }  // namespace tessmar::core::config

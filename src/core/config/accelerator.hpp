@@ -7,8 +7,9 @@
 // "`"), "Plus", "Minus", "Space", "Return" ("Enter"), "Tab", "Escape" ("Esc"),
 // "Backspace", "Delete", "Insert", "Home", "End", "PageUp", "PageDown", "Up",
 // "Down", "Left", "Right", "F1" to "F24". Names are matched without regard
-// to letter case. The settings edits refuse a text that cannot be read; the
-// global-shortcut backends read it again when they register it.
+// to letter case. The global-shortcut backends read the text when they
+// register it; the settings edits store any text but one that names a
+// function key past F24 (`check_function_keys`).
 
 #include <optional>
 #include <string>
@@ -39,5 +40,10 @@ struct Accelerator {
 // Reads any text without throwing; fails with a text that names the shortcut
 // and what is wrong with it.
 Result<Accelerator> parse_accelerator(std::string_view text);
+
+// Fails when a part of `text` is "F" and digits but not one of "F1" to "F24"
+// ("F99999999999", "F0", "F25"), with the reader's text for it; any other
+// text passes, readable or not.
+Result<void> check_function_keys(std::string_view text);
 
 }  // namespace tessmar::core::config

@@ -79,5 +79,35 @@ TEST(Accelerator, KnowsFunctionKeysAndModifiers) {
   EXPECT_TRUE(parse_accelerator("Shift+F")->has_modifier());
 }
 
+// What the settings edits refuse before storing: a function key past F24.
+// Every other text passes, readable or not (the backends report it).
+TEST(Accelerator, OnlyFunctionKeysPastF24AreRefusedBeforeStoring) {
+  struct Case {
+    std::string_view text;
+    bool passes;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"Control+F24", true},
+                                                   {"F1", true},
+                                                   {"Control+Shift", true},
+                                                   {" Control+Alt+H", true},
+                                                   {"Control+Hyper+A", true},
+                                                   {"Alt+F", true},
+                                                   {"Control++", true},
+                                                   {"", true},
+                                                   {"F-1", true},
+                                                   {"F25", false},
+                                                   {"Alt+F0", false},
+                                                   {"F01", false},
+                                                   {"Control+F99999999999", false},
+                                                   {"F99999999999+A", false}}) {
+    SCOPED_TRACE(c.text);
+    auto checked = check_function_keys(c.text);
+    EXPECT_EQ(checked.has_value(), c.passes);
+    if (!checked) {
+      EXPECT_EQ(checked.error(), parse_accelerator(c.text).error());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessmar::core::config

@@ -151,12 +151,9 @@ TEST(ApplyOp, AFailedEditChangesNothing) {
       {"update_hotkey with a function key past F24",
        R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Control+F99999999999","enabled":true}}})",
        "the shortcut 'Control+F99999999999' has an unknown key 'F99999999999' (function keys are F1 to F24)"},
-      {"update_hotkey on modifiers alone, a preset not in force",
-       R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Control+Shift","enabled":true}}})",
-       "the shortcut 'Control+Shift' has no key", [](AppConfig& c) { c.general.reveal_modifier = "Custom"; }},
-      {"update_hotkey with white space around a name",
-       R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":" Control+Alt+Up","enabled":true}}})",
-       "the shortcut ' Control+Alt+Up' has an unknown key ' Control'"},
+      {"update_hotkey with F0",
+       R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Alt+F0","enabled":true}}})",
+       "the shortcut 'Alt+F0' has an unknown key 'F0' (function keys are F1 to F24)"},
       {"update_general reveal modifier taken",
        R"({"update_general":{"general":{"autostart":false,"no_focus_strategy":"Pause","reveal_modifier":"Ctrl+Alt","language":"en"}}})",
        "reveal modifier conflicts with hotkey binding: IntensityDown",
@@ -368,7 +365,14 @@ TEST(ApplyOp, EveryOperationChangesItsSectionAndReports) {
        },
        {kReconcileBoth},
        true},
-      {"update_hotkey disabled binding that cannot be read",
+      {"update_hotkey accelerator differing by white space",
+       R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":" Control+Alt+Super+H","enabled":true}}})",
+       [](AppConfig& c, const ops::OpOutcome&) {
+         c.hotkeys.push_back({H{H::IntensityUp{}}, " Control+Alt+Super+H", true});
+       },
+       {kReconcileBoth},
+       true},
+      {"update_hotkey disabled binding past F24",
        R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Control+F25","enabled":false}}})",
        [](AppConfig& c, const ops::OpOutcome&) {
          c.hotkeys.push_back({H{H::IntensityUp{}}, "Control+F25", false});
@@ -391,6 +395,15 @@ TEST(ApplyOp, EveryOperationChangesItsSectionAndReports) {
        },
        {kReconcileBoth},
        true},
+      {"update_hotkey on a preset modifier that is not in force",
+       R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Control+Shift","enabled":true}}})",
+       [](AppConfig& c, const ops::OpOutcome&) {
+         c.hotkeys.push_back({H{H::IntensityUp{}}, "Control+Shift", true});
+       },
+       {kReconcileBoth},
+       true,
+       false,
+       [](AppConfig& c) { c.general.reveal_modifier = "Custom"; }},
       {"update_hotkey on F24 alone",
        R"({"update_hotkey":{"binding":{"action":"IntensityDown","accelerator":"F24","enabled":true}}})",
        [](AppConfig& c, const ops::OpOutcome&) {
@@ -608,12 +621,6 @@ TEST(ApplyOpImport, RefusesBadFilesAndChangesNothing) {
          in.hotkeys.push_back({H{H::IntensityDown{}}, "Control+F99999999999", true});
        },
        "the shortcut 'Control+F99999999999' has an unknown key 'F99999999999' (function keys are F1 to F24)"},
-      {"a binding on the reveal modifier's keys alone",
-       [](ops::ImportedConfig& in) {
-         in.general.reveal_modifier = "Ctrl+Alt";
-         in.hotkeys = {{H{H::Toggle{}}, "Control+Alt", true}};
-       },
-       "the shortcut 'Control+Alt' has no key"},
       {"a conflict is named before a binding that cannot be read",
        [](ops::ImportedConfig& in) {
          in.hotkeys = {{H{H::Toggle{}}, "Alt+F0", true}, {H{H::IntensityUp{}}, "alt+f0", true}};
@@ -651,11 +658,11 @@ TEST(ApplyOpImport, ReplacesTheSectionsAndCleansDanglingReferences) {
        "a",
        30,
        {"set_intensity(30)", "set_animation_duration(0.25)", kReconcileBoth}},
-      {"same action, blank accelerators and a disabled binding that cannot be read pass",
+      {"no check of the reveal modifier, same action, blank accelerators and a disabled binding past F24 pass",
        [](ops::ImportedConfig& in) {
          in.general.reveal_modifier = "Ctrl+Alt";
-         in.hotkeys = {{H{H::Toggle{}}, "Control+Alt+T", true},
-                       {H{H::Toggle{}}, "control+alt+t", true},
+         in.hotkeys = {{H{H::Toggle{}}, "Control+Alt", true},
+                       {H{H::Toggle{}}, "control+alt", true},
                        {H{H::IntensityUp{}}, " ", true},
                        {H{H::IntensityDown{}}, " ", true},
                        {H{H::TempReveal{}}, "F99999999999", false}};
