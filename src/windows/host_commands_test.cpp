@@ -14,6 +14,7 @@
 
 #include "support/bus.hpp"
 #include "support/peer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::windows {
 namespace {
@@ -134,14 +135,15 @@ constexpr const char* kServicesXml = R"XML(
   </interface>
 </node>)XML";
 
-// A private bus with the desktop's service names owned by this test.
+// A private bus (no service files) with the desktop's service names owned by this test.
 class DesktopServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto bus = tessmar::testing::SessionBus::start();
+    auto bus = testing::SessionBus::start();
     if (!bus) TESSMAR_PEER_MISSING() << bus.error();
     bus_ = std::move(*bus);
-    server_ = g_dbus_connection_new_for_address_sync(bus_->address().c_str(),
+    address_ = bus_->address();
+    server_ = g_dbus_connection_new_for_address_sync(address_.c_str(),
                                                      static_cast<GDBusConnectionFlags>(
                                                          G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
@@ -192,7 +194,7 @@ class DesktopServicesTest : public ::testing::Test {
 
   HostCommands commands(std::vector<std::string>* opened = nullptr) {
     HostCommandParts parts;
-    parts.bus_address = bus_->address();
+    parts.bus_address = address_;
     parts.emit = [this](std::string_view event, std::string_view payload) {
       events_.emplace_back(std::string(event) + " " + std::string(payload));
     };
@@ -207,7 +209,8 @@ class DesktopServicesTest : public ::testing::Test {
     std::string method;
     std::string params;
   };
-  std::unique_ptr<tessmar::testing::SessionBus> bus_;
+  std::unique_ptr<testing::SessionBus> bus_;
+  std::string address_;
   GDBusConnection* server_ = nullptr;
   GDBusNodeInfo* node_ = nullptr;
   std::vector<Call> calls_;
@@ -233,6 +236,27 @@ TEST_F(DesktopServicesTest, NotificationsGoToTheServerOnlyWhileOneRuns) {
   ASSERT_EQ(calls_.size(), 1U);
   EXPECT_EQ(calls_[0].method, "Notify");
   EXPECT_NE(calls_[0].params.find("'Break', 'Time to rest'"), std::string::npos) << calls_[0].params;
+}
+
+// Where the desktop starts its notification server on demand (a service file
+// of Xfce's, MATE's or dunst's), nobody owns the name until the first
+// notification: the name counts as there, and the notification starts the server.
+TEST(NotificationServer, ABusThatStartsOneOnDemandGrantsNotifications) {
+  testing::TempDir dir;
+  const auto record = dir / "notifications";
+  auto bus = testing::SessionBus::start({testing::notification_server(record)});
+  if (!bus) TESSMAR_PEER_MISSING() << bus.error();
+  HostCommandParts parts;
+  parts.bus_address = (*bus)->address();
+  HostCommands host = host_commands(std::move(parts));
+  EXPECT_EQ(*run(host, "host:notification_granted", Json::object()), ipc::Answer(ipc::json_bool(true)));
+  EXPECT_EQ(*run(host, "host:request_notification_permission", Json::object()),
+            ipc::Answer(ipc::json_string("granted")));
+  EXPECT_FALSE(std::filesystem::exists(record));  // asking started nothing
+  EXPECT_EQ(*run(host, "host:notify", Json{{"title", "Time for a break"}, {"body", "Look away"}}),
+            ipc::Answer(ipc::json_null()));
+  EXPECT_EQ(testing::TempDir::read(record), R"({"app":"tessmar","body":"Look away","summary":"Time for a break"})"
+                                            "\n");
 }
 
 TEST_F(DesktopServicesTest, SystemThemeIsTheDesktopsColorScheme) {

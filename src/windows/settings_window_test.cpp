@@ -38,7 +38,7 @@ constexpr const char* kEditor = "Tessedit";
 // button, and on the Appearance page the fade switch and the intensity
 // slider (its rail from x 325 to 575 for 0 to 100 %).
 constexpr int kRulesItemX = 80;
-constexpr int kRulesItemY = 427;
+constexpr int kRulesItemY = 430;
 constexpr int kAddButtonX = 570;
 constexpr int kAddButtonY = 130;
 // What the page shows is told by its longest row of blue pixels: nothing
@@ -50,7 +50,7 @@ constexpr int kPageDrawnRun = 20;
 constexpr int kRulesPageRun = 120;
 constexpr int kFocusedFieldRun = 300;
 constexpr int kAppearanceItemX = 80;
-constexpr int kAppearanceItemY = 216;
+constexpr int kAppearanceItemY = 227;
 constexpr int kFadeSwitchX = 610;
 constexpr int kFadeSwitchY = 310;
 constexpr int kSliderY = 199;

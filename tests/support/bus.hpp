@@ -80,15 +80,30 @@ inline std::string bus_configuration(const std::string& type, const std::string&
   return text;
 }
 
-// A private session bus, ended with the object. It activates only the
-// services of its own folder of service files (empty unless a test writes one).
+// A D-Bus service the bus starts on demand: its name and the command line
+// that owns it.
+struct ActivatableService {
+  std::string name;
+  std::vector<std::string> exec;
+};
+
+// A private session bus, ended with the object. It activates no service of
+// the machine, only those of `services`, which it starts when their names
+// are first asked for.
 class SessionBus {
  public:
-  static Result<std::unique_ptr<SessionBus>> start() {
+  static Result<std::unique_ptr<SessionBus>> start(const std::vector<ActivatableService>& services = {}) {
     std::unique_ptr<SessionBus> bus(new SessionBus);
-    std::filesystem::create_directories(bus->service_dir());
+    const auto service_dir = bus->dir_ / "services";
+    std::filesystem::create_directories(service_dir);
+    for (const auto& service : services) {
+      std::string exec;
+      for (const auto& word : service.exec) exec += (exec.empty() ? "" : " ") + word;
+      bus->dir_.write("services/" + service.name + ".service",
+                      "[D-BUS Service]\nName=" + service.name + "\nExec=" + exec + "\n");
+    }
     bus->dir_.write("session-bus.conf",
-                    bus_configuration("session", "unix:dir=" + bus->dir_.path().string(), bus->service_dir()));
+                    bus_configuration("session", "unix:dir=" + bus->dir_.path().string(), service_dir));
     auto address = start_bus_daemon(bus->daemon_, bus->dir_ / "session-bus.conf");
     if (!address) return fail(address.error());
     bus->address_ = std::move(*address);
@@ -97,15 +112,21 @@ class SessionBus {
 
   const std::string& address() const { return address_; }
 
-  // The folder of the service files the bus may activate.
-  std::filesystem::path service_dir() const { return dir_ / "services"; }
-
  private:
   SessionBus() = default;
-  TempDir dir_;
+  TempDir dir_;  // its configuration, service files and socket
   Process daemon_;
   std::string address_;
 };
+
+#ifdef TESSMAR_NOTIFICATION_SERVER
+// The stand-in notification server (tests/notification-server) as a service
+// the bus starts on demand; it appends each notification it is sent to
+// `record` as a line of JSON.
+inline ActivatableService notification_server(const std::filesystem::path& record) {
+  return {"org.freedesktop.Notifications", {TESSMAR_NOTIFICATION_SERVER, record.string()}};
+}
+#endif
 
 // A private bus of the system's kind, ended with the object.
 class SystemBus {
