@@ -326,6 +326,8 @@ TEST_F(ProgramRun, StartUpWritesTheLogFileAndTheUrlHandlerEntry) {
   start_first();
   EXPECT_THAT(first_text(), HasSubstr("components: single-instance, deep-link, log, opener, process, store, "
                                       "global-shortcut, autostart, updater, dialog, notification, kitemetrics\n"));
+  // The log folder exists from the start: a log export has one to pack.
+  EXPECT_TRUE(std::filesystem::is_directory(home_.data() / "com.tessmar.app/logs"));
   const auto log_file = home_.state() / "com.tessmar.app/tessmar.log";
   EXPECT_THAT(testing::TempDir::read(log_file), HasSubstr("[INFO][tessmar_lib] tessmar "));
   const auto entry = testing::TempDir::read(home_.data() / "applications/com.tessmar.app.desktop");
