@@ -137,11 +137,11 @@ TEST(TrayProgram, APanelReadsTheMenuDrivesTheEngineAndQuits) {
 TEST(TrayProgram, ExportLogsOnAFreshInstallationTellsWhereTheArchiveIs) {
   std::string why;
   auto* server = platform::x11::testing::shared_server(&why);
-  if (server == nullptr) GTEST_SKIP() << "cannot run a private X server (" << why << ")";
+  if (server == nullptr) TESSMAR_PEER_MISSING() << "cannot run a private X server (" << why << ")";
   testing::ProgramHome home;
   const auto notifications = home.dir / "notifications";
   auto bus = testing::SessionBus::start({testing::notification_server(notifications)});
-  if (!bus) GTEST_SKIP() << bus.error();
+  if (!bus) TESSMAR_PEER_MISSING() << bus.error();
   auto watcher = tray::gtk::testing::Watcher::start((*bus)->address());
   ASSERT_TRUE(watcher) << watcher.error();
   auto panel = tray::gtk::testing::PanelClient::connect((*bus)->address(), nullptr);
@@ -158,11 +158,11 @@ TEST(TrayProgram, ExportLogsOnAFreshInstallationTellsWhereTheArchiveIs) {
   const auto out = home.dir / "program.out";
   ASSERT_TRUE(program.start({kProgramBinary}, home.env(server->display(), (*bus)->address()), out));
   ASSERT_TRUE(testing::wait_for_text(out, testing::kReadyLine)) << testing::TempDir::read(out);
-  auto item = (*watcher)->wait_for_item(0, testing::kProcessPatience);
+  auto item = (*watcher)->wait_for_item(0, testing::kPatience);
   ASSERT_TRUE(item) << "the tray never registered\n" << testing::TempDir::read(out);
   const auto menu_path = (*panel)->string_property(item->bus_name, item->path, "Menu");
   std::optional<MenuNode> root;
-  const auto deadline = std::chrono::steady_clock::now() + testing::kProcessPatience;
+  const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
   while (!(root && root->find("Export Logs")) && std::chrono::steady_clock::now() < deadline) {
     if (auto l = (*panel)->layout(item->bus_name, menu_path)) root = *l;
     std::this_thread::sleep_for(20ms);
@@ -173,7 +173,8 @@ TEST(TrayProgram, ExportLogsOnAFreshInstallationTellsWhereTheArchiveIs) {
   const auto logs = home.data() / "com.tessmar.app/logs";
   const std::string told = "Logs exported: " + (logs / "logs_").string();
   bool exported = false;
-  for (int attempt = 0; attempt < 10 && !exported; ++attempt) {
+  const auto export_deadline = std::chrono::steady_clock::now() + testing::kPatience;
+  while (!exported && std::chrono::steady_clock::now() < export_deadline) {
     ASSERT_TRUE((*panel)->click(item->bus_name, menu_path, root->find("Export Logs")->id));
     exported = testing::wait_for_text(notifications, told, 2s);
   }
