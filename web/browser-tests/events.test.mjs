@@ -32,7 +32,7 @@ test("tray events: update check results, log export, break notifications", async
     // A failed check says why.
     await page.evaluate(() => window.__fake.answer("host:updater_check", { ok: false, error: "manifest unreachable" }));
     await emit(page, "tray:check-updates");
-    await toast(page, "Could not check for updates: InvokeError: manifest unreachable");
+    await toast(page, "Could not check for updates: manifest unreachable");
 
     // An update: its notes are shown as text, and confirming installs it.
     await page.evaluate(() =>

@@ -152,8 +152,7 @@ describe("installing an update", () => {
     );
     const u = ui([true]);
     await updateApp(u, update);
-    // The host's failures are InvokeErrors as every native call's: the toast shows their text form.
-    expect(u.errors).toEqual(["Update failed: InvokeError: signature mismatch"]);
+    expect(u.errors).toEqual(["Update failed: signature mismatch"]);
     expect(host.of("host:open_url")).toHaveLength(1);
     expect(useUpdateStore.getState()).toMatchObject({ updating: false, progress: null });
     expect(host.of("host:restart")).toHaveLength(0);
