@@ -51,16 +51,22 @@ export function createLiveIntensity(
     lastSend = clock.now();
     send(value);
   };
+  // Sends the waiting position once the spacing has passed by `clock`: a
+  // timer may end a millisecond early by the wall clock, and then waits on.
+  const sendWhenSpaced = () => {
+    timer = null;
+    if (latest === null) return;
+    const wait = lastSend + spacingMs - clock.now();
+    if (wait > 0) timer = clock.setTimeout(sendWhenSpaced, wait);
+    else sendNow(latest);
+  };
   return {
     move(value) {
       latest = value;
       const wait = lastSend + spacingMs - clock.now();
       if (wait <= 0) return sendNow(value);
       if (timer !== null) return;
-      timer = clock.setTimeout(() => {
-        timer = null;
-        if (latest !== null) sendNow(latest);
-      }, wait);
+      timer = clock.setTimeout(sendWhenSpaced, wait);
     },
     release(value) {
       const final = latest ?? value;
