@@ -24,8 +24,11 @@
 #include "core/json/json.hpp"
 #include "platform/x11/overlay_window.hpp"
 #include "support/app/program_fixture.hpp"
+#include "support/bus.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/stand_in_logind.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
+#include "support/process.hpp"
 
 namespace tessmar::app {
 namespace {
@@ -78,13 +81,11 @@ std::vector<std::uint32_t> shown_overlay_opacities(Display* d) {
 bool overlays_become(const std::string& display_name,
                      const std::function<bool(const std::vector<std::uint32_t>&)>& wanted) {
   // A window may go between the listing and the reads (the program makes and
-  // drops overlays and their patches): its errors are no reason to exit.
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  Display* d = XOpenDisplay(display_name.c_str());
+  // drops overlays and their patches), which this connection tolerates.
+  Display* d = platform::x11::testing::open_display(display_name);
   if (d == nullptr) return false;
-  const bool came = platform::x11::testing::wait_until(
-      d, [&] { return wanted(shown_overlay_opacities(d)); }, testing::kProcessPatience);
-  XCloseDisplay(d);
+  const bool came = platform::x11::testing::wait_until(d, [&] { return wanted(shown_overlay_opacities(d)); });
+  platform::x11::testing::close_display(d);
   return came;
 }
 
@@ -142,9 +143,9 @@ class ProgramRun : public ::testing::Test {
   void SetUp() override {
     std::string why;
     server_ = platform::x11::testing::shared_server(&why);
-    if (server_ == nullptr) GTEST_SKIP() << "program test skipped: cannot run a private X server (" << why << ")";
+    if (server_ == nullptr) TESSMAR_PEER_MISSING() << "cannot run a private X server (" << why << ")";
     auto bus = testing::SessionBus::start();
-    if (!bus) GTEST_SKIP() << "program test skipped: " << bus.error();
+    if (!bus) TESSMAR_PEER_MISSING() << bus.error();
     bus_ = std::move(*bus);
   }
 
@@ -381,9 +382,9 @@ class HeldKeys {
 // The screens' sleep and wake come from the X screen saver (as `xset s
 // activate` and `xset s reset` ask for it), the system's from logind.
 TEST_F(ProgramRun, AWakeEndsARevealLeftHeldAndTheScreenSaverIsScreenSleepAndWake) {
-  if (!platform::x11::testing::find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  if (!platform::x11::testing::find_program("xdotool")) TESSMAR_PEER_MISSING() << "xdotool is not installed";
   auto system_bus = testing::SystemBus::start();
-  ASSERT_TRUE(system_bus) << system_bus.error();
+  if (!system_bus) TESSMAR_PEER_MISSING() << system_bus.error();
   auto logind = platform::x11::testing::StandInLogind::start((*system_bus)->address());
   ASSERT_TRUE(logind) << logind.error();
   auto e = env(home_);
@@ -438,7 +439,7 @@ TEST_F(ProgramRun, WithoutASystemBusItSaysSoOnce) {
 }
 
 TEST_F(ProgramRun, XdgOpenOfATessmarUrlReachesTheRunningInstance) {
-  if (::access("/usr/bin/xdg-open", X_OK) != 0) GTEST_SKIP() << "xdg-open is not installed";
+  if (::access("/usr/bin/xdg-open", X_OK) != 0) TESSMAR_PEER_MISSING() << "xdg-open is not installed";
   start_first();
   testing::Process opener;
   ASSERT_TRUE(opener.start({"/usr/bin/xdg-open", "tessmar://toggle"}, env(home_), home_.dir / "xdg-open.out"));
