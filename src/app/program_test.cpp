@@ -470,6 +470,50 @@ TEST_F(ProgramRun, ItsLogAndItsMcpServerNameTheBuildsVersion) {
       << first_text();
 }
 
+// Without a desktop portal (the test's bus has none), a dark GTK theme is the
+// desktop's appearance: the page reports it, and with "follow the system
+// appearance" on the engine switches to the profile made for dark.
+TEST_F(ProgramRun, ADarkGtkThemeIsFollowedWithoutAPortal) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    const char* settings_ini;
+  };
+  for (const auto& c : std::vector<Case>{{"GTK_THEME", {{"GTK_THEME", "Adwaita:dark"}}, nullptr},
+                                         {"settings.ini", {}, "[Settings]\ngtk-application-prefer-dark-theme=1\n"}}) {
+    ProgramHome home;
+    auto config = core::config::AppConfig::defaults();
+    config.general.follow_system_appearance = true;
+    config.triggers.clear();  // no appearance trigger: the profile made for dark follows
+    auto night = config.profiles.front();
+    night.id = "night";
+    night.name = "Night";
+    night.intensity = 70;
+    night.appearance = core::config::ProfileAppearance::Dark;
+    config.profiles.push_back(night);
+    std::filesystem::create_directories(home.data() / "com.tessmar.app");
+    {
+      std::ofstream out(home.data() / "com.tessmar.app/store.json", std::ios::trunc);
+      out << nlohmann::json{{"config", core::json::to_tree(config)}}.dump();
+    }
+    if (c.settings_ini != nullptr) {
+      std::filesystem::create_directories(home.config() / "gtk-3.0");
+      std::ofstream out(home.config() / "gtk-3.0/settings.ini");
+      out << c.settings_ini;
+    }
+    auto e = env(home);
+    for (const auto& [k, v] : c.env) e[k] = v;
+    testing::Process program;
+    const auto out = home.dir / "program.out";
+    ASSERT_TRUE(program.start({kProgramBinary}, e, out).has_value());
+    ASSERT_TRUE(wait_for_text(out, kReadyLine)) << testing::TempDir::read(out);
+    EXPECT_TRUE(wait_for_text(out, "system appearance: dark")) << c.name << "\n" << testing::TempDir::read(out);
+    EXPECT_TRUE(overlay_shows_intensity(server_->display(), 70)) << c.name << "\n" << testing::TempDir::read(out);
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(), 0);
+  }
+}
+
 TEST_F(ProgramRun, WithoutASessionBusTheRuntimeFolderGuardHandsOver) {
   start_first({}, /*with_bus=*/false);
   EXPECT_THAT(first_text(), HasSubstr("single instance through the runtime folder: no session bus"));
