@@ -48,8 +48,9 @@ export function createLiveIntensity(
   };
   const sendNow = (value: number) => {
     cancel();
-    lastSend = clock.now();
     send(value);
+    // Measured from the moment the send was handed on, however long that took.
+    lastSend = clock.now();
   };
   // Sends the waiting position once the spacing has passed by `clock`: a
   // timer may end a millisecond early by the wall clock, and then waits on.
