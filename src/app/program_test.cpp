@@ -17,7 +17,7 @@
 
 #include "core/config/app_config.hpp"
 #include "core/json/json.hpp"
-#include "platform/x11/overlay_window.hpp"
+#include "support/app/overlay_probe.hpp"
 #include "support/app/program_fixture.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 
@@ -28,50 +28,9 @@ using ::testing::HasSubstr;
 using testing::kProgramBinary;
 using testing::kReadyLine;
 using ::testing::Not;
+using testing::overlay_shows_intensity;
 using testing::ProgramHome;
 using testing::wait_for_text;
-
-// Whether a shown overlay window of the program has the opacity of
-// `intensity` percent, waiting for its fade to get there.
-bool overlay_shows_intensity(const std::string& display_name, int intensity) {
-  Display* d = XOpenDisplay(display_name.c_str());
-  if (d == nullptr) return false;
-  const Atom opacity_atom = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
-  const auto wanted = platform::x11::opacity_property_value(intensity / 100.0);
-  auto shown_at_intensity = [&] {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) return false;
-    bool found = false;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      XClassHint hint{};
-      if (XGetClassHint(d, children[i], &hint) == 0) continue;
-      const bool overlay = hint.res_name != nullptr && std::string_view(hint.res_name) == "tessmar-overlay";
-      if (hint.res_name != nullptr) XFree(hint.res_name);
-      if (hint.res_class != nullptr) XFree(hint.res_class);
-      XWindowAttributes attributes{};
-      if (!overlay || XGetWindowAttributes(d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
-        continue;
-      Atom type = None;
-      int format = 0;
-      unsigned long n = 0;
-      unsigned long after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(d, children[i], opacity_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
-                             &data) == Success &&
-          data != nullptr && n == 1)
-        found = static_cast<std::uint32_t>(*reinterpret_cast<unsigned long*>(data)) == wanted;
-      if (data != nullptr) XFree(data);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-  };
-  const bool shown = platform::x11::testing::wait_until(d, shown_at_intensity, testing::kProcessPatience);
-  XCloseDisplay(d);
-  return shown;
-}
 
 // A free loopback port (bound once and released).
 std::uint16_t free_port() {
