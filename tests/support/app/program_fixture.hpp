@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,16 +123,32 @@ class Process {
 // A private session bus (dbus-daemon), ended with the object.
 class SessionBus {
  public:
-  static Result<std::unique_ptr<SessionBus>> start() {
+  // A bus of our own configuration instead of the machine's session one: it
+  // starts only the services whose files are in `services`, and they inherit
+  // `env`, the bus's own environment.
+  struct OwnConfig {
+    std::filesystem::path folder;    // the configuration file and the socket go here
+    std::filesystem::path services;  // the service files the bus may start
+    std::map<std::string, std::string> env;
+  };
+
+  // The machine's session configuration, or `own`.
+  static Result<std::unique_ptr<SessionBus>> start(const std::optional<OwnConfig>& own = std::nullopt) {
     const char* daemon = "/usr/bin/dbus-daemon";
     if (::access(daemon, X_OK) != 0) return fail("dbus-daemon is not installed");
+    std::vector<std::string> argv{daemon, "--session"};
+    std::map<std::string, std::string> env{{"PATH", "/usr/bin:/bin"}};
+    if (own) {
+      auto config = write_config(*own);
+      if (!config) return fail(config.error());
+      argv = {daemon, "--config-file=" + config->string()};
+      env = own->env;
+    }
     std::unique_ptr<SessionBus> bus(new SessionBus);
     int fds[2];
     if (::pipe(fds) != 0) return fail("pipe failed");
-    std::map<std::string, std::string> env{{"PATH", "/usr/bin:/bin"}};
-    auto started = bus->daemon_.start({daemon, "--session", "--nofork", "--nopidfile",
-                                       "--print-address=" + std::to_string(fds[1])},
-                                      env, {}, fds[1]);
+    argv.insert(argv.end(), {"--nofork", "--nopidfile", "--print-address=" + std::to_string(fds[1])});
+    auto started = bus->daemon_.start(argv, env, {}, fds[1]);
     ::close(fds[1]);
     if (!started) {
       ::close(fds[0]);
@@ -157,6 +175,32 @@ class SessionBus {
 
  private:
   SessionBus() = default;
+
+  // A session bus listening in the folder, starting services only from `services`, open to every client.
+  static Result<std::filesystem::path> write_config(const OwnConfig& own) {
+    const auto file = own.folder / "session-bus.conf";
+    std::ofstream out(file, std::ios::trunc);
+    out << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=)"
+        << own.folder.string() << R"(</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>)"
+        << own.services.string() << R"(</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+    out.close();
+    if (!out) return fail("cannot write " + file.string());
+    return file;
+  }
+
   Process daemon_;
   std::string address_;
 };
