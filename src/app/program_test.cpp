@@ -1,14 +1,19 @@
 // The real program in real processes, on a private X server and a private
-// session bus: start-up, second launches handing their words over, deep-link
-// URLs, the desktop entry, quitting, and starting without a display.
+// session bus: start-up (with no warnings of X errors, and with a stored
+// shortcut that cannot be read), second launches handing their words over,
+// deep-link URLs, the desktop entry, system and screen sleep and wake (a
+// private system bus with a stand-in logind, the X screen saver), quitting,
+// and starting without a display.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -19,6 +24,7 @@
 #include "core/json/json.hpp"
 #include "support/app/overlay_probe.hpp"
 #include "support/app/program_fixture.hpp"
+#include "support/platform/x11/stand_in_logind.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 
 namespace tessmar::app {
@@ -29,6 +35,7 @@ using testing::kProgramBinary;
 using testing::kReadyLine;
 using ::testing::Not;
 using testing::overlay_shows_intensity;
+using testing::overlays_hidden;
 using testing::ProgramHome;
 using testing::wait_for_text;
 
@@ -82,10 +89,20 @@ class ProgramRun : public ::testing::Test {
 
   // Starts the first instance and waits until its set-up step is done.
   void start_first(std::vector<std::string> words = {}, bool with_bus = true) {
+    start_first_with(env(home_, with_bus), std::move(words));
+  }
+  void start_first_with(const std::map<std::string, std::string>& environment, std::vector<std::string> words = {}) {
     std::vector<std::string> argv{kProgramBinary};
     argv.insert(argv.end(), words.begin(), words.end());
-    ASSERT_TRUE(first_.start(argv, env(home_, with_bus), first_out()).has_value());
+    ASSERT_TRUE(first_.start(argv, environment, first_out()).has_value());
     ASSERT_TRUE(wait_for_text(first_out(), kReadyLine)) << testing::TempDir::read(first_out());
+  }
+
+  // The settings the program finds in its store at start.
+  void store(const core::config::AppConfig& config) const {
+    const auto file = home_.data() / "com.tessmar.app/store.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::trunc) << core::json::Json{{"config", core::json::to_tree(config)}}.dump();
   }
 
   // Runs a later launch to its end; answers its exit code.
@@ -130,12 +147,57 @@ TEST_F(ProgramRun, DimmingIsOnAtStartWithTheActiveProfilesIntensity) {
 
 TEST_F(ProgramRun, WordsThatLookLikeOptionsArriveUnchanged) {
   start_first();
-  EXPECT_EQ(launch({"dim", "--value", "75", "--value=75", "--help", "-x", "--", "profile", "use", "Deep Work"}, home_),
+  EXPECT_EQ(launch({"dim", "--value", "75", "--value=75", "--helpful", "-x", "--", "profile", "use", "Deep Work"},
+                   home_),
             0);
   EXPECT_TRUE(wait_for_text(
       first_out(),
-      R"(second launch with 10 word(s) ["dim","--value","75","--value=75","--help","-x","--","profile","use","Deep Work"])"))
+      R"(second launch with 10 word(s) ["dim","--value","75","--value=75","--helpful","-x","--","profile","use","Deep Work"])"))
       << first_text();
+}
+
+// --help and --version are answered by the launch itself, before anything
+// starts: with an instance running nothing is handed over, and without a
+// display or bus nothing is missed; nothing is written to its folders.
+TEST_F(ProgramRun, HelpAndVersionPrintTheirTextAndEndWithZeroBeforeAnythingStarts) {
+  start_first();
+  const std::string usage_start = "Usage: tessmar [WORD]...\n";
+  const std::string version = std::string("tessmar ") + TESSMAR_VERSION + "\n";
+  struct Case {
+    std::vector<std::string> words;
+    std::string printed;  // the start of standard output
+    bool whole;           // and all of it
+  };
+  const Case cases[] = {
+      {{"--help"}, usage_start, false}, {{"-h"}, usage_start, false}, {{"dim", "30", "--help"}, usage_start, false},
+      {{"--version"}, version, true},   {{"-V"}, version, true},      {{"on", "--version"}, version, true},
+  };
+  for (const Case& c : cases) {
+    for (bool desktop : {true, false}) {
+      SCOPED_TRACE(nlohmann::json(c.words).dump() + (desktop ? " with the desktop" : " without display and bus"));
+      ProgramHome home;
+      std::vector<std::string> argv{kProgramBinary};
+      argv.insert(argv.end(), c.words.begin(), c.words.end());
+      testing::Process later;
+      ASSERT_TRUE(later.start(argv, desktop ? env(home) : home.env("", ""), home.dir / "later.out"));
+      EXPECT_EQ(later.wait(), 0);
+      const std::string out = testing::TempDir::read(home.dir / "later.out");
+      if (c.whole) {
+        EXPECT_EQ(out, c.printed);
+      } else {
+        EXPECT_TRUE(out.starts_with(c.printed)) << out;
+        EXPECT_THAT(out, HasSubstr("tessmar://profile/NAME"));
+      }
+      EXPECT_TRUE(std::filesystem::is_empty(home.data()));
+      EXPECT_TRUE(std::filesystem::is_empty(home.state()));
+      EXPECT_TRUE(std::filesystem::is_empty(home.runtime()));
+    }
+  }
+  // The running instance heard of none of them; a later launch still reaches it.
+  EXPECT_EQ(launch({"off"}, home_), 0);
+  EXPECT_TRUE(wait_for_text(first_out(), "second launch with 1 word(s)")) << first_text();
+  EXPECT_THAT(first_text(), Not(HasSubstr("--help")));
+  EXPECT_THAT(first_text(), Not(HasSubstr("--version")));
 }
 
 TEST_F(ProgramRun, AUrlWordReachesTheFirstAsADeepLinkEvent) {
@@ -205,6 +267,107 @@ TEST_F(ProgramRun, StartUpWritesTheLogFileAndTheUrlHandlerEntry) {
   EXPECT_THAT(entry, HasSubstr(std::string("Exec=") + kProgramBinary + " %u\n"));
   EXPECT_THAT(testing::TempDir::read(home_.config() / "mimeapps.list"),
               HasSubstr("x-scheme-handler/tessmar=com.tessmar.app.desktop"));
+}
+
+TEST_F(ProgramRun, AStoredShortcutThatCannotBeReadIsLoggedAsNotRegisteredAndStartUpGoesOn) {
+  auto config = core::config::AppConfig::defaults();
+  ASSERT_FALSE(config.hotkeys.empty());
+  config.hotkeys[0].accelerator = "Control+F99999999999";
+  store(config);
+  const auto stored = testing::TempDir::read(home_.data() / "com.tessmar.app/store.json");
+  start_first();
+  EXPECT_THAT(first_text(), HasSubstr("[WARN][tessmar_lib] hotkey 'Control+F99999999999' not registered: the "
+                                      "shortcut 'Control+F99999999999' has an unknown key 'F99999999999' (function "
+                                      "keys are F1 to F24)\n"));
+  EXPECT_THAT(first_text(), Not(HasSubstr("Failed to setup app")));
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+  EXPECT_EQ(testing::TempDir::read(home_.data() / "com.tessmar.app/store.json"), stored) << "the store is kept";
+}
+
+// The settings page's web view draws through GTK, whose trapped GLX request
+// (destroying a drawable whose window is gone) fails after GTK forgot its
+// trap; the backend's handler sees it, as the whole process's, and leaves
+// it at Debug level.
+TEST_F(ProgramRun, StartUpWarnsOfNoXError) {
+  start_first();
+  EXPECT_TRUE(wait_for_text(first_out(),
+                            "[DEBUG][tessmar_lib::platform::x11] X error of another library's "
+                            "connection: GLXBadWindow (request 150.32"))
+      << first_text();
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+  EXPECT_THAT(first_text(), Not(HasSubstr("[WARN][tessmar_lib::platform::x11] X error")));
+}
+
+// Keys held through xdotool, released however the test ends.
+class HeldKeys {
+ public:
+  explicit HeldKeys(std::string display) : display_(std::move(display)) {}
+  ~HeldKeys() { (void)run("keyup shift alt ctrl"); }
+  bool run(const std::string& args) const {
+    return std::system(("DISPLAY=" + display_ + " xdotool " + args).c_str()) == 0;
+  }
+
+ private:
+  std::string display_;
+};
+
+// The screens' sleep and wake come from the X screen saver (as `xset s
+// activate` and `xset s reset` ask for it), the system's from logind.
+TEST_F(ProgramRun, AWakeEndsARevealLeftHeldAndTheScreenSaverIsScreenSleepAndWake) {
+  if (!platform::x11::testing::find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  auto system_bus = testing::SystemBus::start();
+  ASSERT_TRUE(system_bus) << system_bus.error();
+  auto logind = platform::x11::testing::StandInLogind::start((*system_bus)->address());
+  ASSERT_TRUE(logind) << logind.error();
+  auto e = env(home_);
+  e["DBUS_SYSTEM_BUS_ADDRESS"] = (*system_bus)->address();
+  start_first_with(e);
+  ASSERT_TRUE(wait_for_text(first_out(), "system sleep and wake followed through logind on the system bus\n"))
+      << first_text();
+  ASSERT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+
+  // Control+Alt held reveals; the system sleeps and wakes with it still
+  // down (its release went missing): the wake dims again.
+  HeldKeys keys(server_->display());
+  ASSERT_TRUE(keys.run("keydown ctrl+alt"));
+  ASSERT_TRUE(overlays_hidden(server_->display())) << first_text();
+  ASSERT_TRUE((*logind)->prepare_for_sleep(true));
+  ASSERT_TRUE((*logind)->prepare_for_sleep(false));
+  EXPECT_TRUE(wait_for_text(first_out(),
+                            "[INFO][tessmar_lib::platform::linux] system did wake "
+                            "(NSWorkspaceDidWakeNotification)\n"))
+      << first_text();
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+  // The tap starts afresh: the combination, still held, reveals again with the next modifier change.
+  ASSERT_TRUE(keys.run("keydown shift"));
+  EXPECT_TRUE(overlays_hidden(server_->display())) << first_text();
+  ASSERT_TRUE(keys.run("keyup shift alt ctrl"));
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+
+  Display* d = XOpenDisplay(server_->display().c_str());
+  ASSERT_NE(d, nullptr);
+  XForceScreenSaver(d, ScreenSaverActive);
+  XSync(d, False);
+  EXPECT_TRUE(wait_for_text(first_out(),
+                            "[INFO][tessmar_lib::platform::linux] screens did sleep "
+                            "(NSWorkspaceScreensDidSleepNotification)\n"))
+      << first_text();
+  XForceScreenSaver(d, ScreenSaverReset);
+  XSync(d, False);
+  XCloseDisplay(d);
+  EXPECT_TRUE(wait_for_text(first_out(),
+                            "[INFO][tessmar_lib::platform::linux] screens did wake: resync reveal "
+                            "state + focus snapshot\n"))
+      << first_text();
+  EXPECT_THAT(first_text(), Not(HasSubstr("no system bus")));
+}
+
+TEST_F(ProgramRun, WithoutASystemBusItSaysSoOnce) {
+  start_first();
+  EXPECT_TRUE(wait_for_text(first_out(), "system sleep and wake are not followed")) << first_text();
+  const auto text = first_text();
+  EXPECT_THAT(text, HasSubstr("[INFO][tessmar_lib::platform::x11] no system bus ("));
+  EXPECT_EQ(text.find("no system bus ("), text.rfind("no system bus (")) << text;
 }
 
 TEST_F(ProgramRun, XdgOpenOfATessmarUrlReachesTheRunningInstance) {

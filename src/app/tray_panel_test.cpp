@@ -212,7 +212,7 @@ TEST_F(RealPanel, APickInTheMenuDrivesTheEngineAndTheOpenMenuFollowsTheEngine) {
   const auto items = items_of(menu->rows);
   ASSERT_TRUE(click_row(*menu, items.at(1)));
   EXPECT_TRUE(menu_closes());
-  EXPECT_TRUE(testing::overlays_dim_nothing(server_->display())) << log();
+  EXPECT_TRUE(testing::overlays_hidden(server_->display())) << log();
   auto root = layout([](const MenuNode& n) { return n.find("Enable dimming") != nullptr; });
   ASSERT_TRUE(root.find("Dimming off")) << log();
 

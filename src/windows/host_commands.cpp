@@ -279,9 +279,31 @@ void reveal_file(const Ctx& c, const Json& args, ipc::AnswerFn& answer) {
 
 // ---- notifications ----
 
+constexpr const char* kNotificationsName = "org.freedesktop.Notifications";
+
+// Whether the bus's answer to ListActivatableNames holds the notification server's name.
+bool names_hold_notifications(GVariant* reply) {
+  GVariantIter* names = nullptr;
+  g_variant_get(reply, "(as)", &names);
+  bool found = false;
+  const gchar* name = nullptr;
+  while (!found && g_variant_iter_next(names, "&s", &name)) found = g_str_equal(name, kNotificationsName);
+  g_variant_iter_free(names);
+  return found;
+}
+
+// A notification server is there when one owns its name, or when the bus
+// starts one on demand (the service files of Xfce's, MATE's or dunst's).
 void notification_granted(const Ctx& c, const Json&, ipc::AnswerFn& answer) {
+  ipc::AnswerFn or_activatable = [c, answer = std::move(answer)](ipc::Answer owned) mutable {
+    if (owned && owned->text == "true") return answer(std::move(owned));
+    bus_call(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListActivatableNames",
+             nullptr, G_VARIANT_TYPE("(as)"), std::move(answer), [](Result<GVariant*> reply) -> ipc::Answer {
+               return ipc::json_bool(reply && names_hold_notifications(*reply));
+             });
+  };
   bus_call(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-           g_variant_new("(s)", "org.freedesktop.Notifications"), G_VARIANT_TYPE("(b)"), std::move(answer),
+           g_variant_new("(s)", kNotificationsName), G_VARIANT_TYPE("(b)"), std::move(or_activatable),
            [](Result<GVariant*> reply) -> ipc::Answer {
              gboolean owned = FALSE;
              if (reply) g_variant_get(*reply, "(b)", &owned);
@@ -311,8 +333,7 @@ void notify(const Ctx& c, const Json& args, ipc::AnswerFn& answer) {
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string("com.tessmar.app"));
-  bus_call(c, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-           "Notify",
+  bus_call(c, kNotificationsName, "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "Notify",
            g_variant_new("(susssasa{sv}i)", "tessmar", 0U, "", title->c_str(), body.c_str(), &actions, &hints, -1),
            G_VARIANT_TYPE("(u)"), std::move(answer), [](Result<GVariant*> reply) -> ipc::Answer {
              if (!reply) return failed("cannot show the notification: " + reply.error());

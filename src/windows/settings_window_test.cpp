@@ -5,6 +5,8 @@
 // window stays bright while another application is in front.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -28,12 +30,25 @@ constexpr const char* kXdotool = "/usr/bin/xdotool";
 constexpr std::string_view kWindowTitles[] = {"tessmar", "tessmar Settings"};
 constexpr const char* kEditor = "Tessedit";
 
-// Where the page puts the two controls in the 680 × 580 window: the
-// sidebar's "Exceptions" item and the Rules page's "Add application" button.
+// Where the page puts its controls in the 680 × 580 window: the sidebar's
+// "Exceptions" and "Appearance" items, the Rules page's "Add application"
+// button, and on the Appearance page the fade switch and the intensity
+// slider (its rail from x 325 to 575 for 0 to 100 %).
 constexpr int kRulesItemX = 80;
-constexpr int kRulesItemY = 427;
+constexpr int kRulesItemY = 430;
 constexpr int kAddButtonX = 570;
 constexpr int kAddButtonY = 130;
+constexpr int kAppearanceItemX = 80;
+constexpr int kAppearanceItemY = 227;
+constexpr int kFadeSwitchX = 610;
+constexpr int kFadeSwitchY = 310;
+constexpr int kSliderY = 199;
+constexpr int slider_x(int percent) { return 325 + percent * 5 / 2; }
+// Toasts stand at the bottom, centred: this band of the window holds them.
+constexpr int kToastBandX = 240;
+constexpr int kToastBandY = 490;
+constexpr int kToastBandWidth = 200;
+constexpr int kToastBandHeight = 80;
 
 std::optional<std::string> window_title(Display* d, Window w) {
   char* name = nullptr;
@@ -41,6 +56,43 @@ std::optional<std::string> window_title(Display* d, Window w) {
   std::string text(name);
   XFree(name);
   return text;
+}
+
+// Pixels of the success toast's green check mark (a green well above its red
+// and blue, dimmed or not).
+std::size_t green_pixels(const std::vector<std::uint32_t>& pixels) {
+  return static_cast<std::size_t>(std::ranges::count_if(pixels, [](std::uint32_t p) {
+    const int r = static_cast<int>((p >> 16) & 0xFF);
+    const int g = static_cast<int>((p >> 8) & 0xFF);
+    const int b = static_cast<int>(p & 0xFF);
+    return g > r + 40 && g > b + 30;
+  }));
+}
+
+// Pixels of the page's accent colour (switches and the slider, dimmed or not).
+std::size_t blue_pixels(const std::vector<std::uint32_t>& pixels) {
+  return static_cast<std::size_t>(std::ranges::count_if(pixels, [](std::uint32_t p) {
+    const int r = static_cast<int>((p >> 16) & 0xFF);
+    const int g = static_cast<int>((p >> 8) & 0xFF);
+    const int b = static_cast<int>(p & 0xFF);
+    return b > r + 60 && b > g + 20;
+  }));
+}
+
+// The active profile in the store (null when there is none yet).
+nlohmann::json stored_profile(const std::filesystem::path& store) {
+  auto json = nlohmann::json::parse(testing::TempDir::read(store), nullptr, false);
+  if (!json.is_object() || !json["config"].is_object()) return nullptr;
+  const auto& config = json["config"];
+  for (const auto& p : config.value("profiles", nlohmann::json::array()))
+    if (p.value("id", "") == config.value("active_profile_id", "")) return p;
+  return nullptr;
+}
+
+// The intensity of the active profile in the store, or -1.
+int stored_intensity(const std::filesystem::path& store) {
+  const auto profile = stored_profile(store);
+  return profile.is_object() ? profile.value("intensity", -1) : -1;
 }
 
 class SettingsWindowRun : public ::testing::Test {
@@ -90,6 +142,34 @@ class SettingsWindowRun : public ::testing::Test {
     return text + "\n";
   }
 
+  // The pixels shown on the screen in a rectangle of window `w` (0xRRGGBB
+  // each, row by row): what the user sees there, after compositing.
+  std::vector<std::uint32_t> shown_pixels(Window w, int x, int y, int width, int height) {
+    Display* d = client_->display();
+    int root_x = 0;
+    int root_y = 0;
+    Window child = None;
+    XTranslateCoordinates(d, w, client_->root(), x, y, &root_x, &root_y, &child);
+    std::vector<std::uint32_t> out;
+    XImage* image = XGetImage(d, client_->root(), root_x, root_y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return out;
+    out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < width; ++col)
+        out.push_back(static_cast<std::uint32_t>(XGetPixel(image, col, row)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return out;
+  }
+
+  // Waits until the accent colour shows around (x, y) of window `w`: the
+  // page has drawn the control there.
+  bool control_shown(Window w, int x, int y) {
+    return platform::x11::testing::wait_until(
+        client_->display(), [&] { return blue_pixels(shown_pixels(w, x - 12, y - 6, 24, 12)) >= 5; },
+        testing::kProcessPatience);
+  }
+
   // Runs xdotool with these words on the test's display; whether it succeeded.
   bool xdotool(std::vector<std::string> words) {
     words.insert(words.begin(), kXdotool);
@@ -126,6 +206,77 @@ class SettingsWindowRun : public ::testing::Test {
   ProgramHome home_;
   testing::Process program_;
 };
+
+TEST_F(SettingsWindowRun, AToastIsSeenAtTheBottomOfTheWindow) {
+  ASSERT_TRUE(program_.start({kProgramBinary}, home_.env(server_->display(), ""), out()));
+  ASSERT_TRUE(wait_for_text(out(), kReadyLine)) << out_text();
+  const auto window = settings_window();
+  ASSERT_TRUE(window) << shown_titles() << out_text();
+  client_->activate(*window);
+  ASSERT_TRUE(click(*window, kAppearanceItemX, kAppearanceItemY));
+  ASSERT_TRUE(control_shown(*window, kFadeSwitchX, kFadeSwitchY)) << out_text();
+  const auto store = home_.data() / "com.tessmar.app/store.json";
+  // The band where toasts show holds no green before the edit.
+  ASSERT_EQ(green_pixels(shown_pixels(*window, kToastBandX, kToastBandY, kToastBandWidth, kToastBandHeight)), 0U);
+
+  // Switching the fade off saves the profile, and the page says "Saved".
+  ASSERT_TRUE(click(*window, kFadeSwitchX, kFadeSwitchY));
+  ASSERT_TRUE(platform::x11::testing::wait_until(
+      client_->display(),
+      [&] {
+        const auto profile = stored_profile(store);
+        return profile.is_object() && profile["animation"].value("enabled", true) == false;
+      },
+      testing::kProcessPatience))
+      << testing::TempDir::read(store) << out_text();
+  std::size_t seen = 0;
+  EXPECT_TRUE(platform::x11::testing::wait_until(
+      client_->display(),
+      [&] {
+        seen = green_pixels(shown_pixels(*window, kToastBandX, kToastBandY, kToastBandWidth, kToastBandHeight));
+        return seen >= 20;
+      },
+      testing::kProcessPatience))
+      << "the toast's check mark did not show (" << seen << " green pixels)";
+}
+
+TEST_F(SettingsWindowRun, TheIntensityLetGoOfIsTheOneKept) {
+  ASSERT_TRUE(program_.start({kProgramBinary}, home_.env(server_->display(), ""), out()));
+  ASSERT_TRUE(wait_for_text(out(), kReadyLine)) << out_text();
+  const auto window = settings_window();
+  ASSERT_TRUE(window) << shown_titles() << out_text();
+  client_->activate(*window);
+  ASSERT_TRUE(click(*window, kAppearanceItemX, kAppearanceItemY));
+  ASSERT_TRUE(control_shown(*window, slider_x(40), kSliderY)) << out_text();
+  const auto store = home_.data() / "com.tessmar.app/store.json";
+
+  // From 40 to 90 % in quick steps; the last one comes 5 ms after a step the
+  // page sent live (80 ms after the one before), and the user holds still
+  // before letting go, while the engine answers the live values.
+  const std::string id = std::to_string(*window);
+  std::vector<std::string> drag{"mousemove", "--window", id, std::to_string(slider_x(40)), std::to_string(kSliderY),
+                                "mousedown", "1"};
+  for (int percent : {50, 60, 70, 80}) {
+    for (const std::string word : {"mousemove", "--window", id.c_str()}) drag.push_back(word);
+    drag.push_back(std::to_string(slider_x(percent)));
+    drag.push_back(std::to_string(kSliderY));
+    drag.insert(drag.end(), {"sleep", "0.1"});
+  }
+  drag.insert(drag.end(), {"mousemove", "--window", id, std::to_string(slider_x(85)), std::to_string(kSliderY), "sleep",
+                           "0.005", "mousemove", "--window", id, std::to_string(slider_x(90)), std::to_string(kSliderY),
+                           "sleep", "0.4", "mouseup", "1"});
+  ASSERT_TRUE(xdotool(drag));
+  int stored = -1;
+  EXPECT_TRUE(platform::x11::testing::wait_until(
+      client_->display(),
+      [&] {
+        stored = stored_intensity(store);
+        return stored == 90;
+      },
+      testing::kProcessPatience))
+      << "stored " << stored << "\n"
+      << out_text();
+}
 
 TEST_F(SettingsWindowRun, AnExemptApplicationAddedOnTheRulesPageStaysBright) {
   Client::WindowDescription editor_window;

@@ -115,6 +115,36 @@ test("the stored language switches texts, document title and window title", asyn
   }
 });
 
+test("the sidebar's tagline is shown whole in every language, the sidebar's footer still in the window", async () => {
+  for (const locale of ["en-US", "de-DE", "fr-FR", "ja-JP", "ko-KR", "ru-RU", "zh-CN", "zh-TW"]) {
+    const { page, close } = await browser.open({ locale });
+    try {
+      await until(page, () => document.documentElement.lang !== "");
+      const box = await page.evaluate(() => {
+        const tagline = document.querySelector(".tm-sidebar-tagline");
+        const footer = document.querySelector(".tm-sidebar-footer").getBoundingClientRect();
+        return {
+          text: tagline.textContent,
+          scrollWidth: tagline.scrollWidth,
+          clientWidth: tagline.clientWidth,
+          scrollHeight: tagline.scrollHeight,
+          clientHeight: tagline.clientHeight,
+          footerBottom: footer.bottom,
+          height: window.innerHeight,
+        };
+      });
+      assert.ok(
+        box.scrollWidth <= box.clientWidth,
+        `${locale}: "${box.text}" is cut (${box.scrollWidth} > ${box.clientWidth})`,
+      );
+      assert.ok(box.scrollHeight <= box.clientHeight, `${locale}: "${box.text}" is cut below`);
+      assert.ok(box.footerBottom <= box.height, `${locale}: the footer ends at ${box.footerBottom}`);
+    } finally {
+      await close();
+    }
+  }
+});
+
 test("a browser language without a table starts in English", async () => {
   const { page, close } = await browser.open({ locale: "fr-CA" });
   try {

@@ -92,6 +92,19 @@ TEST_F(KeyGrabsTest, AShortcutWithoutAModifierIsRefusedExceptFunctionKeys) {
   EXPECT_EQ(events_[0].first, "F9");
 }
 
+TEST_F(KeyGrabsTest, FunctionKeysAndTheMinusKeyByNameAreGrabbedAndUnreadableKeysRefused) {
+  EXPECT_EQ(grabs_->register_shortcut("Control+F99999999999", recorder()).error(),
+            "the shortcut 'Control+F99999999999' has an unknown key 'F99999999999' (function keys are F1 to F24)");
+  EXPECT_EQ(grabs_->register_shortcut("F25", recorder()).error(),
+            "the shortcut 'F25' has an unknown key 'F25' (function keys are F1 to F24)");
+  ASSERT_TRUE(grabs_->register_shortcut("Shift+F12", recorder()));
+  ASSERT_TRUE(grabs_->register_shortcut("Control+Minus", recorder()));
+  xdotool("key shift+F12 key ctrl+minus");
+  ASSERT_TRUE(pump_until(4));
+  EXPECT_EQ(events_[0], std::pair(std::string("Shift+F12"), ShortcutState::Pressed));
+  EXPECT_EQ(events_[2], std::pair(std::string("Control+Minus"), ShortcutState::Pressed));
+}
+
 TEST_F(KeyGrabsTest, AKeyAnotherProgramGrabbedIsRefusedAndUnregisterAllReleasesEveryGrab) {
   Display* other = XOpenDisplay(server_->display().c_str());
   ASSERT_NE(other, nullptr);

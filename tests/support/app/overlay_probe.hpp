@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,9 +21,10 @@
 
 namespace tessmar::testing {
 
-// The opacity property values of the program's overlay windows that are
-// viewable now. A window may go while it is read (the program replaces its
-// overlays): the error about it is trapped, and the window left out.
+// The opacities of the program's viewable overlay windows (the property's
+// values; one without the property counts as opaque). A window may go while
+// it is read (the program makes and drops overlays and their patches): the
+// error about it is trapped, and the window left out.
 inline std::vector<std::uint32_t> shown_overlay_opacities(Display* d) {
   platform::x11::install_error_handlers();
   platform::x11::ErrorTrap trap(d);
@@ -47,47 +49,43 @@ inline std::vector<std::uint32_t> shown_overlay_opacities(Display* d) {
     unsigned long n = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    std::uint32_t value = 0;
+    std::uint32_t opacity = 0xFFFFFFFFu;
     if (XGetWindowProperty(d, children[i], opacity_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
             Success &&
         data != nullptr && n == 1)
-      value = static_cast<std::uint32_t>(*reinterpret_cast<unsigned long*>(data));
+      opacity = static_cast<std::uint32_t>(*reinterpret_cast<unsigned long*>(data));
     if (data != nullptr) XFree(data);
-    out.push_back(value);
+    out.push_back(opacity);
   }
   if (children != nullptr) XFree(children);
   return out;
 }
 
-// Waits until the shown overlays satisfy `holds`; answers whether they came to.
-inline bool wait_for_overlays(const std::string& display_name,
-                              const std::function<bool(const std::vector<std::uint32_t>&)>& holds) {
+// Whether the program's overlays come to a state `wanted` of their opacities
+// accepts, waiting for their fades.
+inline bool overlays_become(const std::string& display_name,
+                            const std::function<bool(const std::vector<std::uint32_t>&)>& wanted) {
   Display* d = XOpenDisplay(display_name.c_str());
   if (d == nullptr) return false;
-  const bool held = platform::x11::testing::wait_until(
-      d, [&] { return holds(shown_overlay_opacities(d)); }, kProcessPatience);
+  const bool came = platform::x11::testing::wait_until(
+      d, [&] { return wanted(shown_overlay_opacities(d)); }, kProcessPatience);
   XCloseDisplay(d);
-  return held;
+  return came;
 }
 
-// Whether a shown overlay of the program has the opacity of `intensity`
-// percent, waiting for its fade to get there.
+// Whether a shown overlay window of the program has the opacity of
+// `intensity` percent, waiting for its fade to get there.
 inline bool overlay_shows_intensity(const std::string& display_name, int intensity) {
-  const auto wanted = platform::x11::opacity_property_value(intensity / 100.0);
-  return wait_for_overlays(display_name, [&](const std::vector<std::uint32_t>& shown) {
-    for (auto value : shown)
-      if (value == wanted) return true;
-    return false;
+  const auto value = platform::x11::opacity_property_value(intensity / 100.0);
+  return overlays_become(display_name, [&](const std::vector<std::uint32_t>& shown) {
+    return std::find(shown.begin(), shown.end(), value) != shown.end();
   });
 }
 
-// Whether the program's overlays dim nothing (none is shown with an opacity
-// above 0), waiting for their fade to end.
-inline bool overlays_dim_nothing(const std::string& display_name) {
-  return wait_for_overlays(display_name, [](const std::vector<std::uint32_t>& shown) {
-    for (auto value : shown)
-      if (value != 0) return false;
-    return true;
+// Whether every overlay goes out of sight (unmapped or fully transparent).
+inline bool overlays_hidden(const std::string& display_name) {
+  return overlays_become(display_name, [](const std::vector<std::uint32_t>& shown) {
+    return std::all_of(shown.begin(), shown.end(), [](std::uint32_t o) { return o == 0; });
   });
 }
 

@@ -13,9 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -120,54 +118,74 @@ class Process {
   bool core_dumped_ = false;
 };
 
-// A private session bus (dbus-daemon), ended with the object.
+// Starts dbus-daemon with `args` (besides those that keep it in front and
+// have it print its address) into `daemon`; answers the bus's address.
+inline Result<std::string> start_bus_daemon(Process& daemon, std::vector<std::string> args) {
+  const char* program = "/usr/bin/dbus-daemon";
+  if (::access(program, X_OK) != 0) return fail("dbus-daemon is not installed");
+  int fds[2];
+  if (::pipe(fds) != 0) return fail("pipe failed");
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.insert(argv.end(), {"--nofork", "--nopidfile", "--print-address=" + std::to_string(fds[1])});
+  std::map<std::string, std::string> env{{"PATH", "/usr/bin:/bin"}};
+  auto started = daemon.start(argv, env, {}, fds[1]);
+  ::close(fds[1]);
+  if (!started) {
+    ::close(fds[0]);
+    return fail(started.error());
+  }
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      char buf[256];
+      const ssize_t n = ::read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fds[0]);
+  if (text.find('\n') == std::string::npos) return fail("dbus-daemon did not start");
+  return text.substr(0, text.find('\n'));
+}
+
+// A D-Bus service the bus starts on demand: its name and the command line
+// that owns it.
+struct ActivatableService {
+  std::string name;
+  std::vector<std::string> exec;
+};
+
+// A private session bus (dbus-daemon), ended with the object. It reads a
+// configuration of its own: no service files of the machine, only those of
+// `services`, which it starts when their names are first asked for.
 class SessionBus {
  public:
-  // A bus of our own configuration instead of the machine's session one: it
-  // starts only the services whose files are in `services`, and they inherit
-  // `env`, the bus's own environment.
-  struct OwnConfig {
-    std::filesystem::path folder;    // the configuration file and the socket go here
-    std::filesystem::path services;  // the service files the bus may start
-    std::map<std::string, std::string> env;
-  };
-
-  // The machine's session configuration, or `own`.
-  static Result<std::unique_ptr<SessionBus>> start(const std::optional<OwnConfig>& own = std::nullopt) {
-    const char* daemon = "/usr/bin/dbus-daemon";
-    if (::access(daemon, X_OK) != 0) return fail("dbus-daemon is not installed");
-    std::vector<std::string> argv{daemon, "--session"};
-    std::map<std::string, std::string> env{{"PATH", "/usr/bin:/bin"}};
-    if (own) {
-      auto config = write_config(*own);
-      if (!config) return fail(config.error());
-      argv = {daemon, "--config-file=" + config->string()};
-      env = own->env;
-    }
+  static Result<std::unique_ptr<SessionBus>> start(const std::vector<ActivatableService>& services = {}) {
     std::unique_ptr<SessionBus> bus(new SessionBus);
-    int fds[2];
-    if (::pipe(fds) != 0) return fail("pipe failed");
-    argv.insert(argv.end(), {"--nofork", "--nopidfile", "--print-address=" + std::to_string(fds[1])});
-    auto started = bus->daemon_.start(argv, env, {}, fds[1]);
-    ::close(fds[1]);
-    if (!started) {
-      ::close(fds[0]);
-      return fail(started.error());
+    const auto service_dir = bus->files_ / "services";
+    std::filesystem::create_directories(service_dir);
+    for (const auto& service : services) {
+      std::string exec;
+      for (const auto& word : service.exec) exec += (exec.empty() ? "" : " ") + word;
+      bus->files_.write("services/" + service.name + ".service",
+                        "[D-BUS Service]\nName=" + service.name + "\nExec=" + exec + "\n");
     }
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (::poll(&p, 1, 50) > 0) {
-        char buf[256];
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n <= 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-      }
-    }
-    ::close(fds[0]);
-    if (text.find('\n') == std::string::npos) return fail("dbus-daemon did not start");
-    bus->address_ = text.substr(0, text.find('\n'));
+    bus->files_.write("bus.conf",
+                      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                      "<busconfig>\n  <type>session</type>\n  <keep_umask/>\n"
+                      "  <listen>unix:tmpdir=/tmp</listen>\n  <auth>EXTERNAL</auth>\n"
+                      "  <servicedir>" +
+                          service_dir.string() +
+                          "</servicedir>\n"
+                          "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                          "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
+    auto address = start_bus_daemon(bus->daemon_, {"--config-file=" + (bus->files_ / "bus.conf").string()});
+    if (!address) return fail(address.error());
+    bus->address_ = std::move(*address);
     return bus;
   }
 
@@ -175,32 +193,55 @@ class SessionBus {
 
  private:
   SessionBus() = default;
+  TempDir files_;  // its configuration and service files
+  Process daemon_;
+  std::string address_;
+};
 
-  // A session bus listening in the folder, starting services only from `services`, open to every client.
-  static Result<std::filesystem::path> write_config(const OwnConfig& own) {
-    const auto file = own.folder / "session-bus.conf";
-    std::ofstream out(file, std::ios::trunc);
-    out << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=)"
-        << own.folder.string() << R"(</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>)"
-        << own.services.string() << R"(</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-    out.close();
-    if (!out) return fail("cannot write " + file.string());
-    return file;
+#ifdef TESSMAR_NOTIFICATION_SERVER
+// The stand-in notification server (tests/notification-server) as a service
+// the bus starts on demand; it appends each notification it is sent to
+// `record` as a line of JSON.
+inline ActivatableService notification_server(const std::filesystem::path& record) {
+  return {"org.freedesktop.Notifications", {TESSMAR_NOTIFICATION_SERVER, record.string()}};
+}
+#endif
+
+// A private bus of the system's kind (dbus-daemon with a configuration of
+// the test's own, written into a folder of its own: anyone may own any name
+// and send anything), ended with the object. Never the machine's.
+class SystemBus {
+ public:
+  static Result<std::unique_ptr<SystemBus>> start() {
+    std::unique_ptr<SystemBus> bus(new SystemBus);
+    const auto config = bus->dir_ / "system-bus.conf";
+    bus->dir_.write("system-bus.conf",
+                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                    "<busconfig>\n"
+                    "  <type>system</type>\n"
+                    "  <listen>unix:path=" +
+                        (bus->dir_ / "system_bus_socket").string() +
+                        "</listen>\n"
+                        "  <auth>EXTERNAL</auth>\n"
+                        "  <policy context=\"default\">\n"
+                        "    <allow user=\"*\"/>\n"
+                        "    <allow own=\"*\"/>\n"
+                        "    <allow send_destination=\"*\"/>\n"
+                        "    <allow receive_sender=\"*\"/>\n"
+                        "  </policy>\n"
+                        "</busconfig>\n");
+    auto address = start_bus_daemon(bus->daemon_, {"--config-file=" + config.string()});
+    if (!address) return fail(address.error());
+    bus->address_ = std::move(*address);
+    return bus;
   }
 
+  const std::string& address() const { return address_; }
+
+ private:
+  SystemBus() = default;
+  TempDir dir_;
   Process daemon_;
   std::string address_;
 };
@@ -223,7 +264,8 @@ struct ProgramHome {
   }
 
   // The environment of a program run: these folders, the display and the bus
-  // (each left out when empty), and no accessibility bus.
+  // (each left out when empty), no accessibility bus, and a system bus
+  // where there is none (a test may name a private one instead).
   std::map<std::string, std::string> env(const std::string& display, const std::string& bus) const {
     std::map<std::string, std::string> e{
         {"PATH", "/usr/bin:/bin"},
@@ -234,6 +276,7 @@ struct ProgramHome {
         {"XDG_RUNTIME_DIR", runtime().string()},
         {"NO_AT_BRIDGE", "1"},
         {"GDK_BACKEND", "x11"},
+        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (runtime() / "no-system-bus").string()},
     };
     if (!display.empty()) e["DISPLAY"] = display;
     if (!bus.empty()) e["DBUS_SESSION_BUS_ADDRESS"] = bus;

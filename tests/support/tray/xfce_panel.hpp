@@ -2,10 +2,9 @@
 // Test support: a real desktop panel, Debian's xfce4-panel, whose systray
 // plugin hosts StatusNotifierItems (it owns org.kde.StatusNotifierWatcher)
 // and draws their menus from their dbusmenu. It runs on a given X server, on
-// a private session bus of our own configuration, and in private XDG
-// folders that hold the layout `kXfcePanelLayout`. The panel reads its
-// settings from xfconfd, which the bus starts on demand from a service file
-// of ours. Header-only, for the shell's tests.
+// a private session bus, and in private XDG folders that hold the layout
+// `kXfcePanelLayout`. The panel reads its settings from xfconfd, which the
+// bus starts on demand from its one service file. Header-only, for the shell's tests.
 
 #include <gio/gio.h>
 #include <signal.h>
@@ -50,10 +49,13 @@ class XfcePanel {
     auto xfconfd = find_xfconfd();
     if (!xfconfd) return fail("xfconfd (package xfconf) is not installed");
     std::unique_ptr<XfcePanel> panel(new XfcePanel);
-    if (auto r = panel->make_folders(*xfconfd); !r) return fail(r.error());
+    if (auto r = panel->make_folders(); !r) return fail(r.error());
     auto env = panel->environment(display);
-    auto bus = tessmar::testing::SessionBus::start(tessmar::testing::SessionBus::OwnConfig{
-        .folder = panel->dir_ / "runtime", .services = panel->dir_ / "services", .env = env});
+    // The bus starts xfconfd with an environment of its own: the panel's folders.
+    std::vector<std::string> xfconf{"/usr/bin/env"};
+    for (const auto& [name, value] : env) xfconf.push_back(name + "=" + value);
+    xfconf.push_back(xfconfd->string());
+    auto bus = tessmar::testing::SessionBus::start({{"org.xfce.Xfconf", xfconf}});
     if (!bus) return fail("the panel's bus: " + bus.error());
     panel->bus_ = std::move(*bus);
     env["DBUS_SESSION_BUS_ADDRESS"] = panel->bus_->address();
@@ -99,11 +101,10 @@ class XfcePanel {
 
   std::filesystem::path output_file() const { return dir_ / "panel.out"; }
 
-  // The home and XDG folders, the layout in the panel's settings channel,
-  // and the bus's one service: xfconfd.
-  Result<void> make_folders(const std::filesystem::path& xfconfd) {
+  // The home and XDG folders, and the layout in the panel's settings channel.
+  Result<void> make_folders() {
     std::error_code ec;
-    for (const char* sub : {"config", "data", "cache", "state", "runtime", "services"}) {
+    for (const char* sub : {"config", "data", "cache", "state", "runtime"}) {
       std::filesystem::create_directories(dir_ / sub, ec);
       if (ec) return fail("cannot create " + (dir_ / sub).string() + ": " + ec.message());
     }
@@ -112,17 +113,15 @@ class XfcePanel {
     std::filesystem::create_directories(channels, ec);
     if (ec) return fail("cannot create " + channels.string() + ": " + ec.message());
     std::ofstream(channels / "xfce4-panel.xml") << kXfcePanelLayout;
-    std::ofstream(dir_ / "services/org.xfce.Xfconf.service")
-        << "[D-BUS Service]\nName=org.xfce.Xfconf\nExec=" << xfconfd.string() << "\n";
-    if (!std::filesystem::exists(channels / "xfce4-panel.xml") ||
-        !std::filesystem::exists(dir_ / "services/org.xfce.Xfconf.service"))
-      return fail("cannot write the panel's settings in " + dir_.path().string());
+    if (!std::filesystem::exists(channels / "xfce4-panel.xml"))
+      return fail("cannot write the panel's layout in " + channels.string());
     return {};
   }
 
-  // The panel's environment, which the bus hands on to xfconfd: the private
-  // folders, the display, no accessibility bus, and GLib kept from asking
-  // the bus for services we do not give it (settings and file system daemons).
+  // The environment of the panel and of its xfconfd: the private folders,
+  // the display, no accessibility bus, a system bus where there is none (the
+  // clock asks the login manager), and GLib kept from asking the bus for
+  // services we do not give it (settings and file system daemons).
   std::map<std::string, std::string> environment(const std::string& display) const {
     return {
         {"PATH", "/usr/bin:/bin"},
@@ -137,6 +136,7 @@ class XfcePanel {
         {"NO_AT_BRIDGE", "1"},
         {"GSETTINGS_BACKEND", "memory"},
         {"GIO_USE_VFS", "local"},
+        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (dir_ / "runtime/no-system-bus").string()},
     };
   }
 

@@ -14,6 +14,7 @@
 #include "log/log.hpp"
 #include "platform/x11/desktop.hpp"
 #include "support/platform/sim/manual_loop.hpp"
+#include "support/platform/x11/no_system_bus.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 
 namespace tessmar::platform::x11::testing {

@@ -149,6 +149,8 @@ class XServer {
     int height = 800;
     // Arguments added to the compositing manager's own.
     std::vector<std::string> compositor_args = {};
+    // Arguments added to the X server's own ("-extension NAME" leaves one out).
+    std::vector<std::string> server_args = {};
   };
 
   static Result<std::unique_ptr<XServer>> start(Options options) {
@@ -157,9 +159,11 @@ class XServer {
     if (::pipe(pipe_fds) != 0) return fail("pipe failed");
     server->options_ = options;
     const std::string geometry = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    auto started = server->xvfb_.start({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", geometry,
-                                        "-nolisten", "tcp", "-noreset"},
-                                       "", pipe_fds[1]);
+    std::vector<std::string> argv{"Xvfb",      "-displayfd", std::to_string(pipe_fds[1]),
+                                  "-screen",   "0",          geometry,
+                                  "-nolisten", "tcp",        "-noreset"};
+    argv.insert(argv.end(), options.server_args.begin(), options.server_args.end());
+    auto started = server->xvfb_.start(argv, "", pipe_fds[1]);
     ::close(pipe_fds[1]);
     if (!started) {
       ::close(pipe_fds[0]);
