@@ -24,8 +24,11 @@
 #include "core/json/json.hpp"
 #include "support/app/overlay_probe.hpp"
 #include "support/app/program_fixture.hpp"
+#include "support/bus.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/stand_in_logind.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
+#include "support/process.hpp"
 
 namespace tessmar::app {
 namespace {
@@ -77,9 +80,9 @@ class ProgramRun : public ::testing::Test {
   void SetUp() override {
     std::string why;
     server_ = platform::x11::testing::shared_server(&why);
-    if (server_ == nullptr) GTEST_SKIP() << "program test skipped: cannot run a private X server (" << why << ")";
+    if (server_ == nullptr) TESSMAR_PEER_MISSING() << "cannot run a private X server (" << why << ")";
     auto bus = testing::SessionBus::start();
-    if (!bus) GTEST_SKIP() << "program test skipped: " << bus.error();
+    if (!bus) TESSMAR_PEER_MISSING() << bus.error();
     bus_ = std::move(*bus);
   }
 
@@ -260,6 +263,8 @@ TEST_F(ProgramRun, StartUpWritesTheLogFileAndTheUrlHandlerEntry) {
   start_first();
   EXPECT_THAT(first_text(), HasSubstr("components: single-instance, deep-link, log, opener, process, store, "
                                       "global-shortcut, autostart, updater, dialog, notification, kitemetrics\n"));
+  // The log folder exists from the start: a log export has one to pack.
+  EXPECT_TRUE(std::filesystem::is_directory(home_.data() / "com.tessmar.app/logs"));
   const auto log_file = home_.state() / "com.tessmar.app/tessmar.log";
   EXPECT_THAT(testing::TempDir::read(log_file), HasSubstr("[INFO][tessmar_lib] tessmar "));
   const auto entry = testing::TempDir::read(home_.data() / "applications/com.tessmar.app.desktop");
@@ -314,9 +319,9 @@ class HeldKeys {
 // The screens' sleep and wake come from the X screen saver (as `xset s
 // activate` and `xset s reset` ask for it), the system's from logind.
 TEST_F(ProgramRun, AWakeEndsARevealLeftHeldAndTheScreenSaverIsScreenSleepAndWake) {
-  if (!platform::x11::testing::find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  if (!platform::x11::testing::find_program("xdotool")) TESSMAR_PEER_MISSING() << "xdotool is not installed";
   auto system_bus = testing::SystemBus::start();
-  ASSERT_TRUE(system_bus) << system_bus.error();
+  if (!system_bus) TESSMAR_PEER_MISSING() << system_bus.error();
   auto logind = platform::x11::testing::StandInLogind::start((*system_bus)->address());
   ASSERT_TRUE(logind) << logind.error();
   auto e = env(home_);
@@ -371,7 +376,7 @@ TEST_F(ProgramRun, WithoutASystemBusItSaysSoOnce) {
 }
 
 TEST_F(ProgramRun, XdgOpenOfATessmarUrlReachesTheRunningInstance) {
-  if (::access("/usr/bin/xdg-open", X_OK) != 0) GTEST_SKIP() << "xdg-open is not installed";
+  if (::access("/usr/bin/xdg-open", X_OK) != 0) TESSMAR_PEER_MISSING() << "xdg-open is not installed";
   start_first();
   testing::Process opener;
   ASSERT_TRUE(opener.start({"/usr/bin/xdg-open", "tessmar://toggle"}, env(home_), home_.dir / "xdg-open.out"));
@@ -400,6 +405,50 @@ TEST_F(ProgramRun, ItsLogAndItsMcpServerNameTheBuildsVersion) {
   EXPECT_THAT(answer,
               HasSubstr(std::string(R"("serverInfo":{"name":"tessmar-mcp","version":")") + TESSMAR_VERSION + "\""))
       << first_text();
+}
+
+// Without a desktop portal (the test's bus has none), a dark GTK theme is the
+// desktop's appearance: the page reports it, and with "follow the system
+// appearance" on the engine switches to the profile made for dark.
+TEST_F(ProgramRun, ADarkGtkThemeIsFollowedWithoutAPortal) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    const char* settings_ini;
+  };
+  for (const auto& c : std::vector<Case>{{"GTK_THEME", {{"GTK_THEME", "Adwaita:dark"}}, nullptr},
+                                         {"settings.ini", {}, "[Settings]\ngtk-application-prefer-dark-theme=1\n"}}) {
+    ProgramHome home;
+    auto config = core::config::AppConfig::defaults();
+    config.general.follow_system_appearance = true;
+    config.triggers.clear();  // no appearance trigger: the profile made for dark follows
+    auto night = config.profiles.front();
+    night.id = "night";
+    night.name = "Night";
+    night.intensity = 70;
+    night.appearance = core::config::ProfileAppearance::Dark;
+    config.profiles.push_back(night);
+    std::filesystem::create_directories(home.data() / "com.tessmar.app");
+    {
+      std::ofstream out(home.data() / "com.tessmar.app/store.json", std::ios::trunc);
+      out << nlohmann::json{{"config", core::json::to_tree(config)}}.dump();
+    }
+    if (c.settings_ini != nullptr) {
+      std::filesystem::create_directories(home.config() / "gtk-3.0");
+      std::ofstream out(home.config() / "gtk-3.0/settings.ini");
+      out << c.settings_ini;
+    }
+    auto e = env(home);
+    for (const auto& [k, v] : c.env) e[k] = v;
+    testing::Process program;
+    const auto out = home.dir / "program.out";
+    ASSERT_TRUE(program.start({kProgramBinary}, e, out).has_value());
+    ASSERT_TRUE(wait_for_text(out, kReadyLine)) << testing::TempDir::read(out);
+    EXPECT_TRUE(wait_for_text(out, "system appearance: dark")) << c.name << "\n" << testing::TempDir::read(out);
+    EXPECT_TRUE(overlay_shows_intensity(server_->display(), 70)) << c.name << "\n" << testing::TempDir::read(out);
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(), 0);
+  }
 }
 
 TEST_F(ProgramRun, WithoutASessionBusTheRuntimeFolderGuardHandsOver) {

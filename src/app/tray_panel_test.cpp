@@ -8,8 +8,9 @@
 
 #include "support/app/overlay_probe.hpp"
 #include "support/app/program_fixture.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
-#include "support/real_peer.hpp"
+#include "support/process.hpp"
 #include "support/tray/gtk/fake_panel.hpp"
 #include "support/tray/panel_screen.hpp"
 #include "support/tray/xfce_panel.hpp"
@@ -18,7 +19,7 @@ namespace tessmar::app {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::kProcessPatience;
+using testing::kPatience;
 using testing::kProgramBinary;
 using tray::gtk::testing::MenuNode;
 using tray::testing::MenuRow;
@@ -27,7 +28,7 @@ using tray::testing::Picture;
 // Waits until `ready` answers a value; the last answer (maybe none) when the patience ran out.
 template <typename T>
 std::optional<T> wait_for(const std::function<std::optional<T>()>& ready) {
-  const auto deadline = std::chrono::steady_clock::now() + kProcessPatience;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   for (;;) {
     if (auto value = ready()) return value;
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
@@ -77,7 +78,7 @@ class RealPanel : public ::testing::Test {
   static void TearDownTestSuite() { panel_.reset(); }
 
   void SetUp() override {
-    if (!panel_) TESSMAR_PEER_MISSING(missing_);
+    if (!panel_) TESSMAR_PEER_MISSING() << missing_;
     screen_ = std::make_unique<tray::testing::PanelScreen>(server_->display());
     ASSERT_TRUE(screen_->connected());
     auto client = tray::gtk::testing::PanelClient::connect(panel_->bus_address(), nullptr);

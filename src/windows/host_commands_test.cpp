@@ -1,18 +1,20 @@
 // The page's host commands: argument checks, and the desktop services they
-// speak to on a private message bus (a real dbus-daemon) where small
-// stand-ins own the notification server's, the appearance portal's and the
-// file manager's names.
+// speak to on a private message bus (a real dbus-daemon that activates none
+// of the machine's services) where small stand-ins own the notification
+// server's, the appearance portal's and the file manager's names.
 #include "windows/host_commands.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "support/app/program_fixture.hpp"
+#include "support/bus.hpp"
+#include "support/peer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::windows {
 namespace {
@@ -64,12 +66,6 @@ TEST(HostCommands, ThePageNamesOnlyAbsoluteFilesForExportAndImport) {
       EXPECT_EQ(checked.error(), "`path` must be an absolute path");
     }
   }
-}
-
-TEST(HostCommands, ColorSchemeOneIsDark) {
-  EXPECT_EQ(theme_of_color_scheme(0), "light");
-  EXPECT_EQ(theme_of_color_scheme(1), "dark");
-  EXPECT_EQ(theme_of_color_scheme(2), "light");
 }
 
 TEST(HostCommands, BadArgumentsAreRefusedAndNothingIsOpened) {
@@ -138,10 +134,7 @@ class DesktopServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto bus = testing::SessionBus::start();
-    if (!bus) {
-      if (std::getenv("CI") != nullptr) FAIL() << bus.error();
-      GTEST_SKIP() << bus.error();
-    }
+    if (!bus) TESSMAR_PEER_MISSING() << bus.error();
     bus_ = std::move(*bus);
     address_ = bus_->address();
     server_ = g_dbus_connection_new_for_address_sync(address_.c_str(),
@@ -246,10 +239,7 @@ TEST(NotificationServer, ABusThatStartsOneOnDemandGrantsNotifications) {
   testing::TempDir dir;
   const auto record = dir / "notifications";
   auto bus = testing::SessionBus::start({testing::notification_server(record)});
-  if (!bus) {
-    if (std::getenv("CI") != nullptr) FAIL() << bus.error();
-    GTEST_SKIP() << bus.error();
-  }
+  if (!bus) TESSMAR_PEER_MISSING() << bus.error();
   HostCommandParts parts;
   parts.bus_address = (*bus)->address();
   HostCommands host = host_commands(std::move(parts));

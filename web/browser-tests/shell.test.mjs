@@ -50,7 +50,14 @@ describe("start-up window decision", () => {
         // Both inputs of the decision have been asked for and answered.
         await until(page, () => window.__fake.callsOf("get_accessibility_status").length > 0);
         await until(page, () => document.querySelector('[role="switch"]')?.getAttribute("aria-checked") !== null);
-        await page.waitForTimeout(150);
+        if (c.shown) {
+          // The decision follows both answers: wait for the window to be asked for.
+          await until(page, () => window.__fake.callsOf("open_settings").length > 0);
+        } else {
+          // Nothing to wait for: a moment for a wrong request to come.
+          await page.waitForTimeout(150);
+        }
+        if (c.wizard) await until(page, () => document.querySelector('[data-testid="onboarding-wizard"]') !== null);
         const opens = await callsOf(page, "open_settings");
         assert.equal(opens.length, c.shown ? 1 : 0);
         assert.equal(await page.locator('[data-testid="onboarding-wizard"]').count(), c.wizard ? 1 : 0);

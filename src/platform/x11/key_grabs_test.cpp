@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include "platform/x11/errors.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 
 namespace tessmar::platform::x11 {
@@ -21,8 +22,8 @@ class KeyGrabsTest : public ::testing::Test {
   void SetUp() override {
     std::string why;
     server_ = testing::shared_server(&why);
-    if (server_ == nullptr) GTEST_SKIP() << "no X server: " << why;
-    if (!testing::find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (server_ == nullptr) TESSMAR_PEER_MISSING() << "no X server: " << why;
+    if (!testing::find_program("xdotool")) TESSMAR_PEER_MISSING() << "xdotool is not installed";
     auto grabs = X11KeyGrabs::open(server_->display(), [this](int fd, std::function<bool()> on_ready) {
       fd_ = fd;
       on_ready_ = std::move(on_ready);

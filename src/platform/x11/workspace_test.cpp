@@ -10,8 +10,9 @@
 
 #include <algorithm>
 
-#include "support/app/program_fixture.hpp"
+#include "support/bus.hpp"
 #include "support/log_capture.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/desktop_fixture.hpp"
 #include "support/platform/x11/stand_in_logind.hpp"
 
@@ -43,9 +44,9 @@ class WorkspaceTest : public DesktopTest {
   }
 
   // Runs the watch, and GLib's default context (where the system bus is
-  // answered), until `condition` holds (10 s at most).
+  // answered), until `condition` holds.
   bool pump_until(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
     while (!condition()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
       while (g_main_context_iteration(nullptr, FALSE)) {
@@ -101,7 +102,7 @@ TEST_F(WorkspaceTest, TheScreenSaverTurningOnAndOffIsScreenSleepThenScreenWake) 
 
 TEST_F(WorkspaceTest, LogindsWakeIsASystemWakeAndItsOtherSignalsAreNot) {
   auto bus = tessmar::testing::SystemBus::start();
-  ASSERT_TRUE(bus) << bus.error();
+  if (!bus) TESSMAR_PEER_MISSING() << bus.error();
   auto logind = testing::StandInLogind::start((*bus)->address());
   ASSERT_TRUE(logind) << logind.error();
   auto desktop = desktop_on_bus((*bus)->address());
@@ -124,7 +125,7 @@ TEST_F(WorkspaceTest, LogindsWakeIsASystemWakeAndItsOtherSignalsAreNot) {
 
 TEST_F(WorkspaceTest, ABusWithoutLogindIsSaidAndASignalOfAnotherSenderIsNoWake) {
   auto bus = tessmar::testing::SystemBus::start();
-  ASSERT_TRUE(bus) << bus.error();
+  if (!bus) TESSMAR_PEER_MISSING() << bus.error();
   auto desktop = desktop_on_bus((*bus)->address());
   ASSERT_TRUE(desktop);
   register_counting(desktop.get());

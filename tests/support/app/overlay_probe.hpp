@@ -14,20 +14,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/x11/errors.hpp"
 #include "platform/x11/overlay_window.hpp"
-#include "support/app/program_fixture.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 
 namespace tessmar::testing {
 
 // The opacities of the program's viewable overlay windows (the property's
-// values; one without the property counts as opaque). A window may go while
-// it is read (the program makes and drops overlays and their patches): the
-// error about it is trapped, and the window left out.
+// values; one without the property counts as opaque).
 inline std::vector<std::uint32_t> shown_overlay_opacities(Display* d) {
-  platform::x11::install_error_handlers();
-  platform::x11::ErrorTrap trap(d);
   const Atom opacity_atom = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
   Window root = 0;
   Window parent = 0;
@@ -65,11 +59,12 @@ inline std::vector<std::uint32_t> shown_overlay_opacities(Display* d) {
 // accepts, waiting for their fades.
 inline bool overlays_become(const std::string& display_name,
                             const std::function<bool(const std::vector<std::uint32_t>&)>& wanted) {
-  Display* d = XOpenDisplay(display_name.c_str());
+  // A window may go between the listing and the reads (the program makes and
+  // drops overlays and their patches), which this connection tolerates.
+  Display* d = platform::x11::testing::open_display(display_name);
   if (d == nullptr) return false;
-  const bool came = platform::x11::testing::wait_until(
-      d, [&] { return wanted(shown_overlay_opacities(d)); }, kProcessPatience);
-  XCloseDisplay(d);
+  const bool came = platform::x11::testing::wait_until(d, [&] { return wanted(shown_overlay_opacities(d)); });
+  platform::x11::testing::close_display(d);
   return came;
 }
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/errors.hpp"
 #include "result.hpp"
-#include "support/app/program_fixture.hpp"
+#include "support/platform/x11/xvfb_fixture.hpp"
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessmar::tray::testing {
@@ -113,15 +113,11 @@ inline std::vector<MenuRow> menu_rows(const Picture& menu) {
 // The panel's windows on one X server, through a connection of its own.
 class PanelScreen {
  public:
-  explicit PanelScreen(std::string display) : display_name_(std::move(display)) {
-    platform::x11::install_error_handlers();
-    display_ = XOpenDisplay(display_name_.c_str());
-    if (display_ != nullptr) trap_.emplace(display_);
-  }
-  ~PanelScreen() {
-    trap_.reset();
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
+  // Windows of other processes come and go (menus, tooltips): the
+  // connection answers a request about one that just went as "not there".
+  explicit PanelScreen(std::string display)
+      : display_name_(std::move(display)), display_(platform::x11::testing::open_display(display_name_)) {}
+  ~PanelScreen() { platform::x11::testing::close_display(display_); }
   PanelScreen(const PanelScreen&) = delete;
   PanelScreen& operator=(const PanelScreen&) = delete;
 
@@ -282,9 +278,6 @@ class PanelScreen {
 
   std::string display_name_;
   Display* display_ = nullptr;
-  // Windows of other processes come and go (menus, tooltips): a request
-  // about one that just went fails, and is answered as "not there".
-  std::optional<platform::x11::ErrorTrap> trap_;
 };
 
 }  // namespace tessmar::tray::testing

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "result.hpp"
-#include "support/app/program_fixture.hpp"
+#include "support/bus.hpp"
+#include "support/patience.hpp"
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tray/gtk/fake_panel.hpp"
 #include "support/tray/xfce_panel_layout.hpp"
@@ -175,7 +177,7 @@ class XfcePanel {
       g_source_set_callback(
           tick, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
       g_source_attach(tick, context);
-      const auto deadline = std::chrono::steady_clock::now() + tessmar::testing::kProcessPatience;
+      const auto deadline = std::chrono::steady_clock::now() + tessmar::testing::kPatience;
       while (!owned && std::chrono::steady_clock::now() < deadline && !process_.wait(0ms))
         g_main_context_iteration(context, TRUE);
       g_source_destroy(tick);

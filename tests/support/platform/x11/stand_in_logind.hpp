@@ -10,6 +10,7 @@
 #include <string>
 
 #include "result.hpp"
+#include "support/patience.hpp"
 
 namespace tessmar::platform::x11::testing {
 
@@ -28,11 +29,10 @@ class StandInLogind {
     if (connection == nullptr) return fail(take(error));
     std::unique_ptr<StandInLogind> logind(new StandInLogind(connection));
     if (!own_name) return logind;
-    GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "RequestName",
-                                                  g_variant_new("(su)", "org.freedesktop.login1",
-                                                                4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */),
-                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", "org.freedesktop.login1", 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, static_cast<int>(::tessmar::testing::kPatience.count()), nullptr, &error);
     if (reply == nullptr) return fail(take(error));
     guint32 answer = 0;
     g_variant_get(reply, "(u)", &answer);
@@ -66,9 +66,10 @@ class StandInLogind {
   // Answers once the bus has handled everything sent before (a round trip).
   Result<void> sync() {
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "GetId", nullptr, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus", "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                    static_cast<int>(::tessmar::testing::kPatience.count()), nullptr, &error);
     if (reply == nullptr) return fail(take(error));
     g_variant_unref(reply);
     return {};
