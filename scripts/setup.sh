@@ -20,6 +20,7 @@ PACKAGES=(
   clang-16 libclang-rt-16-dev clang-format-16 clang-tidy-16 llvm-16
   libayatana-appindicator3-dev
   xdotool
+  xfce4-panel xfconf
 )
 
 missing=()
