@@ -3,7 +3,8 @@
 // lists the item and its systray draws the icon; a click on the icon opens
 // the menu the panel draws from our dbusmenu, row for row; a click on an
 // item there drives the engine; the open menu follows a change made
-// elsewhere; Quit there ends the program and takes the icon away.
+// elsewhere; Quit there ends the program and takes the icon away; a panel
+// that starts after the program shows its icon and menu all the same.
 #include <gtest/gtest.h>
 
 #include "support/app/overlay_probe.hpp"
@@ -85,13 +86,27 @@ class RealPanel : public ::testing::Test {
     ASSERT_TRUE(client) << client.error();
     client_ = std::move(*client);
     env_ = home_.env(server_->display(), panel_->bus_address());
+  }
+
+  // Starts the program and waits until its set-up is done.
+  void start_program() {
     ASSERT_TRUE(program_.start({kProgramBinary}, env_, out()));
     ASSERT_TRUE(testing::wait_for_text(out(), testing::kReadyLine)) << log();
+  }
+
+  // Waits until the panel's watcher lists the program's item, which exports its menu.
+  void find_item() {
     auto item = wait_for<tray::gtk::testing::Watcher::Item>([&] { return program_item(); });
     ASSERT_TRUE(item) << "the panel's watcher never listed the program's item\n" << log();
     item_ = *item;
     menu_path_ = client_->string_property(item_.bus_name, item_.path, "Menu");
     ASSERT_FALSE(menu_path_.empty());
+  }
+
+  // The program in the running panel.
+  void start_in_panel() {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_NO_FATAL_FAILURE(find_item());
   }
 
   void TearDown() override {
@@ -196,6 +211,7 @@ class RealPanel : public ::testing::Test {
 };
 
 TEST_F(RealPanel, ShowsTheIconAndDrawsTheExportedMenuRowForRow) {
+  ASSERT_NO_FATAL_FAILURE(start_in_panel());
   EXPECT_TRUE(icon_shown()) << "the systray shows no icon\n" << log();
   const auto exported = layout([](const MenuNode& n) { return n.find("Quit tessmar") != nullptr; });
   ASSERT_TRUE(exported.find("Quit tessmar")) << log();
@@ -206,6 +222,7 @@ TEST_F(RealPanel, ShowsTheIconAndDrawsTheExportedMenuRowForRow) {
 }
 
 TEST_F(RealPanel, APickInTheMenuDrivesTheEngineAndTheOpenMenuFollowsTheEngine) {
+  ASSERT_NO_FATAL_FAILURE(start_in_panel());
   ASSERT_TRUE(testing::overlay_shows_intensity(server_->display(), 40)) << log();
   auto menu = open_menu();
   ASSERT_TRUE(menu) << log();
@@ -247,6 +264,7 @@ TEST_F(RealPanel, APickInTheMenuDrivesTheEngineAndTheOpenMenuFollowsTheEngine) {
 }
 
 TEST_F(RealPanel, QuitInTheMenuEndsTheProgramAndTakesTheIconAway) {
+  ASSERT_NO_FATAL_FAILURE(start_in_panel());
   auto menu = open_menu();
   ASSERT_TRUE(menu) << log();
   ASSERT_TRUE(click_row(*menu, items_of(menu->rows).back()));  // "Quit tessmar"
@@ -259,6 +277,16 @@ TEST_F(RealPanel, QuitInTheMenuEndsTheProgramAndTakesTheIconAway) {
     auto picture = tray ? screen_->picture(*tray) : std::nullopt;
     return !picture || picture->ink() < kIconInk ? std::optional<bool>(true) : std::nullopt;
   })) << "the systray still shows an icon";
+}
+
+// As at login, where the program may start before the panel: the item
+// registers with the watcher that comes later, and its menu opens there.
+TEST_F(RealPanel, APanelThatStartsAfterTheProgramShowsItsIconAndMenu) {
+  ASSERT_TRUE(panel_->stop());
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  ASSERT_TRUE(panel_->run());
+  ASSERT_NO_FATAL_FAILURE(find_item());
+  EXPECT_TRUE(open_menu()) << log();
 }
 
 }  // namespace

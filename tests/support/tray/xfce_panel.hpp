@@ -46,30 +46,44 @@ class XfcePanel {
  public:
   // Starts the panel on `display` and waits until its systray owns the watcher's name.
   static Result<std::unique_ptr<XfcePanel>> start(const std::string& display) {
-    const std::filesystem::path program = "/usr/bin/xfce4-panel";
-    if (::access(program.c_str(), X_OK) != 0) return fail("xfce4-panel is not installed");
+    if (::access(kProgram, X_OK) != 0) return fail("xfce4-panel is not installed");
     auto xfconfd = find_xfconfd();
     if (!xfconfd) return fail("xfconfd (package xfconf) is not installed");
     std::unique_ptr<XfcePanel> panel(new XfcePanel);
     if (auto r = panel->make_folders(); !r) return fail(r.error());
-    auto env = panel->environment(display);
+    panel->env_ = panel->environment(display);
     // The bus starts xfconfd with an environment of its own: the panel's folders.
     std::vector<std::string> xfconf{"/usr/bin/env"};
-    for (const auto& [name, value] : env) xfconf.push_back(name + "=" + value);
+    for (const auto& [name, value] : panel->env_) xfconf.push_back(name + "=" + value);
     xfconf.push_back(xfconfd->string());
     auto bus = tessmar::testing::SessionBus::start({{"org.xfce.Xfconf", xfconf}});
     if (!bus) return fail("the panel's bus: " + bus.error());
     panel->bus_ = std::move(*bus);
-    env["DBUS_SESSION_BUS_ADDRESS"] = panel->bus_->address();
-    if (auto r = panel->process_.start({program.string()}, env, panel->output_file()); !r) return fail(r.error());
-    if (auto r = panel->wait_for_watcher(); !r) return fail(r.error() + "\n" + panel->output());
+    panel->env_["DBUS_SESSION_BUS_ADDRESS"] = panel->bus_->address();
+    if (auto r = panel->run(); !r) return fail(r.error());
     return panel;
   }
 
-  ~XfcePanel() {
-    // Asked to end, the panel ends its plug-ins; the bus goes after it.
-    process_.signal(SIGTERM);
-    (void)process_.wait(5s);
+  ~XfcePanel() { (void)stop(); }
+
+  // Ends the panel (the bus and its settings stay) and waits until the
+  // watcher's name is gone: its plug-ins end after it.
+  Result<void> stop() {
+    if (!process_) return {};
+    process_->signal(SIGTERM);
+    const bool ended = process_->wait().has_value();
+    process_.reset();
+    if (!ended) return fail("xfce4-panel did not end");
+    return wait_for_watcher(false);
+  }
+
+  // Starts the panel (again) on its bus and waits until its systray owns the watcher's name.
+  Result<void> run() {
+    if (process_) return fail("xfce4-panel runs already");
+    process_.emplace();
+    if (auto r = process_->start({kProgram}, env_, output_file()); !r) return fail(r.error());
+    if (auto r = wait_for_watcher(true); !r) return fail(r.error() + "\n" + output());
+    return {};
   }
 
   const std::string& bus_address() const { return bus_->address(); }
@@ -142,14 +156,19 @@ class XfcePanel {
     };
   }
 
-  // Waits for the watcher's name to get an owner: the bus's NameOwnerChanged
-  // signal, or the name owned already when asked after subscribing.
-  Result<void> wait_for_watcher() {
+  static constexpr const char* kProgram = "/usr/bin/xfce4-panel";
+
+  // Waits until the watcher's name has an owner (`owned`) or none: the bus's
+  // NameOwnerChanged signal, or the name so already when asked after subscribing.
+  Result<void> wait_for_watcher(bool owned) {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     std::string error;
     GDBusConnection* c = gtk::testing::connect_bus(bus_->address(), &error);
-    bool owned = false;
+    struct State {
+      bool wanted;
+      bool reached = false;
+    } state{owned};
     guint subscription = 0;
     if (c != nullptr) {
       subscription = g_dbus_connection_signal_subscribe(
@@ -157,11 +176,12 @@ class XfcePanel {
           G_DBUS_SIGNAL_FLAGS_NONE,
           +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
               gpointer data) {
+            auto* state = static_cast<State*>(data);
             const gchar* new_owner = nullptr;
             g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &new_owner);
-            if (new_owner != nullptr && new_owner[0] != '\0') *static_cast<bool*>(data) = true;
+            state->reached = (new_owner != nullptr && new_owner[0] != '\0') == state->wanted;
           },
-          &owned, nullptr);
+          &state, nullptr);
       GVariant* reply =
           g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                       "NameHasOwner", g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"),
@@ -169,16 +189,17 @@ class XfcePanel {
       if (reply != nullptr) {
         gboolean has = FALSE;
         g_variant_get(reply, "(b)", &has);
-        owned = owned || has != FALSE;
+        state.reached = state.reached || (has != FALSE) == owned;
         g_variant_unref(reply);
       }
-      // Wakes the loop now and then to see whether the panel is still running.
+      // Wakes the loop now and then to see whether a panel awaited is still running.
       GSource* tick = g_timeout_source_new(100);
       g_source_set_callback(
           tick, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
       g_source_attach(tick, context);
       const auto deadline = std::chrono::steady_clock::now() + tessmar::testing::kPatience;
-      while (!owned && std::chrono::steady_clock::now() < deadline && !process_.wait(0ms))
+      auto panel_ended = [&] { return owned && process_ && process_->wait(0ms).has_value(); };
+      while (!state.reached && std::chrono::steady_clock::now() < deadline && !panel_ended())
         g_main_context_iteration(context, TRUE);
       g_source_destroy(tick);
       g_source_unref(tick);
@@ -189,14 +210,18 @@ class XfcePanel {
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
     if (c == nullptr) return fail("cannot connect to the panel's bus: " + error);
-    if (auto code = process_.wait(0ms)) return fail("xfce4-panel ended with code " + std::to_string(*code));
-    if (!owned) return fail("xfce4-panel did not take " + std::string(kWatcherName) + " in time");
+    if (owned && process_) {
+      if (auto code = process_->wait(0ms)) return fail("xfce4-panel ended with code " + std::to_string(*code));
+    }
+    if (!state.reached)
+      return fail(std::string("xfce4-panel did not ") + (owned ? "take " : "give up ") + kWatcherName + " in time");
     return {};
   }
 
   tessmar::testing::TempDir dir_;
+  std::map<std::string, std::string> env_;
   std::unique_ptr<tessmar::testing::SessionBus> bus_;
-  tessmar::testing::Process process_;
+  std::optional<tessmar::testing::Process> process_;
 };
 
 }  // namespace tessmar::tray::testing
