@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost1.81-dev
   libglib2.0-dev libpng-dev libicu-dev
-  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxi-dev libxres-dev
+  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxi-dev libxres-dev libxss-dev
   xvfb openbox picom x11-utils
   ccache
   libgtk-3-dev dbus xdg-utils
@@ -17,10 +17,11 @@ PACKAGES=(
   libsodium-dev libzip-dev
   libcurl4-openssl-dev
   nodejs chromium fonts-wqy-microhei
-  clang-16 libclang-rt-16-dev clang-format-16
+  clang-16 libclang-rt-16-dev clang-format-16 clang-tidy-16 llvm-16
   libayatana-appindicator3-dev
   xdotool
-  xterm xfce4-panel x11-xserver-utils
+  xfce4-panel xfconf
+  xterm x11-xserver-utils
 )
 
 missing=()

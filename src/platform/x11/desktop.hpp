@@ -37,6 +37,9 @@ struct X11Options {
   // How the main loop watches the workspace connection; without it the
   // workspace observer cannot be registered.
   FdWatcher watch_fd;
+  // The system bus, where logind announces sleep and wake; empty: the
+  // system's own (tests name a private one).
+  std::string system_bus_address = {};
 };
 
 class X11Desktop final : public Desktop {
