@@ -2,8 +2,8 @@
 // The desktop the whole-program bench runs on: a private Xvfb at 1920 × 1080
 // per display (two displays are two RandR monitors side by side on one
 // screen), openbox, picom on the xrender backend (plain, or dimming inactive
-// windows itself), a private session bus with Debian's xfce4-panel as the
-// StatusNotifierItem host, and white xterms laid out in layers of a grid, so
+// windows itself), Debian's xfce4-panel as the StatusNotifierItem host on a
+// private session bus of its own, and white xterms laid out in layers of a grid, so
 // that the top layer shows every cell.
 
 #include "support/platform/x11/xvfb_fixture.hpp"
@@ -25,8 +25,10 @@
 
 #include "process_tree.hpp"
 #include "support/app/program_fixture.hpp"
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tray/gtk/fake_panel.hpp"
+#include "support/tray/xfce_panel.hpp"
 
 namespace tessmar::bench::program {
 
@@ -42,37 +44,6 @@ inline constexpr int kRows = 4;
 inline constexpr int kCellWidth = 370;
 inline constexpr int kCellHeight = 260;
 inline constexpr int kLayerShift = 4;  // each layer lies this far right and down of the one below
-
-// A one-panel layout with a task list, the tray and a clock.
-inline constexpr const char* kPanelLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=6;x=0;y=0"/>
-      <property name="length" type="uint" value="100"/>
-      <property name="position-locked" type="bool" value="true"/>
-      <property name="icon-size" type="uint" value="24"/>
-      <property name="size" type="uint" value="30"/>
-      <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
-        <value type="int" value="2"/>
-        <value type="int" value="3"/>
-        <value type="int" value="4"/>
-      </property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="tasklist"/>
-    <property name="plugin-2" type="string" value="separator">
-      <property name="expand" type="bool" value="true"/>
-    </property>
-    <property name="plugin-3" type="string" value="systray"/>
-    <property name="plugin-4" type="string" value="clock"/>
-  </property>
-</channel>
-)";
 
 inline std::string program_path(const std::string& name) { return xt::find_program(name).value_or("/usr/bin/" + name); }
 
@@ -105,13 +76,12 @@ class DesktopScene {
     xterms_.clear();
     panel_.reset();
     client_.reset();
-    bus_.reset();
     server_.reset();
   }
 
   const Options& options() const { return options_; }
   const std::string& display() const { return server_->display(); }
-  const std::string& bus_address() const { return bus_->address(); }
+  const std::string& bus_address() const { return panel_->bus_address(); }
   xt::Client& client() { return *client_; }
   const std::vector<Window>& windows() const { return windows_; }
   Window active_window() const { return active_; }
@@ -216,55 +186,12 @@ class DesktopScene {
     return {};
   }
 
+  // The panel on a private session bus of its own (with its settings
+  // daemon); the program runs on that bus.
   Result<void> start_bus_and_panel() {
-    auto bus = tt::SessionBus::start();
-    if (!bus) return fail("cannot start a private session bus: " + bus.error());
-    bus_ = std::move(*bus);
-    const auto channel = panel_home_.config() / "xfce4" / "xfconf" / "xfce-perchannel-xml";
-    std::filesystem::create_directories(channel);
-    panel_home_.dir.write("config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", kPanelLayout);
-    auto panel = xt::find_program("xfce4-panel");
-    if (!panel) return fail("xfce4-panel is not installed");
-    std::string error;
-    GDBusConnection* c = tray::gtk::testing::connect_bus(bus_address(), &error);
-    if (c == nullptr) return fail("cannot reach the private bus: " + error);
-    // The services the bus starts for the panel (its settings daemon) read
-    // the panel's folders, not the user's.
-    const auto panel_env = panel_home_.env(display(), bus_address());
-    GVariantBuilder activation;
-    g_variant_builder_init(&activation, G_VARIANT_TYPE("a{ss}"));
-    for (const auto& [k, v] : panel_env) g_variant_builder_add(&activation, "{ss}", k.c_str(), v.c_str());
-    GVariant* updated =
-        g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "UpdateActivationEnvironment", g_variant_new("(a{ss})", &activation), nullptr,
-                                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (updated == nullptr) {
-      g_object_unref(c);
-      return fail("the private bus refused the panel's environment");
-    }
-    g_variant_unref(updated);
-    panel_ = std::make_unique<tt::Process>();
-    if (auto r = panel_->start({*panel}, panel_env); !r) {
-      g_object_unref(c);
-      return fail(r.error());
-    }
-    bool owned = false;
-    const auto deadline = Clock::now() + 30s;
-    while (!owned && Clock::now() < deadline) {
-      GVariant* r =
-          g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                      "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
-                                      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-      if (r != nullptr) {
-        gboolean has = FALSE;
-        g_variant_get(r, "(b)", &has);
-        owned = has != FALSE;
-        g_variant_unref(r);
-      }
-      if (!owned) std::this_thread::sleep_for(50ms);
-    }
-    g_object_unref(c);
-    if (!owned) return fail("xfce4-panel never hosted a StatusNotifierWatcher");
+    auto panel = tray::testing::XfcePanel::start(display());
+    if (!panel) return fail("cannot start xfce4-panel as the tray host: " + panel.error());
+    panel_ = std::move(*panel);
     return {};
   }
 
@@ -289,7 +216,7 @@ class DesktopScene {
     const int per_layer = kColumns * kRows * options_.displays;
     const std::map<std::string, std::string> env{{"DISPLAY", display()},
                                                  {"PATH", "/usr/bin:/bin"},
-                                                 {"HOME", panel_home_.dir.path().string()}};
+                                                 {"HOME", xterm_home_.path().string()}};
     for (int first = 0; first < options_.windows; first += per_layer) {
       const int last = std::min(options_.windows, first + per_layer);
       for (int i = first; i < last; ++i) {
@@ -349,9 +276,8 @@ class DesktopScene {
   Options options_;
   std::unique_ptr<xt::XServer> server_;
   std::unique_ptr<xt::Client> client_;
-  std::unique_ptr<tt::SessionBus> bus_;
-  tt::ProgramHome panel_home_;
-  std::unique_ptr<tt::Process> panel_;
+  std::unique_ptr<tray::testing::XfcePanel> panel_;
+  tt::TempDir xterm_home_;
   std::unique_ptr<tt::Process> compositor_;
   std::vector<std::unique_ptr<tt::Process>> xterms_;
   std::vector<Window> windows_;

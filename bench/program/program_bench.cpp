@@ -26,7 +26,9 @@
 // TESSMAR_BENCH_PROGRAM_ENV adds "NAME=value" words to its environment. Without Xvfb or the
 // panel the bench says so and ends.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -322,6 +324,13 @@ int main() {
   if (!std::filesystem::exists(program_binary())) {
     std::printf("whole-program bench skipped: %s is not built\n", program_binary().c_str());
     return 0;
+  }
+  // A program just built still has its pages waiting to be written to disk,
+  // and the kernel counts such pages of a mapped file as the process's own
+  // dirty memory: they are written out first.
+  if (const int fd = ::open(program_binary().c_str(), O_RDONLY); fd >= 0) {
+    ::fdatasync(fd);
+    ::close(fd);
   }
   const double idle_seconds = env_number("TESSMAR_BENCH_IDLE_SECONDS", 20);
   const int starts = static_cast<int>(env_number("TESSMAR_BENCH_STARTS", 3));
