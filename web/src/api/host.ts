@@ -13,6 +13,7 @@ export const HOST = {
   openFileDialog: "host:open_file_dialog",
   saveFileDialog: "host:save_file_dialog",
   openUrl: "host:open_url",
+  openDownloadPage: "host:open_download_page",
   revealFile: "host:reveal_file",
   notificationGranted: "host:notification_granted",
   requestNotification: "host:request_notification_permission",
@@ -62,6 +63,8 @@ export const saveJsonFile = async (defaultName = EXPORT_FILE_NAME): Promise<stri
 
 /** Opens an http(s) address with the desktop's default handler. */
 export const openUrl = (url: string) => call(HOST.openUrl, { url });
+/** Opens the product web site's download section that the program's build names. */
+export const openDownloadPage = () => call(HOST.openDownloadPage);
 export const revealFile = (path: string) => call(HOST.revealFile, { path });
 export const notificationGranted = async () => (await call(HOST.notificationGranted)) === true;
 export const requestNotificationPermission = async (): Promise<"granted" | "denied"> =>

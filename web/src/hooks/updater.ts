@@ -1,5 +1,5 @@
 import {
-  openUrl,
+  openDownloadPage,
   restart,
   updaterCheck,
   updaterDownloadInstall,
@@ -7,7 +7,6 @@ import {
   type UpdateManifest,
 } from "../api/host";
 import { errorText } from "../api/invoke";
-import { DOWNLOAD_URL } from "../buildSettings";
 import i18n from "../i18n";
 import { useUpdateStore } from "../state/updateStore";
 
@@ -93,7 +92,7 @@ export async function updateApp(ui: UpdaterUi, update?: UpdateManifest | null): 
   } catch (e) {
     store.resetDownload();
     ui.error(t("updater.failed", { error: errorText(e) }));
-    openUrl(DOWNLOAD_URL).catch(() => {});
+    openDownloadPage().catch(() => {});
     return;
   }
   store.resetDownload();
