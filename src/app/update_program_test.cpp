@@ -1,9 +1,10 @@
 // The real program's update, end to end: it is installed in a folder of the
 // test's own, its tray's "Check for Updates" finds a release on a loopback
 // host, signed with a key the test makes, and the user confirms in the
-// settings window (a click on the offered button). A release whose signature
-// does not match leaves the program as it was and opens the download page the
-// program's build names.
+// settings window (a click on the offered button). A good release is renamed
+// over the installed file and the restart starts that file, the new version;
+// a release whose signature does not match leaves the program as it was and
+// opens the download page the program's build names.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -227,6 +228,39 @@ class UpdateProgram : public ::testing::Test {
   testing::Process program_;
   pid_t restarted_ = 0;
 };
+
+TEST_F(UpdateProgram, ItUpdatesItselfAndComesBackAsTheNewVersion) {
+  const auto keys = infra::updater::generate_key_pair();
+  const std::string release = file_bytes(kNext);
+  ASSERT_FALSE(release.empty());
+  auto signature =
+      infra::updater::sign_update(keys.secret_key, {kNextVersion, std::string(infra::updater::current_platform())},
+                                  release);
+  ASSERT_TRUE(signature) << signature.error();
+  serve_release(release, *signature);
+  start_and_find_the_release(keys.public_key);
+
+  // The user confirms the update, then the restart.
+  const std::string installed_line = std::string("update ") + kNextVersion + " installed into " + installed().string();
+  ASSERT_TRUE(confirm_until([&] { return text().find(installed_line) != std::string::npos; })) << text();
+  EXPECT_EQ(file_bytes(installed()), release);
+  ASSERT_TRUE(confirm_until([&] { return program_.wait(0ms).has_value(); })) << text();
+  EXPECT_EQ(program_.wait(), 0) << text();
+
+  // The installed file starts again: the new version, on the same folders.
+  const std::string restarted = std::string("tessmar ") + kNextVersion + " starting";
+  ASSERT_TRUE(eventually([&] {
+    const std::string t = text();
+    const auto at = t.find(restarted);
+    return at != std::string::npos && t.find(testing::kReadyLine, at) != std::string::npos;
+  })) << text();
+  ASSERT_TRUE(eventually([&] { return (restarted_ = bus_name_owner()) > 0; })) << text();
+  char exe[4096] = {};
+  const auto link = "/proc/" + std::to_string(restarted_) + "/exe";
+  const ssize_t n = ::readlink(link.c_str(), exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(exe, static_cast<std::size_t>(n)), installed().string());
+}
 
 TEST_F(UpdateProgram, AReleaseThatFailsItsCheckOpensTheBuildsDownloadPage) {
   const auto keys = infra::updater::generate_key_pair();
