@@ -51,16 +51,24 @@ export function createLiveIntensity(
     lastSend = clock.now();
     send(value);
   };
+  // Sends the waiting position once the spacing has passed by the clock: a
+  // timer may fire a moment early (browsers do, by a millisecond), and then
+  // waits out the rest.
+  const sendWhenDue = (wait: number) => {
+    timer = clock.setTimeout(() => {
+      timer = null;
+      if (latest === null) return;
+      const left = lastSend + spacingMs - clock.now();
+      if (left > 0) sendWhenDue(left);
+      else sendNow(latest);
+    }, wait);
+  };
   return {
     move(value) {
       latest = value;
       const wait = lastSend + spacingMs - clock.now();
       if (wait <= 0) return sendNow(value);
-      if (timer !== null) return;
-      timer = clock.setTimeout(() => {
-        timer = null;
-        if (latest !== null) sendNow(latest);
-      }, wait);
+      if (timer === null) sendWhenDue(wait);
     },
     release(value) {
       const final = latest ?? value;
