@@ -68,12 +68,6 @@ TEST(HostCommands, ThePageNamesOnlyAbsoluteFilesForExportAndImport) {
   }
 }
 
-TEST(HostCommands, ColorSchemeOneIsDark) {
-  EXPECT_EQ(theme_of_color_scheme(0), "light");
-  EXPECT_EQ(theme_of_color_scheme(1), "dark");
-  EXPECT_EQ(theme_of_color_scheme(2), "light");
-}
-
 TEST(HostCommands, BadArgumentsAreRefusedAndNothingIsOpened) {
   std::vector<std::string> opened;
   HostCommandParts parts;

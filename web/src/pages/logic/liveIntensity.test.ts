@@ -43,31 +43,34 @@ describe("live intensity while dragging", () => {
     expect(sentAt[1] - sentAt[0]).toBe(80);
   });
 
-  it("keeps the spacing when its timer fires a moment early", () => {
-    let now = 5_000;
-    const timers: Array<{ run: () => void; ms: number }> = [];
-    const sent: number[] = [];
+  it("waits on when its timer ends before the spacing has passed by the clock", () => {
+    // The first timer runs a millisecond early by the wall clock, as a browser's may.
+    let now = 1_000_000;
+    let early = 1;
+    const timers: Array<() => void> = [];
     const sentAt: number[] = [];
     const live = createLiveIntensity(
-      (v) => {
-        sent.push(v);
-        sentAt.push(now);
-      },
+      () => sentAt.push(now),
       () => {},
-      { now: () => now, setTimeout: (run, ms) => timers.push({ run, ms }), clearTimeout: () => {} },
+      {
+        now: () => now,
+        setTimeout: (run, ms) => {
+          timers.push(() => {
+            now += ms - early;
+            early = 0;
+            run();
+          });
+          return timers.length;
+        },
+        clearTimeout: () => {},
+      },
     );
     live.move(10);
-    now += 30;
     live.move(20);
-    expect(timers.map((t) => t.ms)).toEqual([50]);
-    now += 49; // a millisecond short of the spacing
-    timers.shift()!.run();
-    expect(sent).toEqual([10]);
-    expect(timers.map((t) => t.ms)).toEqual([1]);
-    now += 1;
-    timers.shift()!.run();
-    expect(sent).toEqual([10, 20]);
-    expect(sentAt[1] - sentAt[0]).toBe(80);
+    timers.shift()?.();
+    expect(sentAt).toEqual([1_000_000]);
+    timers.shift()?.();
+    expect(sentAt).toEqual([1_000_000, 1_000_080]);
   });
 
   it("measures from the last send, so a pause sends the next move at once", () => {

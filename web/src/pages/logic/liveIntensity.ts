@@ -48,27 +48,26 @@ export function createLiveIntensity(
   };
   const sendNow = (value: number) => {
     cancel();
-    lastSend = clock.now();
     send(value);
+    // Measured from the moment the send was handed on, however long that took.
+    lastSend = clock.now();
   };
-  // Sends the waiting position once the spacing has passed by the clock: a
-  // timer may fire a moment early (browsers do, by a millisecond), and then
-  // waits out the rest.
-  const sendWhenDue = (wait: number) => {
-    timer = clock.setTimeout(() => {
-      timer = null;
-      if (latest === null) return;
-      const left = lastSend + spacingMs - clock.now();
-      if (left > 0) sendWhenDue(left);
-      else sendNow(latest);
-    }, wait);
+  // Sends the waiting position once the spacing has passed by `clock`: a
+  // timer may end a millisecond early by the wall clock, and then waits on.
+  const sendWhenSpaced = () => {
+    timer = null;
+    if (latest === null) return;
+    const wait = lastSend + spacingMs - clock.now();
+    if (wait > 0) timer = clock.setTimeout(sendWhenSpaced, wait);
+    else sendNow(latest);
   };
   return {
     move(value) {
       latest = value;
       const wait = lastSend + spacingMs - clock.now();
       if (wait <= 0) return sendNow(value);
-      if (timer === null) sendWhenDue(wait);
+      if (timer !== null) return;
+      timer = clock.setTimeout(sendWhenSpaced, wait);
     },
     release(value) {
       const final = latest ?? value;
