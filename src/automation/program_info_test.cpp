@@ -16,19 +16,20 @@ TEST_P(InfoRequestTable, AsksForTheUsageOrTheVersionOnlyByTheirWords) {
   EXPECT_EQ(info_request(GetParam().words), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, InfoRequestTable,
-    ::testing::Values(RequestCase{{}, std::nullopt}, RequestCase{{"--help"}, InfoRequest::Usage},
-                      RequestCase{{"-h"}, InfoRequest::Usage}, RequestCase{{"--version"}, InfoRequest::Version},
-                      RequestCase{{"-V"}, InfoRequest::Version},
-                      // Anywhere among the words; the usage wins over the version.
-                      RequestCase{{"dim", "30", "--help"}, InfoRequest::Usage},
-                      RequestCase{{"--version", "-h"}, InfoRequest::Usage},
-                      RequestCase{{"on", "-V"}, InfoRequest::Version},
-                      // Exact words only: the others are read as actions (or skipped).
-                      RequestCase{{"on", "dim", "40"}, std::nullopt}, RequestCase{{"--HELP"}, std::nullopt},
-                      RequestCase{{"-v"}, std::nullopt}, RequestCase{{"help"}, std::nullopt},
-                      RequestCase{{"--help=1"}, std::nullopt}, RequestCase{{"--value=40"}, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Words, InfoRequestTable,
+                         ::testing::Values(RequestCase{{}, std::nullopt}, RequestCase{{"--help"}, InfoRequest::Usage},
+                                           RequestCase{{"-h"}, InfoRequest::Usage},
+                                           RequestCase{{"--version"}, InfoRequest::Version},
+                                           RequestCase{{"-V"}, InfoRequest::Version},
+                                           // Anywhere among the words; the usage wins over the version.
+                                           RequestCase{{"dim", "30", "--help"}, InfoRequest::Usage},
+                                           RequestCase{{"--version", "-h"}, InfoRequest::Usage},
+                                           RequestCase{{"on", "-V"}, InfoRequest::Version},
+                                           // Exact words only: the others are read as actions (or skipped).
+                                           RequestCase{{"on", "dim", "40"}, std::nullopt},
+                                           RequestCase{{"--HELP"}, std::nullopt}, RequestCase{{"-v"}, std::nullopt},
+                                           RequestCase{{"help"}, std::nullopt}, RequestCase{{"--help=1"}, std::nullopt},
+                                           RequestCase{{"--value=40"}, std::nullopt}));
 
 TEST(ProgramInfo, TheUsageNamesEveryWordAndUrl) {
   const std::string usage = usage_text();
