@@ -29,7 +29,14 @@ SetupSeams program_seams(ProgramParts parts) {
   ShellApp& app = parts.app;
 
   // Steps 1 to 7: the crash log and the clean-ups (maintenance).
-  s.log_dir = [] { return infra::paths::log_dir(); };
+  // The log folder exists from here on, so a log export always has one to pack.
+  s.log_dir = [] {
+    auto dir = infra::paths::log_dir();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) log::warn(log::targets::kLib, "cannot make the log folder {}: {}", dir.string(), ec.message());
+    return dir;
+  };
   s.install_panic_hook = [](const std::filesystem::path& dir) { infra::panic::setup_panic_hook(dir); };
   s.clean_updater_files = [] { infra::updater_clean::clean_updater_files(); };
   s.clean_system_temp_dir = [] { infra::temp_cleanup::cleanup_system_temp_dir(); };

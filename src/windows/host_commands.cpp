@@ -12,6 +12,7 @@
 #include "infra/paths/paths.hpp"
 #include "log/log.hpp"
 #include "log/targets.hpp"
+#include "windows/system_theme.hpp"
 
 namespace tessmar::windows {
 
@@ -26,6 +27,7 @@ struct Context {
   HostCommandParts parts;
   GDBusConnection* bus = nullptr;  // held for the program's life
   guint theme_watch = 0;
+  std::unique_ptr<SystemTheme> theme;
 
   ~Context() {
     if (theme_watch != 0) g_dbus_connection_signal_unsubscribe(bus, theme_watch);
@@ -102,24 +104,11 @@ void set_window_title(const Ctx& c, const Json& args, ipc::AnswerFn& answer) {
   answer(done());
 }
 
-void set_window_theme(const Ctx&, const Json& args, ipc::AnswerFn& answer) {
+void set_window_theme(const Ctx& c, const Json& args, ipc::AnswerFn& answer) {
   auto theme = string_arg(args, "theme");
   if (!theme || (*theme != "dark" && *theme != "light")) return answer(failed("`theme` must be \"dark\" or \"light\""));
-  if (GtkSettings* settings = gtk_settings_get_default())
-    g_object_set(settings, "gtk-application-prefer-dark-theme", *theme == "dark" ? TRUE : FALSE, nullptr);
+  c->theme->set_window_look(*theme == "dark");
   answer(done());
-}
-
-// The installed GTK theme's name (the desktop's choice, never changed by us).
-std::string_view theme_of_gtk_settings() {
-  GtkSettings* settings = gtk_settings_get_default();
-  if (settings == nullptr) return "light";
-  gchar* name = nullptr;
-  g_object_get(settings, "gtk-theme-name", &name, nullptr);
-  std::string lower = name != nullptr ? name : "";
-  g_free(name);
-  for (auto& ch : lower) ch = static_cast<char>(g_ascii_tolower(ch));
-  return lower.find("dark") != std::string::npos ? "dark" : "light";
 }
 
 // The portal answers `v` holding the value; older ones nest it once more.
@@ -148,10 +137,7 @@ void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gcha
   if (g_str_equal(group, "org.freedesktop.appearance") && g_str_equal(key, "color-scheme")) {
     GVariant* wrapped = g_variant_new("(v)", value);  // the form Read answers
     g_variant_ref_sink(wrapped);
-    if (auto scheme = color_scheme_value(wrapped); scheme && c->parts.emit) {
-      const std::string payload = ipc::json_string(theme_of_color_scheme(*scheme)).text;
-      c->parts.emit("host:system-theme-changed", payload);
-    }
+    if (auto scheme = color_scheme_value(wrapped)) c->theme->set_portal_scheme(*scheme);
     g_variant_unref(wrapped);
   }
   g_variant_unref(value);
@@ -172,10 +158,12 @@ void watch_system_theme(const Ctx& c) {
 void get_system_theme(const Ctx& c, const Json&, ipc::AnswerFn& answer) {
   bus_call(c, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
            "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
-           std::move(answer), [](Result<GVariant*> reply) -> ipc::Answer {
+           std::move(answer), [c](Result<GVariant*> reply) -> ipc::Answer {
+             // Without a portal (or without its setting) GTK's own settings tell.
              std::optional<unsigned> scheme;
              if (reply) scheme = color_scheme_value(*reply);
-             return ipc::json_string(scheme ? theme_of_color_scheme(*scheme) : theme_of_gtk_settings());
+             c->theme->set_portal_scheme(scheme);
+             return ipc::json_string(c->theme->theme());
            });
 }
 
@@ -279,9 +267,31 @@ void reveal_file(const Ctx& c, const Json& args, ipc::AnswerFn& answer) {
 
 // ---- notifications ----
 
+constexpr const char* kNotificationsName = "org.freedesktop.Notifications";
+
+// Whether the bus's answer to ListActivatableNames holds the notification server's name.
+bool names_hold_notifications(GVariant* reply) {
+  GVariantIter* names = nullptr;
+  g_variant_get(reply, "(as)", &names);
+  bool found = false;
+  const gchar* name = nullptr;
+  while (!found && g_variant_iter_next(names, "&s", &name)) found = g_str_equal(name, kNotificationsName);
+  g_variant_iter_free(names);
+  return found;
+}
+
+// A notification server is there when one owns its name, or when the bus
+// starts one on demand (the service files of Xfce's, MATE's or dunst's).
 void notification_granted(const Ctx& c, const Json&, ipc::AnswerFn& answer) {
+  ipc::AnswerFn or_activatable = [c, answer = std::move(answer)](ipc::Answer owned) mutable {
+    if (owned && owned->text == "true") return answer(std::move(owned));
+    bus_call(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListActivatableNames",
+             nullptr, G_VARIANT_TYPE("(as)"), std::move(answer), [](Result<GVariant*> reply) -> ipc::Answer {
+               return ipc::json_bool(reply && names_hold_notifications(*reply));
+             });
+  };
   bus_call(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-           g_variant_new("(s)", "org.freedesktop.Notifications"), G_VARIANT_TYPE("(b)"), std::move(answer),
+           g_variant_new("(s)", kNotificationsName), G_VARIANT_TYPE("(b)"), std::move(or_activatable),
            [](Result<GVariant*> reply) -> ipc::Answer {
              gboolean owned = FALSE;
              if (reply) g_variant_get(*reply, "(b)", &owned);
@@ -311,8 +321,7 @@ void notify(const Ctx& c, const Json& args, ipc::AnswerFn& answer) {
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string("com.tessmar.app"));
-  bus_call(c, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-           "Notify",
+  bus_call(c, kNotificationsName, "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "Notify",
            g_variant_new("(susssasa{sv}i)", "tessmar", 0U, "", title->c_str(), body.c_str(), &actions, &hints, -1),
            G_VARIANT_TYPE("(u)"), std::move(answer), [](Result<GVariant*> reply) -> ipc::Answer {
              if (!reply) return failed("cannot show the notification: " + reply.error());
@@ -368,8 +377,6 @@ const Command* find(std::string_view name) {
 
 }  // namespace
 
-std::string_view theme_of_color_scheme(unsigned value) { return value == 1 ? "dark" : "light"; }
-
 Result<void> check_web_address(std::string_view url) {
   const std::string text(url);
   GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
@@ -394,6 +401,9 @@ Result<void> check_page_file_path(std::string_view cmd, const Json& args) {
 HostCommands host_commands(HostCommandParts parts) {
   auto ctx = std::make_shared<Context>();
   ctx->parts = std::move(parts);
+  ctx->theme = std::make_unique<SystemTheme>([emit = ctx->parts.emit](std::string_view theme) {
+    if (emit) emit("host:system-theme-changed", ipc::json_string(theme).text);
+  });
   if (ctx->parts.emit) watch_system_theme(ctx);
   HostCommands commands;
   commands.handles = [](std::string_view cmd) { return find(cmd) != nullptr; };

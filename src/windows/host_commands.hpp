@@ -31,10 +31,6 @@ struct HostCommandParts {
   std::string bus_address;
 };
 
-// "dark" or "light" from the desktop's colour-scheme value
-// (org.freedesktop.appearance color-scheme: 1 prefers dark; 0 and 2 are light).
-std::string_view theme_of_color_scheme(unsigned value);
-
 // Only absolute http and https addresses with a host are opened.
 Result<void> check_web_address(std::string_view url);
 

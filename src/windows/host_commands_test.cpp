@@ -1,18 +1,20 @@
 // The page's host commands: argument checks, and the desktop services they
-// speak to on a private message bus (a real dbus-daemon) where small
-// stand-ins own the notification server's, the appearance portal's and the
-// file manager's names.
+// speak to on a private message bus (a real dbus-daemon that activates none
+// of the machine's services) where small stand-ins own the notification
+// server's, the appearance portal's and the file manager's names.
 #include "windows/host_commands.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/bus.hpp"
+#include "support/peer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::windows {
 namespace {
@@ -64,12 +66,6 @@ TEST(HostCommands, ThePageNamesOnlyAbsoluteFilesForExportAndImport) {
       EXPECT_EQ(checked.error(), "`path` must be an absolute path");
     }
   }
-}
-
-TEST(HostCommands, ColorSchemeOneIsDark) {
-  EXPECT_EQ(theme_of_color_scheme(0), "light");
-  EXPECT_EQ(theme_of_color_scheme(1), "dark");
-  EXPECT_EQ(theme_of_color_scheme(2), "light");
 }
 
 TEST(HostCommands, BadArgumentsAreRefusedAndNothingIsOpened) {
@@ -133,20 +129,14 @@ constexpr const char* kServicesXml = R"XML(
   </interface>
 </node>)XML";
 
-// A private bus with the desktop's service names owned by this test.
+// A private bus (no service files) with the desktop's service names owned by this test.
 class DesktopServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gchar* argv[] = {const_cast<gchar*>("dbus-daemon"), const_cast<gchar*>("--session"), const_cast<gchar*>("--nofork"),
-                     const_cast<gchar*>("--print-address"), nullptr};
-    gint out_fd = -1;
-    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH), nullptr,
-                                  nullptr, &daemon_, nullptr, &out_fd, nullptr, nullptr))
-      GTEST_SKIP() << "no dbus-daemon";
-    char ch = 0;
-    while (::read(out_fd, &ch, 1) == 1 && ch != '\n') address_ += ch;
-    ::close(out_fd);
-    ASSERT_FALSE(address_.empty());
+    auto bus = testing::SessionBus::start();
+    if (!bus) TESSMAR_PEER_MISSING() << bus.error();
+    bus_ = std::move(*bus);
+    address_ = bus_->address();
     server_ = g_dbus_connection_new_for_address_sync(address_.c_str(),
                                                      static_cast<GDBusConnectionFlags>(
                                                          G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -162,10 +152,6 @@ class DesktopServicesTest : public ::testing::Test {
     if (server_ != nullptr) {
       g_dbus_connection_close_sync(server_, nullptr, nullptr);
       g_object_unref(server_);
-    }
-    if (daemon_ > 0) {
-      ::kill(daemon_, SIGTERM);
-      ::waitpid(daemon_, nullptr, 0);
     }
   }
 
@@ -217,7 +203,7 @@ class DesktopServicesTest : public ::testing::Test {
     std::string method;
     std::string params;
   };
-  GPid daemon_ = 0;
+  std::unique_ptr<testing::SessionBus> bus_;
   std::string address_;
   GDBusConnection* server_ = nullptr;
   GDBusNodeInfo* node_ = nullptr;
@@ -244,6 +230,27 @@ TEST_F(DesktopServicesTest, NotificationsGoToTheServerOnlyWhileOneRuns) {
   ASSERT_EQ(calls_.size(), 1U);
   EXPECT_EQ(calls_[0].method, "Notify");
   EXPECT_NE(calls_[0].params.find("'Break', 'Time to rest'"), std::string::npos) << calls_[0].params;
+}
+
+// Where the desktop starts its notification server on demand (a service file
+// of Xfce's, MATE's or dunst's), nobody owns the name until the first
+// notification: the name counts as there, and the notification starts the server.
+TEST(NotificationServer, ABusThatStartsOneOnDemandGrantsNotifications) {
+  testing::TempDir dir;
+  const auto record = dir / "notifications";
+  auto bus = testing::SessionBus::start({testing::notification_server(record)});
+  if (!bus) TESSMAR_PEER_MISSING() << bus.error();
+  HostCommandParts parts;
+  parts.bus_address = (*bus)->address();
+  HostCommands host = host_commands(std::move(parts));
+  EXPECT_EQ(*run(host, "host:notification_granted", Json::object()), ipc::Answer(ipc::json_bool(true)));
+  EXPECT_EQ(*run(host, "host:request_notification_permission", Json::object()),
+            ipc::Answer(ipc::json_string("granted")));
+  EXPECT_FALSE(std::filesystem::exists(record));  // asking started nothing
+  EXPECT_EQ(*run(host, "host:notify", Json{{"title", "Time for a break"}, {"body", "Look away"}}),
+            ipc::Answer(ipc::json_null()));
+  EXPECT_EQ(testing::TempDir::read(record), R"({"app":"tessmar","body":"Look away","summary":"Time for a break"})"
+                                            "\n");
 }
 
 TEST_F(DesktopServicesTest, SystemThemeIsTheDesktopsColorScheme) {

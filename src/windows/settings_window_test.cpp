@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +19,10 @@
 #include "platform/x11/icon_file.hpp"
 #include "platform/x11/running_applications.hpp"
 #include "support/app/program_fixture.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/app_entry_files.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
+#include "support/process.hpp"
 
 namespace tessmar::windows {
 namespace {
@@ -41,11 +44,19 @@ constexpr const char* kEditor = "Tessedit";
 // button, and on the Appearance page the fade switch and the intensity
 // slider (its rail from x 325 to 575 for 0 to 100 %).
 constexpr int kRulesItemX = 80;
-constexpr int kRulesItemY = 427;
+constexpr int kRulesItemY = 430;
 constexpr int kAddButtonX = 570;
 constexpr int kAddButtonY = 130;
+// What the page shows is told by its longest row of blue pixels: nothing
+// before it is drawn; the first page's switches (dimming is on), about 30
+// pixels wide; the Rules page's "Add application" buttons, filled blue, 155
+// wide; a focused text field is framed in blue, and the picker's, with its
+// blue "Add" button beside it, makes a row of over 380.
+constexpr int kPageDrawnRun = 20;
+constexpr int kRulesPageRun = 120;
+constexpr int kFocusedFieldRun = 300;
 constexpr int kAppearanceItemX = 80;
-constexpr int kAppearanceItemY = 216;
+constexpr int kAppearanceItemY = 227;
 constexpr int kFadeSwitchX = 610;
 constexpr int kFadeSwitchY = 310;
 constexpr int kSliderY = 199;
@@ -75,14 +86,17 @@ std::size_t green_pixels(const std::vector<std::uint32_t>& pixels) {
   }));
 }
 
-// Pixels of the page's accent colour (switches and the slider, dimmed or not).
+// Whether a pixel has the page's accent colour (switches, the slider,
+// primary buttons, a focused field's frame; dimmed or not).
+bool is_blue(unsigned long p) {
+  const int r = static_cast<int>((p >> 16) & 0xFF);
+  const int g = static_cast<int>((p >> 8) & 0xFF);
+  const int b = static_cast<int>(p & 0xFF);
+  return b > r + 60 && b > g + 20;
+}
+
 std::size_t blue_pixels(const std::vector<std::uint32_t>& pixels) {
-  return static_cast<std::size_t>(std::ranges::count_if(pixels, [](std::uint32_t p) {
-    const int r = static_cast<int>((p >> 16) & 0xFF);
-    const int g = static_cast<int>((p >> 8) & 0xFF);
-    const int b = static_cast<int>(p & 0xFF);
-    return b > r + 60 && b > g + 20;
-  }));
+  return static_cast<std::size_t>(std::ranges::count_if(pixels, is_blue));
 }
 
 // The active profile in the store (null when there is none yet).
@@ -106,13 +120,10 @@ class SettingsWindowRun : public ::testing::Test {
   void SetUp() override {
     std::string why;
     server_ = platform::x11::testing::shared_server(&why);
-    if (server_ == nullptr)
-      GTEST_SKIP() << "settings window test skipped: cannot run a private X server (" << why << ")";
-    if (::access(kXdotool, X_OK) != 0) GTEST_SKIP() << "settings window test skipped: xdotool is not installed";
+    if (server_ == nullptr) TESSMAR_PEER_MISSING() << "cannot run a private X server (" << why << ")";
+    if (::access(kXdotool, X_OK) != 0) TESSMAR_PEER_MISSING() << "xdotool is not installed";
     client_ = std::make_unique<Client>(server_->display());
     ASSERT_NE(client_->display(), nullptr);
-    // The program's windows come and go while the test reads them.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
 
   void TearDown() override {
@@ -124,19 +135,18 @@ class SettingsWindowRun : public ::testing::Test {
   std::filesystem::path out() const { return home_.dir / "program.out"; }
   std::string out_text() const { return testing::TempDir::read(out()); }
 
-  // The program's settings window once the page has shown it.
+  // The program's settings window once the page has shown it and drawn its
+  // first page (a click before would be lost).
   std::optional<Window> settings_window() {
     std::optional<Window> found;
-    platform::x11::testing::wait_until(
-        client_->display(),
-        [&] {
-          for (Window w : client_->root_list("_NET_CLIENT_LIST"))
-            if (auto title = window_title(client_->display(), w);
-                title && std::ranges::find(kWindowTitles, *title) != std::end(kWindowTitles) && client_->viewable(w))
-              found = w;
-          return found.has_value();
-        },
-        testing::kProcessPatience);
+    platform::x11::testing::wait_until(client_->display(), [&] {
+      for (Window w : client_->root_list("_NET_CLIENT_LIST"))
+        if (auto title = window_title(client_->display(), w);
+            title && std::ranges::find(kWindowTitles, *title) != std::end(kWindowTitles) && client_->viewable(w))
+          found = w;
+      return found.has_value();
+    });
+    if (found && !shows_blue_run(*found, kPageDrawnRun)) return std::nullopt;
     return found;
   }
 
@@ -173,7 +183,7 @@ class SettingsWindowRun : public ::testing::Test {
   bool control_shown(Window w, int x, int y) {
     return platform::x11::testing::wait_until(
         client_->display(), [&] { return blue_pixels(shown_pixels(w, x - 12, y - 6, 24, 12)) >= 5; },
-        testing::kProcessPatience);
+        testing::kPatience);
   }
 
   // Runs xdotool with these words on the test's display; whether it succeeded.
@@ -188,10 +198,35 @@ class SettingsWindowRun : public ::testing::Test {
     return xdotool({"mousemove", "--window", std::to_string(w), std::to_string(x), std::to_string(y), "click", "1"});
   }
 
+  // The longest run of blue pixels in one row of the window's own contents.
+  int longest_blue_run(Window w) const {
+    Display* d = client_->display();
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, w, &attributes) == 0 || attributes.map_state != IsViewable) return 0;
+    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    int longest = 0;
+    for (int y = 0; y < attributes.height; ++y) {
+      int run = 0;
+      for (int x = 0; x < attributes.width; ++x) {
+        run = is_blue(XGetPixel(image, x, y)) ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+    }
+    XDestroyImage(image);
+    return longest;
+  }
+
+  // Waits until the window shows a row of at least `run` blue pixels.
+  bool shows_blue_run(Window w, int run) const {
+    return platform::x11::testing::wait_until(client_->display(), [&] { return longest_blue_run(w) >= run; });
+  }
+
   // Whether a line of the output written after `offset` holds both texts,
   // the second after the first; waits for it.
   bool output_after(std::size_t offset, const std::string& first, const std::string& then) const {
-    const auto deadline = std::chrono::steady_clock::now() + testing::kProcessPatience;
+    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
     for (;;) {
       const std::string text = out_text();
       std::size_t at = offset;
@@ -233,7 +268,7 @@ TEST_F(SettingsWindowRun, AToastIsSeenAtTheBottomOfTheWindow) {
         const auto profile = stored_profile(store);
         return profile.is_object() && profile["animation"].value("enabled", true) == false;
       },
-      testing::kProcessPatience))
+      testing::kPatience))
       << testing::TempDir::read(store) << out_text();
   std::size_t seen = 0;
   EXPECT_TRUE(platform::x11::testing::wait_until(
@@ -242,7 +277,7 @@ TEST_F(SettingsWindowRun, AToastIsSeenAtTheBottomOfTheWindow) {
         seen = green_pixels(shown_pixels(*window, kToastBandX, kToastBandY, kToastBandWidth, kToastBandHeight));
         return seen >= 20;
       },
-      testing::kProcessPatience))
+      testing::kPatience))
       << "the toast's check mark did not show (" << seen << " green pixels)";
 }
 
@@ -279,7 +314,7 @@ TEST_F(SettingsWindowRun, TheIntensityLetGoOfIsTheOneKept) {
         stored = stored_intensity(store);
         return stored == 90;
       },
-      testing::kProcessPatience))
+      testing::kPatience))
       << "stored " << stored << "\n"
       << out_text();
 }
@@ -302,19 +337,18 @@ TEST_F(SettingsWindowRun, AnExemptApplicationAddedOnTheRulesPageStaysBright) {
   const auto window = settings_window();
   ASSERT_TRUE(window) << shown_titles() << out_text();
   const auto store = home_.data() / "com.tessmar.app/store.json";
-  bool added = false;
-  for (int attempt = 0; attempt < 5 && !added; ++attempt) {
-    client_->activate(*window);
-    ASSERT_TRUE(click(*window, kRulesItemX, kRulesItemY));
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(click(*window, kAddButtonX, kAddButtonY));
-    std::this_thread::sleep_for(800ms);  // the picker opens and focuses its name field
-    ASSERT_TRUE(xdotool({"type", "--delay", "30", kEditor}));
-    ASSERT_TRUE(xdotool({"key", "Return"}));
-    added = wait_for_text(store, kEditor, 3s);
-    ASSERT_TRUE(xdotool({"key", "Escape"}));
-  }
-  ASSERT_TRUE(added) << testing::TempDir::read(store) << out_text();
+  client_->activate(*window);
+  ASSERT_TRUE(click(*window, kRulesItemX, kRulesItemY));
+  ASSERT_TRUE(shows_blue_run(*window, kRulesPageRun))
+      << "the Rules page did not show (longest blue run " << longest_blue_run(*window) << ")";
+  ASSERT_TRUE(click(*window, kAddButtonX, kAddButtonY));
+  // The picker focuses its name field once it has opened.
+  ASSERT_TRUE(shows_blue_run(*window, kFocusedFieldRun))
+      << "the picker's name field did not take the focus (longest blue run " << longest_blue_run(*window) << ")";
+  ASSERT_TRUE(xdotool({"type", "--delay", "30", kEditor}));
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  ASSERT_TRUE(wait_for_text(store, kEditor)) << testing::TempDir::read(store) << out_text();
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
   EXPECT_TRUE(wait_for_text(store, "DimExempt")) << testing::TempDir::read(store);
 
   // Back in the editor, the engine follows it again (our own window was in
@@ -332,8 +366,9 @@ TEST_F(SettingsWindowRun, AnExemptApplicationAddedOnTheRulesPageStaysBright) {
   other_window.pid = 4000000;  // an application of its own
   other_window.x = 100;
   other_window.y = 400;
-  const Window other = client_->make_window(other_window);
+  // The manager focuses a new window as it maps it: the mark comes first.
   const std::size_t before_other = out_text().size();
+  const Window other = client_->make_window(other_window);
   client_->activate(other);
   ASSERT_EQ(client_->active(), other);
   EXPECT_TRUE(output_after(before_other, "focus: \"Othertool\" pid=4000000 wid=" + std::to_string(other),

@@ -49,6 +49,7 @@
 #include "platform/overlay/desktop_overlay_driver.hpp"
 #include "platform/start/platform_start.hpp"
 #include "platform/x11/desktop.hpp"
+#include "support/platform/x11/no_system_bus.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 #include "support/recording_app.hpp"
 

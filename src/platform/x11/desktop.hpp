@@ -37,6 +37,9 @@ struct X11Options {
   // How the main loop watches the workspace connection; without it the
   // workspace observer cannot be registered.
   FdWatcher watch_fd;
+  // The system bus, where logind announces sleep and wake; empty: the
+  // system's own (tests name a private one).
+  std::string system_bus_address = {};
   // The environment whose data folders hold the applications' desktop
   // entries and icons.
   infra::paths::Env env = infra::paths::process_env();

@@ -16,6 +16,7 @@
 #include "core/engine/settings_edit.hpp"
 #include "platform/glib_loop.hpp"
 #include "support/ipc/router_fixture.hpp"
+#include "support/peer.hpp"
 #include "support/web_view_fixture.hpp"
 #include "windows/webhost/web_host.hpp"
 
@@ -34,9 +35,9 @@ class BuiltPage : public tessmar::testing::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     xdotool_ = platform::x11::testing::find_program("xdotool");
-    if (!xdotool_) GTEST_SKIP() << "xdotool is not installed";
+    if (!xdotool_) TESSMAR_PEER_MISSING() << "xdotool is not installed";
     rig_.emplace();
     // As the engine does: the edit is checked and applied, the outcome
     // carries the settings after it.
