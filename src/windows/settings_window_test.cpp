@@ -411,7 +411,7 @@ TEST_F(SettingsWindowRun, AnApplicationWithoutAWindowIconIsListedWithItsDesktopE
         icon = platform::x11::load_icon_file(cached, platform::x11::kDesktopIconSide);
         return icon.has_value();
       },
-      testing::kProcessPatience))
+      testing::kPatience))
       << out_text();
   const auto& pixels = *dynamic_cast<const platform::x11::ArgbImage*>(icon->handle());
   EXPECT_EQ(pixels.width, platform::x11::kDesktopIconSide);

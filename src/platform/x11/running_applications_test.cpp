@@ -141,7 +141,10 @@ TEST_F(RunningApplicationsTest, TheDesktopEntryOfTheWindowsClassGivesTheIcon) {
     if (name == "XDG_DATA_HOME" || name == "XDG_DATA_DIRS") return data;
     return std::nullopt;
   };
-  auto desktop = X11Desktop::create(loop_, X11Options{.display_name = server_->display(), .env = env});
+  X11Options options;
+  options.display_name = server_->display();
+  options.env = env;
+  auto desktop = X11Desktop::create(loop_, std::move(options));
   ASSERT_TRUE(desktop) << desktop.error();
 
   client_->make_window(window_description("Tessprobe", 1101, 40, 40));
