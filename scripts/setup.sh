@@ -17,9 +17,10 @@ PACKAGES=(
   libsodium-dev libzip-dev
   libcurl4-openssl-dev
   nodejs chromium fonts-wqy-microhei
-  clang-16 libclang-rt-16-dev clang-format-16
+  clang-16 libclang-rt-16-dev clang-format-16 clang-tidy-16 llvm-16
   libayatana-appindicator3-dev
   xdotool
+  xfce4-panel xfconf
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include <boost/beast/http.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <regex>
@@ -649,7 +650,10 @@ TEST(Wire, AStalledEngineDoesNotHoldUpOtherConnections) {
   auto normal = settings.reader();
   Server s({}, [&]() -> Result<core::config::AppConfig> {
     std::unique_lock lock(m);
-    if (++calls == 1) cv.wait(lock, [&] { return release; });  // the first request stalls
+    if (++calls == 1) {  // the first request stalls
+      cv.notify_all();
+      cv.wait(lock, [&] { return release; });
+    }
     lock.unlock();
     return normal();
   });
@@ -657,7 +661,14 @@ TEST(Wire, AStalledEngineDoesNotHoldUpOtherConnections) {
   Req r;
   r.body = kInit;
   stalled.write(r.text());
+  // The other connection starts once the first request stalls in the engine.
+  bool stalled_in_engine = false;
   {
+    std::unique_lock lock(m);
+    stalled_in_engine = cv.wait_for(lock, std::chrono::seconds(30), [&] { return calls >= 1; });
+  }
+  EXPECT_TRUE(stalled_in_engine) << "the first request never reached the engine";
+  if (stalled_in_engine) {
     Client other(s.port());
     EXPECT_EQ(exchange(other, r).status, 200u);
   }

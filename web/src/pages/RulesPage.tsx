@@ -19,7 +19,7 @@ import { getBuiltinExempts, listRunningApps } from "../api/commands";
 import { ops, updateRule } from "../api/configOps";
 import type { AppRule, RuleType, RunningApp } from "../api/types";
 import { AppIcon } from "../components/AppIcon";
-import { Section } from "../components/Card";
+import { Row, Section } from "../components/Card";
 import { TextField } from "../components/TextField";
 import type { TextKey } from "../i18n/locales/en";
 import { useAppState } from "../state/AppState";
@@ -201,12 +201,12 @@ function BuiltinExempts() {
         </div>
       ) : (
         names.map((name) => (
-          <div className="tm-row" key={name} data-builtin={name}>
-            <div className="tm-row-label tm-row-fill">
-              <div className="tm-mono">{name}</div>
-              <div className="tm-row-sub">{t(builtinKey(name), { defaultValue: name })}</div>
-            </div>
-          </div>
+          <Row
+            key={name}
+            data-builtin={name}
+            label={<span className="tm-mono">{name}</span>}
+            sub={t(builtinKey(name), { defaultValue: name })}
+          />
         ))
       )}
     </Section>
