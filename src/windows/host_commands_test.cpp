@@ -348,7 +348,7 @@ class FileDialogs : public tessmar::testing::WindowTest {
 // the program) and, once the user has chosen a file, in that file's folder;
 // the user chooses with the keyboard.
 TEST_F(FileDialogs, AreTitledByTheirActionAndStartInTheFolderLastUsed) {
-  if (!xdotool_) GTEST_SKIP() << "xdotool is not installed";
+  if (!xdotool_) TESSMAR_PEER_MISSING() << "xdotool is not installed";
   tessmar::testing::TempDir dir;
   std::filesystem::create_directory(dir / "sub");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
