@@ -8,7 +8,7 @@ PACKAGES=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost1.81-dev
-  libglib2.0-dev libpng-dev libicu-dev
+  libglib2.0-dev libpng-dev libicu-dev libgdk-pixbuf-2.0-dev
   libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxi-dev libxres-dev libxss-dev
   xvfb openbox picom x11-utils
   ccache

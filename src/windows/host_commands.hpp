@@ -29,6 +29,9 @@ struct HostCommandParts {
   // The bus of the desktop services (notifications, file manager, appearance);
   // none: the session bus.
   std::string bus_address;
+  // Where the file dialogs start until the user has chosen a file in one;
+  // empty: the user's home folder.
+  std::string first_folder;
 };
 
 // Only absolute http and https addresses with a host are opened.

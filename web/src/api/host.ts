@@ -54,13 +54,13 @@ export function onSystemThemeChanged(fn: (theme: ThemeMode) => void): Unlisten {
   return listen(HOST_EVENTS.systemThemeChanged, (payload) => fn(payload === "dark" ? "dark" : "light"));
 }
 
-/** Asks for one JSON file to open; null when the user cancelled. */
-export const openJsonFile = async (): Promise<string | null> =>
-  (await invoke<string | null>(HOST.openFileDialog, { filters: [JSON_FILTER] })) ?? null;
+/** Asks for one JSON file to open in a dialog titled `title`; null when the user cancelled. */
+export const openJsonFile = async (title: string): Promise<string | null> =>
+  (await invoke<string | null>(HOST.openFileDialog, { title, filters: [JSON_FILTER] })) ?? null;
 
-/** Asks where to save the settings export; null when the user cancelled. */
-export const saveJsonFile = async (defaultName = EXPORT_FILE_NAME): Promise<string | null> =>
-  (await invoke<string | null>(HOST.saveFileDialog, { defaultName, filters: [JSON_FILTER] })) ?? null;
+/** Asks where to save the settings export in a dialog titled `title`; null when the user cancelled. */
+export const saveJsonFile = async (title: string, defaultName = EXPORT_FILE_NAME): Promise<string | null> =>
+  (await invoke<string | null>(HOST.saveFileDialog, { title, defaultName, filters: [JSON_FILTER] })) ?? null;
 
 /** Opens an http(s) address with the desktop's default handler. */
 export const openUrl = (url: string) => invoke(HOST.openUrl, { url });
