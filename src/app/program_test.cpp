@@ -22,7 +22,7 @@
 
 #include "core/config/app_config.hpp"
 #include "core/json/json.hpp"
-#include "platform/x11/overlay_window.hpp"
+#include "support/app/overlay_probe.hpp"
 #include "support/app/program_fixture.hpp"
 #include "support/bus.hpp"
 #include "support/peer.hpp"
@@ -37,73 +37,10 @@ using ::testing::HasSubstr;
 using testing::kProgramBinary;
 using testing::kReadyLine;
 using ::testing::Not;
+using testing::overlay_shows_intensity;
+using testing::overlays_hidden;
 using testing::ProgramHome;
 using testing::wait_for_text;
-
-// The opacities of the program's viewable overlay windows (the property's
-// values; one without the property counts as opaque).
-std::vector<std::uint32_t> shown_overlay_opacities(Display* d) {
-  const Atom opacity_atom = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
-  std::vector<std::uint32_t> out;
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) return out;
-  for (unsigned i = 0; i < count; ++i) {
-    XClassHint hint{};
-    if (XGetClassHint(d, children[i], &hint) == 0) continue;
-    const bool overlay = hint.res_name != nullptr && std::string_view(hint.res_name) == "tessmar-overlay";
-    if (hint.res_name != nullptr) XFree(hint.res_name);
-    if (hint.res_class != nullptr) XFree(hint.res_class);
-    XWindowAttributes attributes{};
-    if (!overlay || XGetWindowAttributes(d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
-      continue;
-    Atom type = None;
-    int format = 0;
-    unsigned long n = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::uint32_t opacity = 0xFFFFFFFFu;
-    if (XGetWindowProperty(d, children[i], opacity_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
-            Success &&
-        data != nullptr && n == 1)
-      opacity = static_cast<std::uint32_t>(*reinterpret_cast<unsigned long*>(data));
-    if (data != nullptr) XFree(data);
-    out.push_back(opacity);
-  }
-  if (children != nullptr) XFree(children);
-  return out;
-}
-
-// Whether the program's overlays come to a state `wanted` of their opacities
-// accepts, waiting for their fades.
-bool overlays_become(const std::string& display_name,
-                     const std::function<bool(const std::vector<std::uint32_t>&)>& wanted) {
-  // A window may go between the listing and the reads (the program makes and
-  // drops overlays and their patches), which this connection tolerates.
-  Display* d = platform::x11::testing::open_display(display_name);
-  if (d == nullptr) return false;
-  const bool came = platform::x11::testing::wait_until(d, [&] { return wanted(shown_overlay_opacities(d)); });
-  platform::x11::testing::close_display(d);
-  return came;
-}
-
-// Whether a shown overlay window of the program has the opacity of
-// `intensity` percent, waiting for its fade to get there.
-bool overlay_shows_intensity(const std::string& display_name, int intensity) {
-  const auto value = platform::x11::opacity_property_value(intensity / 100.0);
-  return overlays_become(display_name, [&](const std::vector<std::uint32_t>& shown) {
-    return std::find(shown.begin(), shown.end(), value) != shown.end();
-  });
-}
-
-// Whether every overlay goes out of sight (unmapped or fully transparent).
-bool overlays_hidden(const std::string& display_name) {
-  return overlays_become(display_name, [](const std::vector<std::uint32_t>& shown) {
-    return std::all_of(shown.begin(), shown.end(), [](std::uint32_t o) { return o == 0; });
-  });
-}
 
 // A free loopback port (bound once and released).
 std::uint16_t free_port() {
@@ -278,8 +215,9 @@ TEST_F(ProgramRun, AProfileUrlOfASecondLaunchSwitchesTheFirstsProfile) {
   const auto store_file = home_.data() / "com.tessmar.app/store.json";
   start_first();
   ASSERT_EQ(launch({"dim", "40"}, home_), 0);  // an edit saves the settings
-  for (int i = 0; i < 200 && !std::filesystem::exists(store_file); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto saved = std::chrono::steady_clock::now() + testing::kPatience;
+  while (!std::filesystem::exists(store_file) && std::chrono::steady_clock::now() < saved)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   first_.signal(SIGTERM);
   ASSERT_EQ(first_.wait(), 0);
   auto store = nlohmann::json::parse(testing::TempDir::read(store_file), nullptr, false);
@@ -461,7 +399,8 @@ TEST_F(ProgramRun, ItsLogAndItsMcpServerNameTheBuildsVersion) {
   start_first();
   EXPECT_THAT(first_text(), HasSubstr(std::string("tessmar ") + TESSMAR_VERSION + " starting"));
   std::string answer;
-  for (int i = 0; i < 400 && answer.empty(); ++i) {
+  const auto listening = std::chrono::steady_clock::now() + testing::kPatience;
+  while (answer.empty() && std::chrono::steady_clock::now() < listening) {
     answer = mcp_initialize(config.mcp.port, config.mcp.token);
     if (answer.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -558,7 +497,10 @@ TEST_F(ProgramRun, SigtermQuitsWithZero) {
 }
 
 TEST_F(ProgramRun, AFatalSignalLeavesACrashRecordAndEndsTheProgramWithIt) {
-  start_first();
+  auto e = env(home_);
+  testing::leave_fatal_signals_to_program(e);
+  ASSERT_TRUE(first_.start({kProgramBinary}, e, first_out()).has_value());
+  ASSERT_TRUE(wait_for_text(first_out(), kReadyLine)) << first_text();
   first_.signal(SIGSEGV);
   EXPECT_EQ(first_.wait(), 128 + SIGSEGV);
   const auto log = testing::TempDir::read(home_.data() / "com.tessmar.app/logs/panic.log");

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "support/case_names.hpp"
+
 namespace tessmar::automation {
 namespace {
 
@@ -51,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlReading{"tessmar:/a", "tessmar:/a"}, UrlReading{"tessmar:/.//x", "tessmar:/.//x"},
         UrlReading{"tessmar://h\x01st/", "tessmar://h%01st/"},
         UrlReading{"https://example.org/on", "https://example.org/on"},
-        UrlReading{"HTTPS://example.org/", "https://example.org/"}));
+        UrlReading{"HTTPS://example.org/", "https://example.org/"}),
+    testing::numbered_by([](const UrlReading& c) { return c.text; }));
 
 INSTANTIATE_TEST_SUITE_P(
     Refused, AbsoluteUrlTable,
@@ -64,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlReading{"tessmar://on:65536/", std::nullopt}, UrlReading{"tessmar://:80/", std::nullopt},
                       UrlReading{"tessmar://u@/", std::nullopt}, UrlReading{"tessmar://@", std::nullopt},
                       UrlReading{"tessmar://[::1/", std::nullopt}, UrlReading{"tessmar://[nothing]/", std::nullopt},
-                      UrlReading{"tessmar://[::1]x/", std::nullopt}));
+                      UrlReading{"tessmar://[::1]x/", std::nullopt}),
+    testing::numbered_by([](const UrlReading& c) { return c.text; }));
 
 }  // namespace
 }  // namespace tessmar::automation

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.hpp"
+
 namespace tessmar::automation {
 namespace {
 
@@ -29,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(Words, InfoRequestTable,
                                            RequestCase{{"on", "dim", "40"}, std::nullopt},
                                            RequestCase{{"--HELP"}, std::nullopt}, RequestCase{{"-v"}, std::nullopt},
                                            RequestCase{{"help"}, std::nullopt}, RequestCase{{"--help=1"}, std::nullopt},
-                                           RequestCase{{"--value=40"}, std::nullopt}));
+                                           RequestCase{{"--value=40"}, std::nullopt}),
+                         testing::numbered_by([](const RequestCase& c) { return testing::words_text(c.words); }));
 
 TEST(ProgramInfo, TheUsageNamesEveryWordAndUrl) {
   const std::string usage = usage_text();

@@ -4,6 +4,7 @@ import { listen } from "./bridge";
 import { exportLogs, getAccessibilityStatus, getConfig, openSettings, systemAppearanceChanged } from "./api/commands";
 import { getSystemTheme, onSystemThemeChanged, revealFile, type ThemeMode } from "./api/host";
 import { errorText } from "./api/invoke";
+import { failureMessage } from "./api/nativeErrors";
 import { useUpdaterUi } from "./hooks/useAppUpdater";
 import { checkForUpdate, updateApp } from "./hooks/updater";
 import i18n, { setLanguage } from "./i18n";
@@ -85,7 +86,7 @@ function useAppEvents() {
       listen("tray:check-updates", async () => {
         const result = await checkForUpdate();
         if ("error" in result) {
-          await tellUser(message, "error", t("tray.checkUpdates.failed", { error: errorText(result.error) }));
+          await tellUser(message, "error", t("tray.checkUpdates.failed", { error: failureMessage(result.error) }));
         } else if (result.update) {
           // An update is offered in the window, with its notes.
           openSettings().catch(() => {});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.hpp"
+
 namespace tessmar::core::config {
 namespace {
 
@@ -28,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, AcceleratorGood,
                                            Good{"Control+7", "Control+7"}, Good{"Control+Alt+Up", "Control+Alt+Up"},
                                            Good{"Cmd+PageDown", "Super+PageDown"}, Good{"q", "Q"}, Good{"f9", "F9"},
                                            Good{"F", "F"}, Good{"Shift+F10", "Shift+F10"},
-                                           Good{"Control+Minus", "Control+-"}, Good{"Control+-", "Control+-"}));
+                                           Good{"Control+Minus", "Control+-"}, Good{"Control+-", "Control+-"}),
+                         testing::numbered_by([](const Good& c) { return c.text; }));
 
 struct Bad {
   std::string text;
@@ -67,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"F-1", "the shortcut 'F-1' has an unknown key 'F-1'"},
         Bad{"Control+Hyper+A", "the shortcut 'Control+Hyper+A' has an unknown key 'Hyper'"},
         Bad{"Control+ A", "the shortcut 'Control+ A' has an unknown key ' A'"},
-        Bad{"Control+\u00e9", "the shortcut 'Control+\u00e9' has an unknown key '\u00e9'"}));
+        Bad{"Control+\u00e9", "the shortcut 'Control+\u00e9' has an unknown key '\u00e9'"}),
+    testing::numbered_by([](const Bad& c) { return c.text; }));
 
 TEST(Accelerator, KnowsFunctionKeysAndModifiers) {
   EXPECT_EQ(parse_accelerator("F5")->function_key(), 5);

@@ -271,21 +271,35 @@ void Connection::open_stream() {
   res->set(http::field::cache_control, "no-cache");
   res->chunked(true);
   auto sr = std::make_shared<http::response_serializer<http::empty_body>>(*res);
+  stream_writing_ = true;
   http::async_write_header(stream_, *sr, [self = shared_from_this(), res, sr](beast::error_code ec, std::size_t) {
-    if (ec) return self->close();
+    if (!self->stream_written(ec)) return;
     self->watch_stream_peer();
     self->send_keep_alive();
   });
+}
+
+bool Connection::stream_written(beast::error_code ec) {
+  stream_writing_ = false;
+  if (ec) {
+    close();
+    return false;
+  }
+  if (stream_end_waiting_) {
+    write_last_chunk();
+    return false;
+  }
+  return state_ == State::Streaming;
 }
 
 void Connection::send_keep_alive() {
   keep_alive_timer_.expires_after(server_.setup.limits.keep_alive);
   keep_alive_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
     if (ec || self->state_ != State::Streaming) return;
+    self->stream_writing_ = true;
     net::async_write(self->stream_, http::make_chunk(net::buffer(kKeepAliveComment.data(), kKeepAliveComment.size())),
                      [self](beast::error_code ec, std::size_t) {
-                       if (ec) return self->close();
-                       self->send_keep_alive();
+                       if (self->stream_written(ec)) self->send_keep_alive();
                      });
   });
 }
@@ -301,6 +315,16 @@ void Connection::end_stream() {
   stream_session_.clear();
   state_ = State::Busy;
   keep_alive_timer_.cancel();
+  // One write at a time on the stream: the last chunk follows the one under way.
+  if (stream_writing_) {
+    stream_end_waiting_ = true;
+    return;
+  }
+  write_last_chunk();
+}
+
+void Connection::write_last_chunk() {
+  stream_end_waiting_ = false;
   net::async_write(stream_, http::make_chunk_last(),
                    [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
 }

@@ -65,7 +65,11 @@ class Connection : public EventStream, public std::enable_shared_from_this<Conne
   void on_body(beast::error_code ec);
   void on_reply(RpcReply reply);
   void open_stream();
+  // After a write on the event stream: false when the stream goes no further
+  // (the write failed, or the stream ends and its last chunk is under way).
+  bool stream_written(beast::error_code ec);
   void send_keep_alive();
+  void write_last_chunk();
   void watch_stream_peer();
   void end_session();
 
@@ -90,6 +94,9 @@ class Connection : public EventStream, public std::enable_shared_from_this<Conne
   std::chrono::steady_clock::time_point waiting_since_;  // of the state Idle or Draining
   net::steady_timer keep_alive_timer_;
   std::string stream_session_;
+  // The event stream has a write under way; its end waits for it.
+  bool stream_writing_ = false;
+  bool stream_end_waiting_ = false;
   std::array<char, 512> scratch_{};
 };
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/case_names.hpp"
+
 namespace tessmar::infra::mcp {
 namespace {
 
@@ -50,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"a folded value keeps its line breaks", "Authorization: Bearer\r\n t\r\nHost: x\r\n\r\n",
                   "Bearer\r\n t"},
         FieldCase{"a fold of another field is not the value", "X-A: a\r\n Authorization: b\r\n\r\n", std::nullopt},
-        FieldCase{"nothing after the empty line is read", "Host: x\r\n\r\nAuthorization: Bearer t\r\n", std::nullopt}));
+        FieldCase{"nothing after the empty line is read", "Host: x\r\n\r\nAuthorization: Bearer t\r\n", std::nullopt}),
+    testing::named_by([](const FieldCase& c) { return c.why; }));
 
 }  // namespace
 }  // namespace tessmar::infra::mcp

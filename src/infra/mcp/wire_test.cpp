@@ -7,6 +7,7 @@
 #include <boost/beast/http.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <regex>
@@ -14,6 +15,7 @@
 
 #include "infra/mcp/http_server.hpp"
 #include "log/log.hpp"
+#include "support/patience.hpp"
 
 namespace tessmar::infra::mcp {
 namespace {
@@ -56,7 +58,7 @@ struct Server {
   }
   ~Server() {
     server->stop();
-    EXPECT_TRUE(server->wait_stopped(std::chrono::seconds(5)));
+    EXPECT_TRUE(server->wait_stopped(tessmar::testing::kPatience));
   }
   Settings settings;
   std::shared_ptr<HttpServer> server;
@@ -601,7 +603,8 @@ TEST(Wire, AClosedStreamFreesItsPlace) {
     ASSERT_EQ(stream.read_stream_header(), 200u);
   }
   // The server notices the close; a new stream is then allowed.
-  for (int i = 0; i < 200; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + tessmar::testing::kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
     Client again(s.port());
     again.write(get.text());
     if (again.read_stream_header() == 200u) return;
@@ -634,7 +637,7 @@ TEST(Wire, StoppingClosesIdleKeptAliveConnectionsAndStreams) {
   stream.write(get.text());
   ASSERT_EQ(stream.read_stream_header(), 200u);
   s->server->stop();
-  EXPECT_TRUE(s->server->wait_stopped(std::chrono::seconds(5)));
+  EXPECT_TRUE(s->server->wait_stopped(tessmar::testing::kPatience));
   EXPECT_TRUE(idle.closed_by_server());
   EXPECT_TRUE(stream.closed_by_server());
   EXPECT_THROW(Client{s->port()}, boost::system::system_error) << "no longer listening";
@@ -649,7 +652,10 @@ TEST(Wire, AStalledEngineDoesNotHoldUpOtherConnections) {
   auto normal = settings.reader();
   Server s({}, [&]() -> Result<core::config::AppConfig> {
     std::unique_lock lock(m);
-    if (++calls == 1) cv.wait(lock, [&] { return release; });  // the first request stalls
+    if (++calls == 1) {  // the first request stalls
+      cv.notify_all();
+      cv.wait(lock, [&] { return release; });
+    }
     lock.unlock();
     return normal();
   });
@@ -657,7 +663,14 @@ TEST(Wire, AStalledEngineDoesNotHoldUpOtherConnections) {
   Req r;
   r.body = kInit;
   stalled.write(r.text());
+  // The other connection starts once the first request stalls in the engine.
+  bool stalled_in_engine = false;
   {
+    std::unique_lock lock(m);
+    stalled_in_engine = cv.wait_for(lock, std::chrono::seconds(30), [&] { return calls >= 1; });
+  }
+  EXPECT_TRUE(stalled_in_engine) << "the first request never reached the engine";
+  if (stalled_in_engine) {
     Client other(s.port());
     EXPECT_EQ(exchange(other, r).status, 200u);
   }

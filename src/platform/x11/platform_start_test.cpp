@@ -44,9 +44,11 @@ class X11Start : public ::testing::Test {
   }
 
   void TearDown() override {
+    // The run loops end first: the modifier-tap thread ends only with them.
+    if (desktop_ != nullptr) desktop_->shutdown();
     bool ended = true;
     if (threads_) ended = threads_->stop(testing::kPatience);
-    if (desktop_ != nullptr) desktop_->shutdown();
+    EXPECT_TRUE(ended) << "a platform thread did not end";
     loop_.quit();
     if (loop_thread_.joinable()) loop_thread_.join();
     // A thread that did not end may still use the desktop: leave it be.

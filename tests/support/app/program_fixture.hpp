@@ -5,6 +5,7 @@
 // Header-only, for the shell's tests.
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -59,9 +60,24 @@ struct ProgramHome {
     };
     if (!display.empty()) e["DISPLAY"] = display;
     if (!bus.empty()) e["DBUS_SESSION_BUS_ADDRESS"] = bus;
+    // A sanitizer build's program runs with the test's sanitizer settings
+    // (suppressions, the fatal signals left to the crash hook).
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "ASAN_SYMBOLIZER_PATH"})
+      if (const char* value = std::getenv(name)) e[name] = value;
     return e;
   }
 };
+
+// Asks AddressSanitizer and ThreadSanitizer (in a sanitizer build) to leave
+// the fatal signals to the program's own crash hook, whatever the run's
+// settings say; a program built without them ignores the settings.
+inline void leave_fatal_signals_to_program(std::map<std::string, std::string>& env) {
+  constexpr std::string_view kLeave = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+  for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+    auto& options = env[name];
+    options += (options.empty() ? "" : ":") + std::string(kLeave);
+  }
+}
 
 // Waits until the file holds `text`; answers whether it came.
 inline bool wait_for_text(const std::filesystem::path& file, std::string_view text,

@@ -7,7 +7,7 @@ import { applyConfigOp } from "../api/commands";
 import { ops, updateTrigger } from "../api/configOps";
 import { errorText } from "../api/invoke";
 import type { Profile } from "../api/types";
-import { Section } from "../components/Card";
+import { Row, Section } from "../components/Card";
 import { TextField, type TextDraft } from "../components/TextField";
 import type { TextKey } from "../i18n/locales/en";
 import { useAppState } from "../state/AppState";
@@ -399,44 +399,41 @@ export default function AutomationPage(_props: PageProps) {
           </div>
         ) : (
           triggers.map((trigger) => (
-            <div className="tm-row" key={trigger.id} data-trigger={trigger.id}>
-              <div className="tm-row-label tm-row-fill">
-                <div data-testid="trigger-shown-name">{shownName(trigger, tk)}</div>
-                <div className="tm-row-sub" data-testid="trigger-summary">
-                  {triggerSummary(trigger, profiles, tk)}
-                </div>
-              </div>
-              <div className="tm-row-control">
-                <Switch
+            <Row
+              key={trigger.id}
+              data-trigger={trigger.id}
+              label={<span data-testid="trigger-shown-name">{shownName(trigger, tk)}</span>}
+              sub={<span data-testid="trigger-summary">{triggerSummary(trigger, profiles, tk)}</span>}
+            >
+              <Switch
+                size="small"
+                checked={trigger.enabled}
+                onChange={(enabled) => void applyOp(updateTrigger(trigger.id, { enabled }))}
+                data-testid="trigger-enabled"
+              />
+              <Tooltip title={t("common.edit")}>
+                <Button
+                  type="text"
                   size="small"
-                  checked={trigger.enabled}
-                  onChange={(enabled) => void applyOp(updateTrigger(trigger.id, { enabled }))}
-                  data-testid="trigger-enabled"
+                  aria-label={t("common.edit")}
+                  icon={<Pencil size={14} />}
+                  onClick={() => open("form", formFromTrigger(trigger, profiles, tk))}
                 />
-                <Tooltip title={t("common.edit")}>
-                  <Button
-                    type="text"
-                    size="small"
-                    aria-label={t("common.edit")}
-                    icon={<Pencil size={14} />}
-                    onClick={() => open("form", formFromTrigger(trigger, profiles, tk))}
-                  />
-                </Tooltip>
-                <Popconfirm
-                  title={t("automation.deleteConfirm")}
-                  okText={t("common.delete")}
-                  okButtonProps={{ danger: true }}
-                  cancelText={t("common.cancel")}
-                  onConfirm={() =>
-                    void applyOp(ops.deleteTrigger(trigger.id)).then(
-                      (o) => o && message.success(t("common.success.deleted")),
-                    )
-                  }
-                >
-                  <Button type="text" size="small" danger aria-label={t("common.delete")} icon={<Trash2 size={14} />} />
-                </Popconfirm>
-              </div>
-            </div>
+              </Tooltip>
+              <Popconfirm
+                title={t("automation.deleteConfirm")}
+                okText={t("common.delete")}
+                okButtonProps={{ danger: true }}
+                cancelText={t("common.cancel")}
+                onConfirm={() =>
+                  void applyOp(ops.deleteTrigger(trigger.id)).then(
+                    (o) => o && message.success(t("common.success.deleted")),
+                  )
+                }
+              >
+                <Button type="text" size="small" danger aria-label={t("common.delete")} icon={<Trash2 size={14} />} />
+              </Popconfirm>
+            </Row>
           ))
         )}
       </Section>

@@ -31,7 +31,7 @@ import { ops } from "../api/configOps";
 import { errorText } from "../api/invoke";
 import { nativeErrorText } from "../api/nativeErrors";
 import type { Profile } from "../api/types";
-import { ColorSwatches, Section } from "../components/Card";
+import { ColorSwatches, Row, Section } from "../components/Card";
 import { TextField, type TextDraft } from "../components/TextField";
 import type { TextKey } from "../i18n/locales/en";
 import { useAppState } from "../state/AppState";
@@ -243,8 +243,10 @@ export default function ProfilesPage(_props: PageProps) {
   const remove = (id: string) => void applyOp(ops.deleteProfile(id)).then(toastOn("common.success.deleted"));
   const duplicate = (id: string) => void applyOp(ops.duplicateProfile(id)).then(toastOn("common.success.added"));
 
+  const dialogTitles = { export: t("configIo.export"), import: t("configIo.import") };
+
   const doExport = async () => {
-    const result = await runExport(hostConfigIo);
+    const result = await runExport(hostConfigIo(dialogTitles));
     if (result.kind === "exported") message.success(t("configIo.exported"));
     else if (result.kind === "failed")
       modal.error({ title: t("configIo.exportFailedTitle"), content: nativeErrorText(result.error, tk) });
@@ -262,7 +264,7 @@ export default function ProfilesPage(_props: PageProps) {
           onCancel: () => resolve(false),
         });
       });
-    const result = await runImport(hostConfigIo, confirm);
+    const result = await runImport(hostConfigIo(dialogTitles), confirm);
     if (result.kind === "dialogFailed") message.error(nativeErrorText(result.error, tk));
     else if (result.kind === "imported")
       modal.success({
@@ -320,90 +322,90 @@ export default function ProfilesPage(_props: PageProps) {
                 },
               }}
             >
-              <div className="tm-row" data-profile={p.id}>
-                <div className="tm-row-label tm-row-fill">
-                  <div>
+              <Row
+                data-profile={p.id}
+                label={
+                  <>
                     <span data-testid="profile-name">{p.name}</span>{" "}
                     {active && <Tag color="processing">{t("profiles.active")}</Tag>}
-                  </div>
-                  <div className="tm-row-sub">{t("profiles.summary", { value: p.intensity })}</div>
-                </div>
-                <div className="tm-row-control">
-                  <Tooltip title={t("profiles.moveUp")}>
+                  </>
+                }
+                sub={t("profiles.summary", { value: p.intensity })}
+              >
+                <Tooltip title={t("profiles.moveUp")}>
+                  <Button
+                    type="text"
+                    size="small"
+                    aria-label={t("profiles.moveUp")}
+                    disabled={index === 0}
+                    icon={<ChevronUp size={14} />}
+                    onClick={() => void applyOp(ops.moveProfile(p.id, -1))}
+                  />
+                </Tooltip>
+                <Tooltip title={t("profiles.moveDown")}>
+                  <Button
+                    type="text"
+                    size="small"
+                    aria-label={t("profiles.moveDown")}
+                    disabled={index === profiles.length - 1}
+                    icon={<ChevronDown size={14} />}
+                    onClick={() => void applyOp(ops.moveProfile(p.id, 1))}
+                  />
+                </Tooltip>
+                {active ? (
+                  <CheckCircle2 size={16} color="var(--tm-accent)" />
+                ) : (
+                  <Button size="small" loading={activating === p.id} onClick={() => void activate(p.id)}>
+                    {t("profiles.setActive")}
+                  </Button>
+                )}
+                <Tooltip title={t("common.edit")}>
+                  <Button
+                    type="text"
+                    size="small"
+                    aria-label={t("common.edit")}
+                    icon={<Pencil size={14} />}
+                    onClick={() => edit(p)}
+                    data-testid="profile-edit"
+                  />
+                </Tooltip>
+                <Tooltip title={t("profiles.duplicate")}>
+                  <Button
+                    type="text"
+                    size="small"
+                    aria-label={t("profiles.duplicate")}
+                    icon={<Copy size={14} />}
+                    onClick={() => duplicate(p.id)}
+                  />
+                </Tooltip>
+                {active ? (
+                  <Tooltip title={t("profiles.deleteActiveHint")}>
                     <Button
                       type="text"
                       size="small"
-                      aria-label={t("profiles.moveUp")}
-                      disabled={index === 0}
-                      icon={<ChevronUp size={14} />}
-                      onClick={() => void applyOp(ops.moveProfile(p.id, -1))}
+                      aria-label={t("common.delete")}
+                      disabled
+                      icon={<Trash2 size={14} />}
                     />
                   </Tooltip>
-                  <Tooltip title={t("profiles.moveDown")}>
+                ) : (
+                  <Popconfirm
+                    title={t("profiles.deleteConfirm")}
+                    okText={t("common.delete")}
+                    okButtonProps={{ danger: true }}
+                    cancelText={t("common.cancel")}
+                    onConfirm={() => remove(p.id)}
+                  >
                     <Button
                       type="text"
                       size="small"
-                      aria-label={t("profiles.moveDown")}
-                      disabled={index === profiles.length - 1}
-                      icon={<ChevronDown size={14} />}
-                      onClick={() => void applyOp(ops.moveProfile(p.id, 1))}
+                      danger
+                      aria-label={t("common.delete")}
+                      icon={<Trash2 size={14} />}
                     />
-                  </Tooltip>
-                  {active ? (
-                    <CheckCircle2 size={16} color="var(--tm-accent)" />
-                  ) : (
-                    <Button size="small" loading={activating === p.id} onClick={() => void activate(p.id)}>
-                      {t("profiles.setActive")}
-                    </Button>
-                  )}
-                  <Tooltip title={t("common.edit")}>
-                    <Button
-                      type="text"
-                      size="small"
-                      aria-label={t("common.edit")}
-                      icon={<Pencil size={14} />}
-                      onClick={() => edit(p)}
-                      data-testid="profile-edit"
-                    />
-                  </Tooltip>
-                  <Tooltip title={t("profiles.duplicate")}>
-                    <Button
-                      type="text"
-                      size="small"
-                      aria-label={t("profiles.duplicate")}
-                      icon={<Copy size={14} />}
-                      onClick={() => duplicate(p.id)}
-                    />
-                  </Tooltip>
-                  {active ? (
-                    <Tooltip title={t("profiles.deleteActiveHint")}>
-                      <Button
-                        type="text"
-                        size="small"
-                        aria-label={t("common.delete")}
-                        disabled
-                        icon={<Trash2 size={14} />}
-                      />
-                    </Tooltip>
-                  ) : (
-                    <Popconfirm
-                      title={t("profiles.deleteConfirm")}
-                      okText={t("common.delete")}
-                      okButtonProps={{ danger: true }}
-                      cancelText={t("common.cancel")}
-                      onConfirm={() => remove(p.id)}
-                    >
-                      <Button
-                        type="text"
-                        size="small"
-                        danger
-                        aria-label={t("common.delete")}
-                        icon={<Trash2 size={14} />}
-                      />
-                    </Popconfirm>
-                  )}
-                </div>
-              </div>
+                  </Popconfirm>
+                )}
+              </Row>
             </Dropdown>
           );
         })}

@@ -43,6 +43,36 @@ describe("live intensity while dragging", () => {
     expect(sentAt[1] - sentAt[0]).toBe(80);
   });
 
+  it("waits on when its timer ends before the spacing has passed by the clock", () => {
+    // The first timer runs a millisecond early by the wall clock, as a browser's may.
+    let now = 1_000_000;
+    let early = 1;
+    const timers: Array<() => void> = [];
+    const sentAt: number[] = [];
+    const live = createLiveIntensity(
+      () => sentAt.push(now),
+      () => {},
+      {
+        now: () => now,
+        setTimeout: (run, ms) => {
+          timers.push(() => {
+            now += ms - early;
+            early = 0;
+            run();
+          });
+          return timers.length;
+        },
+        clearTimeout: () => {},
+      },
+    );
+    live.move(10);
+    live.move(20);
+    timers.shift()?.();
+    expect(sentAt).toEqual([1_000_000]);
+    timers.shift()?.();
+    expect(sentAt).toEqual([1_000_000, 1_000_080]);
+  });
+
   it("measures from the last send, so a pause sends the next move at once", () => {
     const { live, sent } = make();
     live.move(10);

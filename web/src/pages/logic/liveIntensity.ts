@@ -48,8 +48,18 @@ export function createLiveIntensity(
   };
   const sendNow = (value: number) => {
     cancel();
-    lastSend = clock.now();
     send(value);
+    // Measured from the moment the send was handed on, however long that took.
+    lastSend = clock.now();
+  };
+  // Sends the waiting position once the spacing has passed by `clock`: a
+  // timer may end a millisecond early by the wall clock, and then waits on.
+  const sendWhenSpaced = () => {
+    timer = null;
+    if (latest === null) return;
+    const wait = lastSend + spacingMs - clock.now();
+    if (wait > 0) timer = clock.setTimeout(sendWhenSpaced, wait);
+    else sendNow(latest);
   };
   return {
     move(value) {
@@ -57,10 +67,7 @@ export function createLiveIntensity(
       const wait = lastSend + spacingMs - clock.now();
       if (wait <= 0) return sendNow(value);
       if (timer !== null) return;
-      timer = clock.setTimeout(() => {
-        timer = null;
-        if (latest !== null) sendNow(latest);
-      }, wait);
+      timer = clock.setTimeout(sendWhenSpaced, wait);
     },
     release(value) {
       const final = latest ?? value;
