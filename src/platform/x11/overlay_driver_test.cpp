@@ -122,8 +122,7 @@ TEST_F(DriverOnX11, ACrossFadeKeepsTheCombinedDarkness) {
         << "step " << i << ": " << samples[i][0] << " and " << samples[i][1];
   }
   // It did cross-fade: both members were seen part-way, and the other one shows now.
-  EXPECT_TRUE(std::any_of(samples.begin(), samples.end(),
-                          [](const auto& o) { return o[0] > 0.01 && o[1] > 0.01; }));
+  EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const auto& o) { return o[0] > 0.01 && o[1] > 0.01; }));
   const auto end = samples.back();
   EXPECT_NEAR(std::max(end[0], end[1]), kOpacity, kPropertyStep);
   EXPECT_EQ(std::min(end[0], end[1]), 0.0);
