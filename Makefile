@@ -27,11 +27,14 @@ ASAN_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO
   -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DTESSMAR_FUZZ=ON -DTESSMAR_WERROR=ON -DTESSMAR_UNITY=$(UNITY)
 TSAN_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DTESSMAR_WERROR=OFF \
   -DTESSMAR_SANITIZE=thread -DTESSMAR_UNITY=$(UNITY)
-# Sanitizer runs: the first error fails the test; GLib and Xlib noise is suppressed.
-# The crash hook handles the fatal signals itself (and its tests check that),
-# so AddressSanitizer and ThreadSanitizer leave them to it.
+# Sanitizer runs: the first error fails the test; what the desktop libraries
+# keep or do out of our sight is suppressed (scripts/sanitizers/, each entry
+# with its reason). The crash hook handles the fatal signals itself (and its
+# tests check that), so AddressSanitizer and ThreadSanitizer leave them to it.
+# The programs the shell's tests start get the same settings.
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
+export ASAN_SYMBOLIZER_PATH ?= /usr/bin/llvm-symbolizer-16
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/sanitizers/lsan.supp:print_suppressions=0
 export TSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0
 # ctest regular expression of the tests the sanitizer suites run (all by default).

@@ -8,8 +8,8 @@ PACKAGES=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost1.81-dev
-  libglib2.0-dev libpng-dev libicu-dev
-  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxi-dev libxres-dev libxtst-dev libxdamage-dev
+  libglib2.0-dev libpng-dev libicu-dev libgdk-pixbuf-2.0-dev
+  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxi-dev libxres-dev libxss-dev libxtst-dev libxdamage-dev
   xvfb openbox picom x11-utils
   ccache
   libgtk-3-dev dbus xdg-utils
@@ -17,9 +17,10 @@ PACKAGES=(
   libsodium-dev libzip-dev
   libcurl4-openssl-dev
   nodejs chromium fonts-wqy-microhei
-  clang-16 libclang-rt-16-dev clang-format-16
+  clang-16 libclang-rt-16-dev clang-format-16 clang-tidy-16 llvm-16
   libayatana-appindicator3-dev
   xdotool
+  xfce4-panel xfconf
 )
 
 missing=()

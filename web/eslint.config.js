@@ -19,6 +19,48 @@ export default tseslint.config(
     },
   },
   {
+    // Every native command goes through the call wrapper (api/invoke.ts); only
+    // api/commands.ts keeps the two bare calls that must not raise InvokeErrors.
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/api/invoke.ts", "src/api/commands.ts"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              group: ["**/bridge"],
+              importNames: ["call"],
+              message: "Call native commands through invoke (api/invoke.ts).",
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
+    // A page takes what it shares with another from components/ or pages/logic/.
+    files: ["src/pages/*.tsx"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              group: ["**/bridge"],
+              importNames: ["call"],
+              message: "Call native commands through invoke (api/invoke.ts).",
+            },
+            {
+              group: ["./*Page"],
+              message: "Pages do not import each other: share through components/ or pages/logic/.",
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
     files: ["browser-tests/**/*.{js,mjs}"],
     extends: [js.configs.recommended],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },

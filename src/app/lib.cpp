@@ -3,17 +3,40 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/program.hpp"
 #include "app/second_launch.hpp"
 #include "app/shared_state.hpp"
+#include "automation/program_info.hpp"
 #include "components/single_instance.hpp"
 #include "platform/glib_loop.hpp"
 
 namespace tessmar::app {
+namespace {
+
+// Prints the usage or the version when the words ask for one; answers the
+// exit code then (1 when standard output cannot take the text).
+std::optional<int> answer_info_request(const std::vector<std::string>& words) {
+  auto request = automation::info_request(words);
+  if (!request) return std::nullopt;
+  const std::string text =
+      *request == automation::InfoRequest::Usage ? automation::usage_text() : automation::version_text(TESSMAR_VERSION);
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "tessmar: cannot write to standard output\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int run(int argc, char** argv) {
   auto launch = components::current_launch(argc, argv);
+  // Before anything starts: no display, no bus, no hand-over to a running instance.
+  if (auto code = answer_info_request(launch_words(launch).words)) return *code;
   platform::GLibLoop loop;
   static SharedState shared;
   static SecondLaunchHandler second_launch(shared);

@@ -12,6 +12,7 @@
 #include "infra/temp_cleanup/temp_cleanup.hpp"
 #include "infra/updater_clean/updater_clean.hpp"
 #include "ipc/diagnostics_service.hpp"
+#include "ipc/locale_service.hpp"
 #include "ipc/mcp_port.hpp"
 #include "log/log.hpp"
 #include "platform/overlay/desktop_overlay_driver.hpp"
@@ -28,7 +29,14 @@ SetupSeams program_seams(ProgramParts parts) {
   ShellApp& app = parts.app;
 
   // Steps 1 to 7: the crash log and the clean-ups (maintenance).
-  s.log_dir = [] { return infra::paths::log_dir(); };
+  // The log folder exists from here on, so a log export always has one to pack.
+  s.log_dir = [] {
+    auto dir = infra::paths::log_dir();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) log::warn(log::targets::kLib, "cannot make the log folder {}: {}", dir.string(), ec.message());
+    return dir;
+  };
   s.install_panic_hook = [](const std::filesystem::path& dir) { infra::panic::setup_panic_hook(dir); };
   s.clean_updater_files = [] { infra::updater_clean::clean_updater_files(); };
   s.clean_system_temp_dir = [] { infra::temp_cleanup::cleanup_system_temp_dir(); };
@@ -130,7 +138,7 @@ namespace {
 ipc::CommandServices command_services(const SettingsPageParts& parts) {
   ipc::CommandServices services;
   // "normalize_locale", "detect_system_language".
-  services.locale = nullptr;
+  services.locale = ipc::make_locale_service();
   // "write_frontend_error_command", "get_path_info", "export_logs_command".
   services.diagnostics = ipc::make_diagnostics_service();
   // "get_analytics_enabled", "set_analytics_enabled".

@@ -1,20 +1,34 @@
 // The real program in real processes, on a private X server and a private
-// session bus: start-up, second launches handing their words over, deep-link
-// URLs, the desktop entry, quitting, and starting without a display.
+// session bus: start-up (with no warnings of X errors, and with a stored
+// shortcut that cannot be read), second launches handing their words over,
+// deep-link URLs, the desktop entry, system and screen sleep and wake (a
+// private system bus with a stand-in logind, the X screen saver), quitting,
+// and starting without a display.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
-#include "platform/x11/overlay_window.hpp"
+#include "core/config/app_config.hpp"
+#include "core/json/json.hpp"
+#include "support/app/overlay_probe.hpp"
 #include "support/app/program_fixture.hpp"
+#include "support/bus.hpp"
+#include "support/peer.hpp"
+#include "support/platform/x11/stand_in_logind.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
+#include "support/process.hpp"
 
 namespace tessmar::app {
 namespace {
@@ -23,49 +37,42 @@ using ::testing::HasSubstr;
 using testing::kProgramBinary;
 using testing::kReadyLine;
 using ::testing::Not;
+using testing::overlay_shows_intensity;
+using testing::overlays_hidden;
 using testing::ProgramHome;
 using testing::wait_for_text;
 
-// Whether a shown overlay window of the program has the opacity of
-// `intensity` percent, waiting for its fade to get there.
-bool overlay_shows_intensity(const std::string& display_name, int intensity) {
-  Display* d = XOpenDisplay(display_name.c_str());
-  if (d == nullptr) return false;
-  const Atom opacity_atom = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
-  const auto wanted = platform::x11::opacity_property_value(intensity / 100.0);
-  auto shown_at_intensity = [&] {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) return false;
-    bool found = false;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      XClassHint hint{};
-      if (XGetClassHint(d, children[i], &hint) == 0) continue;
-      const bool overlay = hint.res_name != nullptr && std::string_view(hint.res_name) == "tessmar-overlay";
-      if (hint.res_name != nullptr) XFree(hint.res_name);
-      if (hint.res_class != nullptr) XFree(hint.res_class);
-      XWindowAttributes attributes{};
-      if (!overlay || XGetWindowAttributes(d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
-        continue;
-      Atom type = None;
-      int format = 0;
-      unsigned long n = 0;
-      unsigned long after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(d, children[i], opacity_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
-                             &data) == Success &&
-          data != nullptr && n == 1)
-        found = static_cast<std::uint32_t>(*reinterpret_cast<unsigned long*>(data)) == wanted;
-      if (data != nullptr) XFree(data);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-  };
-  const bool shown = platform::x11::testing::wait_until(d, shown_at_intensity, testing::kProcessPatience);
-  XCloseDisplay(d);
-  return shown;
+// A free loopback port (bound once and released).
+std::uint16_t free_port() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+  return acceptor.local_endpoint().port();
+}
+
+// The body of the MCP server's answer to an initialisation on `port`, or
+// empty while no server answers.
+std::string mcp_initialize(std::uint16_t port, std::string_view token) {
+  namespace http = boost::beast::http;
+  try {
+    boost::asio::io_context io;
+    boost::beast::tcp_stream stream(io);
+    stream.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port});
+    http::request<http::string_body> request{http::verb::post, "/mcp", 11};
+    request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+    request.set(http::field::authorization, "Bearer " + std::string(token));
+    request.set(http::field::content_type, "application/json");
+    request.set(http::field::accept, "application/json, text/event-stream");
+    request.body() = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25",)"
+                     R"("capabilities":{},"clientInfo":{"name":"program-test","version":"1"}}})";
+    request.prepare_payload();
+    http::write(stream, request);
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(stream, buffer, response);
+    return response.body();
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 class ProgramRun : public ::testing::Test {
@@ -73,9 +80,9 @@ class ProgramRun : public ::testing::Test {
   void SetUp() override {
     std::string why;
     server_ = platform::x11::testing::shared_server(&why);
-    if (server_ == nullptr) GTEST_SKIP() << "program test skipped: cannot run a private X server (" << why << ")";
+    if (server_ == nullptr) TESSMAR_PEER_MISSING() << "cannot run a private X server (" << why << ")";
     auto bus = testing::SessionBus::start();
-    if (!bus) GTEST_SKIP() << "program test skipped: " << bus.error();
+    if (!bus) TESSMAR_PEER_MISSING() << bus.error();
     bus_ = std::move(*bus);
   }
 
@@ -85,10 +92,20 @@ class ProgramRun : public ::testing::Test {
 
   // Starts the first instance and waits until its set-up step is done.
   void start_first(std::vector<std::string> words = {}, bool with_bus = true) {
+    start_first_with(env(home_, with_bus), std::move(words));
+  }
+  void start_first_with(const std::map<std::string, std::string>& environment, std::vector<std::string> words = {}) {
     std::vector<std::string> argv{kProgramBinary};
     argv.insert(argv.end(), words.begin(), words.end());
-    ASSERT_TRUE(first_.start(argv, env(home_, with_bus), first_out()).has_value());
+    ASSERT_TRUE(first_.start(argv, environment, first_out()).has_value());
     ASSERT_TRUE(wait_for_text(first_out(), kReadyLine)) << testing::TempDir::read(first_out());
+  }
+
+  // The settings the program finds in its store at start.
+  void store(const core::config::AppConfig& config) const {
+    const auto file = home_.data() / "com.tessmar.app/store.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::trunc) << core::json::Json{{"config", core::json::to_tree(config)}}.dump();
   }
 
   // Runs a later launch to its end; answers its exit code.
@@ -133,12 +150,57 @@ TEST_F(ProgramRun, DimmingIsOnAtStartWithTheActiveProfilesIntensity) {
 
 TEST_F(ProgramRun, WordsThatLookLikeOptionsArriveUnchanged) {
   start_first();
-  EXPECT_EQ(launch({"dim", "--value", "75", "--value=75", "--help", "-x", "--", "profile", "use", "Deep Work"}, home_),
+  EXPECT_EQ(launch({"dim", "--value", "75", "--value=75", "--helpful", "-x", "--", "profile", "use", "Deep Work"},
+                   home_),
             0);
   EXPECT_TRUE(wait_for_text(
       first_out(),
-      R"(second launch with 10 word(s) ["dim","--value","75","--value=75","--help","-x","--","profile","use","Deep Work"])"))
+      R"(second launch with 10 word(s) ["dim","--value","75","--value=75","--helpful","-x","--","profile","use","Deep Work"])"))
       << first_text();
+}
+
+// --help and --version are answered by the launch itself, before anything
+// starts: with an instance running nothing is handed over, and without a
+// display or bus nothing is missed; nothing is written to its folders.
+TEST_F(ProgramRun, HelpAndVersionPrintTheirTextAndEndWithZeroBeforeAnythingStarts) {
+  start_first();
+  const std::string usage_start = "Usage: tessmar [WORD]...\n";
+  const std::string version = std::string("tessmar ") + TESSMAR_VERSION + "\n";
+  struct Case {
+    std::vector<std::string> words;
+    std::string printed;  // the start of standard output
+    bool whole;           // and all of it
+  };
+  const Case cases[] = {
+      {{"--help"}, usage_start, false}, {{"-h"}, usage_start, false}, {{"dim", "30", "--help"}, usage_start, false},
+      {{"--version"}, version, true},   {{"-V"}, version, true},      {{"on", "--version"}, version, true},
+  };
+  for (const Case& c : cases) {
+    for (bool desktop : {true, false}) {
+      SCOPED_TRACE(nlohmann::json(c.words).dump() + (desktop ? " with the desktop" : " without display and bus"));
+      ProgramHome home;
+      std::vector<std::string> argv{kProgramBinary};
+      argv.insert(argv.end(), c.words.begin(), c.words.end());
+      testing::Process later;
+      ASSERT_TRUE(later.start(argv, desktop ? env(home) : home.env("", ""), home.dir / "later.out"));
+      EXPECT_EQ(later.wait(), 0);
+      const std::string out = testing::TempDir::read(home.dir / "later.out");
+      if (c.whole) {
+        EXPECT_EQ(out, c.printed);
+      } else {
+        EXPECT_TRUE(out.starts_with(c.printed)) << out;
+        EXPECT_THAT(out, HasSubstr("tessmar://profile/NAME"));
+      }
+      EXPECT_TRUE(std::filesystem::is_empty(home.data()));
+      EXPECT_TRUE(std::filesystem::is_empty(home.state()));
+      EXPECT_TRUE(std::filesystem::is_empty(home.runtime()));
+    }
+  }
+  // The running instance heard of none of them; a later launch still reaches it.
+  EXPECT_EQ(launch({"off"}, home_), 0);
+  EXPECT_TRUE(wait_for_text(first_out(), "second launch with 1 word(s)")) << first_text();
+  EXPECT_THAT(first_text(), Not(HasSubstr("--help")));
+  EXPECT_THAT(first_text(), Not(HasSubstr("--version")));
 }
 
 TEST_F(ProgramRun, AUrlWordReachesTheFirstAsADeepLinkEvent) {
@@ -175,6 +237,23 @@ TEST_F(ProgramRun, AProfileUrlOfASecondLaunchSwitchesTheFirstsProfile) {
   EXPECT_TRUE(overlay_shows_intensity(server_->display(), 70)) << first_text();
 }
 
+TEST_F(ProgramRun, DeepLinksAreReadAsTheUrlStandardReadsThem) {
+  start_first();
+  ASSERT_EQ(launch({"off"}, home_), 0);
+  ASSERT_TRUE(wait_for_text(first_out(), "second launch with 1 word(s)")) << first_text();
+  // A raw space, a non-ASCII letter and "|" are valid in a URL's path: the
+  // event is carried out whole (the profiles do not exist; dimming goes on).
+  EXPECT_EQ(launch({"tessmar://on", "tessmar://profile/Deep Work", "tessmar://profile/Caf\xc3\xa9",
+                    "tessmar://profile/A|B"},
+                   home_),
+            0);
+  EXPECT_TRUE(wait_for_text(first_out(), R"(carrying out 4 action(s) of the deep link ["tessmar://on",)"
+                                         R"("tessmar://profile/Deep%20Work","tessmar://profile/Caf%C3%A9",)"
+                                         R"("tessmar://profile/A|B"])"))
+      << first_text();
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+}
+
 TEST_F(ProgramRun, TheFirstLaunchsUrlIsADeepLinkEventOnceSetUpListens) {
   start_first({"tessmar://on"});
   EXPECT_TRUE(wait_for_text(first_out(), R"(deep-link://new-url ["tessmar://on"])")) << first_text();
@@ -184,6 +263,8 @@ TEST_F(ProgramRun, StartUpWritesTheLogFileAndTheUrlHandlerEntry) {
   start_first();
   EXPECT_THAT(first_text(), HasSubstr("components: single-instance, deep-link, log, opener, process, store, "
                                       "global-shortcut, autostart, updater, dialog, notification, kitemetrics\n"));
+  // The log folder exists from the start: a log export has one to pack.
+  EXPECT_TRUE(std::filesystem::is_directory(home_.data() / "com.tessmar.app/logs"));
   const auto log_file = home_.state() / "com.tessmar.app/tessmar.log";
   EXPECT_THAT(testing::TempDir::read(log_file), HasSubstr("[INFO][tessmar_lib] tessmar "));
   const auto entry = testing::TempDir::read(home_.data() / "applications/com.tessmar.app.desktop");
@@ -193,13 +274,181 @@ TEST_F(ProgramRun, StartUpWritesTheLogFileAndTheUrlHandlerEntry) {
               HasSubstr("x-scheme-handler/tessmar=com.tessmar.app.desktop"));
 }
 
+TEST_F(ProgramRun, AStoredShortcutThatCannotBeReadIsLoggedAsNotRegisteredAndStartUpGoesOn) {
+  auto config = core::config::AppConfig::defaults();
+  ASSERT_FALSE(config.hotkeys.empty());
+  config.hotkeys[0].accelerator = "Control+F99999999999";
+  store(config);
+  const auto stored = testing::TempDir::read(home_.data() / "com.tessmar.app/store.json");
+  start_first();
+  EXPECT_THAT(first_text(), HasSubstr("[WARN][tessmar_lib] hotkey 'Control+F99999999999' not registered: the "
+                                      "shortcut 'Control+F99999999999' has an unknown key 'F99999999999' (function "
+                                      "keys are F1 to F24)\n"));
+  EXPECT_THAT(first_text(), Not(HasSubstr("Failed to setup app")));
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+  EXPECT_EQ(testing::TempDir::read(home_.data() / "com.tessmar.app/store.json"), stored) << "the store is kept";
+}
+
+// The settings page's web view draws through GTK, whose trapped GLX request
+// (destroying a drawable whose window is gone) fails after GTK forgot its
+// trap; the backend's handler sees it, as the whole process's, and leaves
+// it at Debug level.
+TEST_F(ProgramRun, StartUpWarnsOfNoXError) {
+  start_first();
+  EXPECT_TRUE(wait_for_text(first_out(),
+                            "[DEBUG][tessmar_lib::platform::x11] X error of another library's "
+                            "connection: GLXBadWindow (request 150.32"))
+      << first_text();
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+  EXPECT_THAT(first_text(), Not(HasSubstr("[WARN][tessmar_lib::platform::x11] X error")));
+}
+
+// Keys held through xdotool, released however the test ends.
+class HeldKeys {
+ public:
+  explicit HeldKeys(std::string display) : display_(std::move(display)) {}
+  ~HeldKeys() { (void)run("keyup shift alt ctrl"); }
+  bool run(const std::string& args) const {
+    return std::system(("DISPLAY=" + display_ + " xdotool " + args).c_str()) == 0;
+  }
+
+ private:
+  std::string display_;
+};
+
+// The screens' sleep and wake come from the X screen saver (as `xset s
+// activate` and `xset s reset` ask for it), the system's from logind.
+TEST_F(ProgramRun, AWakeEndsARevealLeftHeldAndTheScreenSaverIsScreenSleepAndWake) {
+  if (!platform::x11::testing::find_program("xdotool")) TESSMAR_PEER_MISSING() << "xdotool is not installed";
+  auto system_bus = testing::SystemBus::start();
+  if (!system_bus) TESSMAR_PEER_MISSING() << system_bus.error();
+  auto logind = platform::x11::testing::StandInLogind::start((*system_bus)->address());
+  ASSERT_TRUE(logind) << logind.error();
+  auto e = env(home_);
+  e["DBUS_SYSTEM_BUS_ADDRESS"] = (*system_bus)->address();
+  start_first_with(e);
+  ASSERT_TRUE(wait_for_text(first_out(), "system sleep and wake followed through logind on the system bus\n"))
+      << first_text();
+  ASSERT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+
+  // Control+Alt held reveals; the system sleeps and wakes with it still
+  // down (its release went missing): the wake dims again.
+  HeldKeys keys(server_->display());
+  ASSERT_TRUE(keys.run("keydown ctrl+alt"));
+  ASSERT_TRUE(overlays_hidden(server_->display())) << first_text();
+  ASSERT_TRUE((*logind)->prepare_for_sleep(true));
+  ASSERT_TRUE((*logind)->prepare_for_sleep(false));
+  EXPECT_TRUE(wait_for_text(first_out(),
+                            "[INFO][tessmar_lib::platform::linux] system did wake "
+                            "(NSWorkspaceDidWakeNotification)\n"))
+      << first_text();
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+  // The tap starts afresh: the combination, still held, reveals again with the next modifier change.
+  ASSERT_TRUE(keys.run("keydown shift"));
+  EXPECT_TRUE(overlays_hidden(server_->display())) << first_text();
+  ASSERT_TRUE(keys.run("keyup shift alt ctrl"));
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
+
+  Display* d = XOpenDisplay(server_->display().c_str());
+  ASSERT_NE(d, nullptr);
+  XForceScreenSaver(d, ScreenSaverActive);
+  XSync(d, False);
+  EXPECT_TRUE(wait_for_text(first_out(),
+                            "[INFO][tessmar_lib::platform::linux] screens did sleep "
+                            "(NSWorkspaceScreensDidSleepNotification)\n"))
+      << first_text();
+  XForceScreenSaver(d, ScreenSaverReset);
+  XSync(d, False);
+  XCloseDisplay(d);
+  EXPECT_TRUE(wait_for_text(first_out(),
+                            "[INFO][tessmar_lib::platform::linux] screens did wake: resync reveal "
+                            "state + focus snapshot\n"))
+      << first_text();
+  EXPECT_THAT(first_text(), Not(HasSubstr("no system bus")));
+}
+
+TEST_F(ProgramRun, WithoutASystemBusItSaysSoOnce) {
+  start_first();
+  EXPECT_TRUE(wait_for_text(first_out(), "system sleep and wake are not followed")) << first_text();
+  const auto text = first_text();
+  EXPECT_THAT(text, HasSubstr("[INFO][tessmar_lib::platform::x11] no system bus ("));
+  EXPECT_EQ(text.find("no system bus ("), text.rfind("no system bus (")) << text;
+}
+
 TEST_F(ProgramRun, XdgOpenOfATessmarUrlReachesTheRunningInstance) {
-  if (::access("/usr/bin/xdg-open", X_OK) != 0) GTEST_SKIP() << "xdg-open is not installed";
+  if (::access("/usr/bin/xdg-open", X_OK) != 0) TESSMAR_PEER_MISSING() << "xdg-open is not installed";
   start_first();
   testing::Process opener;
   ASSERT_TRUE(opener.start({"/usr/bin/xdg-open", "tessmar://toggle"}, env(home_), home_.dir / "xdg-open.out"));
   EXPECT_EQ(opener.wait(), 0) << testing::TempDir::read(home_.dir / "xdg-open.out");
   EXPECT_TRUE(wait_for_text(first_out(), R"(deep-link://new-url ["tessmar://toggle"])")) << first_text();
+}
+
+TEST_F(ProgramRun, ItsLogAndItsMcpServerNameTheBuildsVersion) {
+  // Settings that switch the MCP server on, on a free port.
+  auto config = core::config::AppConfig::defaults();
+  config.mcp.enabled = true;
+  config.mcp.port = free_port();
+  config.mcp.token = "version-test-token";
+  std::filesystem::create_directories(home_.data() / "com.tessmar.app");
+  {
+    std::ofstream out(home_.data() / "com.tessmar.app/store.json", std::ios::trunc);
+    out << nlohmann::json{{"config", core::json::to_tree(config)}}.dump();
+  }
+  start_first();
+  EXPECT_THAT(first_text(), HasSubstr(std::string("tessmar ") + TESSMAR_VERSION + " starting"));
+  std::string answer;
+  for (int i = 0; i < 400 && answer.empty(); ++i) {
+    answer = mcp_initialize(config.mcp.port, config.mcp.token);
+    if (answer.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_THAT(answer,
+              HasSubstr(std::string(R"("serverInfo":{"name":"tessmar-mcp","version":")") + TESSMAR_VERSION + "\""))
+      << first_text();
+}
+
+// Without a desktop portal (the test's bus has none), a dark GTK theme is the
+// desktop's appearance: the page reports it, and with "follow the system
+// appearance" on the engine switches to the profile made for dark.
+TEST_F(ProgramRun, ADarkGtkThemeIsFollowedWithoutAPortal) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    const char* settings_ini;
+  };
+  for (const auto& c : std::vector<Case>{{"GTK_THEME", {{"GTK_THEME", "Adwaita:dark"}}, nullptr},
+                                         {"settings.ini", {}, "[Settings]\ngtk-application-prefer-dark-theme=1\n"}}) {
+    ProgramHome home;
+    auto config = core::config::AppConfig::defaults();
+    config.general.follow_system_appearance = true;
+    config.triggers.clear();  // no appearance trigger: the profile made for dark follows
+    auto night = config.profiles.front();
+    night.id = "night";
+    night.name = "Night";
+    night.intensity = 70;
+    night.appearance = core::config::ProfileAppearance::Dark;
+    config.profiles.push_back(night);
+    std::filesystem::create_directories(home.data() / "com.tessmar.app");
+    {
+      std::ofstream out(home.data() / "com.tessmar.app/store.json", std::ios::trunc);
+      out << nlohmann::json{{"config", core::json::to_tree(config)}}.dump();
+    }
+    if (c.settings_ini != nullptr) {
+      std::filesystem::create_directories(home.config() / "gtk-3.0");
+      std::ofstream out(home.config() / "gtk-3.0/settings.ini");
+      out << c.settings_ini;
+    }
+    auto e = env(home);
+    for (const auto& [k, v] : c.env) e[k] = v;
+    testing::Process program;
+    const auto out = home.dir / "program.out";
+    ASSERT_TRUE(program.start({kProgramBinary}, e, out).has_value());
+    ASSERT_TRUE(wait_for_text(out, kReadyLine)) << testing::TempDir::read(out);
+    EXPECT_TRUE(wait_for_text(out, "system appearance: dark")) << c.name << "\n" << testing::TempDir::read(out);
+    EXPECT_TRUE(overlay_shows_intensity(server_->display(), 70)) << c.name << "\n" << testing::TempDir::read(out);
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(), 0);
+  }
 }
 
 TEST_F(ProgramRun, WithoutASessionBusTheRuntimeFolderGuardHandsOver) {
@@ -246,7 +495,10 @@ TEST_F(ProgramRun, SigtermQuitsWithZero) {
 }
 
 TEST_F(ProgramRun, AFatalSignalLeavesACrashRecordAndEndsTheProgramWithIt) {
-  start_first();
+  auto e = env(home_);
+  testing::leave_fatal_signals_to_program(e);
+  ASSERT_TRUE(first_.start({kProgramBinary}, e, first_out()).has_value());
+  ASSERT_TRUE(wait_for_text(first_out(), kReadyLine)) << first_text();
   first_.signal(SIGSEGV);
   EXPECT_EQ(first_.wait(), 128 + SIGSEGV);
   const auto log = testing::TempDir::read(home_.data() / "com.tessmar.app/logs/panic.log");

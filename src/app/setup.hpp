@@ -5,7 +5,7 @@
 // fills them in `program_seams` (program_seams.cpp), tests with fakes.
 //
 // step  what happens                                    seam                           filled by
-//   1   log folder, panic hook                          log_dir, install_panic_hook    maintenance
+//   1   log folder (made when missing), panic hook      log_dir, install_panic_hook    maintenance
 //   2   updater leftovers removed                       clean_updater_files            maintenance
 //   3   system temporary folder cleaned                 clean_system_temp_dir          maintenance
 //   4   app-data temporary folder cleaned               clean_app_data_temp_dir        maintenance

@@ -7,6 +7,7 @@
 
 #include "infra/mcp/lifecycle.hpp"
 #include "platform/engine_channel/channel.hpp"
+#include "support/case_names.hpp"
 #include "support/log_capture.hpp"
 
 // Complete here so the fakes can make values of the shared types.
@@ -234,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, SetupGoesOn,
                                                          "autostart apply failed: disk full"},
                                            LoggedFailure{"mcp", &FakeProgram::mcp_error, log::Level::Error,
                                                          "failed to reconcile mcp server on startup: disk full"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::by_name);
 
 TEST(Setup, WithoutWordsTheWordsSeamGetsAnEmptyList) {
   FakeProgram p;

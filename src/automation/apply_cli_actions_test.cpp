@@ -60,34 +60,44 @@ TEST_P(DeepLinkTable, SendsTheActionsOfAWholeValidPayload) {
 
 INSTANTIATE_TEST_SUITE_P(
     Payloads, DeepLinkTable,
-    ::testing::Values(PayloadCase{"TwoUrlsInOrder",
-                                  R"(["tessmar://dim/40","tessmar://profile/Deep%20Work"])",
-                                  {UserCmd::set_intensity(40), UserCmd::activate_profile_by_name("Deep Work")}},
-                      PayloadCase{"BareString", R"("tessmar://on")", {}},
-                      PayloadCase{"NotJson", R"([tessmar://on])", {}},
-                      PayloadCase{"NonStringEntry", R"(["tessmar://on", 5])", {}},
-                      PayloadCase{"InvalidUrlAmongValid", R"(["tessmar://on","not a url","tessmar://off"])", {}},
-                      PayloadCase{"RelativeReference", R"(["tessmar://on","/toggle"])", {}},
-                      PayloadCase{"UpperCaseScheme", R"(["TESSMAR://on"])", {UserCmd::set_enabled(true)}},
-                      PayloadCase{"MixedCaseScheme", R"(["Tessmar://toggle"])", {UserCmd::toggle()}},
-                      PayloadCase{"UrlsThatMeanNothingAreSkipped",
-                                  R"(["tessmar://nothing","https://example.org/on","tessmar://off"])",
-                                  {UserCmd::set_enabled(false)}},
-                      PayloadCase{"FragmentBelongsToTheQuery", R"(["tessmar://dim?value=55#top"])", {}},
-                      PayloadCase{"EmptyArray", "[]", {}},
-        // Boost.URL refuses what the WHATWG parser would percent-encode or keep.
-                      PayloadCase{"SpaceRefused", R"(["tessmar://on","tessmar://profile/Deep Work"])", {}},
-                      PayloadCase{"LonePercentRefused", R"(["tessmar://on","tessmar://profile/50%"])", {}}),
+    ::testing::Values(
+        PayloadCase{"TwoUrlsInOrder",
+                    R"(["tessmar://dim/40","tessmar://profile/Deep%20Work"])",
+                    {UserCmd::set_intensity(40), UserCmd::activate_profile_by_name("Deep Work")}},
+        PayloadCase{"BareString", R"("tessmar://on")", {}}, PayloadCase{"NotJson", R"([tessmar://on])", {}},
+        PayloadCase{"NonStringEntry", R"(["tessmar://on", 5])", {}},
+        PayloadCase{"InvalidUrlAmongValid", R"(["tessmar://on","not a url","tessmar://off"])", {}},
+        PayloadCase{"RelativeReference", R"(["tessmar://on","/toggle"])", {}},
+        PayloadCase{"UpperCaseScheme", R"(["TESSMAR://on"])", {UserCmd::set_enabled(true)}},
+        PayloadCase{"MixedCaseScheme", R"(["Tessmar://toggle"])", {UserCmd::toggle()}},
+        PayloadCase{"UrlsThatMeanNothingAreSkipped",
+                    R"(["tessmar://nothing","https://example.org/on","tessmar://off"])",
+                    {UserCmd::set_enabled(false)}},
+        PayloadCase{"FragmentBelongsToTheQuery", R"(["tessmar://dim?value=55#top"])", {}},
+        PayloadCase{"EmptyArray", "[]", {}},
+                      // What the URL Standard encodes or keeps is a valid entry.
+        PayloadCase{"RawSpace",
+                    R"(["tessmar://on","tessmar://profile/Deep Work"])",
+                    {UserCmd::set_enabled(true), UserCmd::activate_profile_by_name("Deep Work")}},
+        PayloadCase{"NonAscii", R"(["tessmar://profile/Café"])", {UserCmd::activate_profile_by_name("Café")}},
+        PayloadCase{"Bar", R"(["tessmar://profile/A|B"])", {UserCmd::activate_profile_by_name("A|B")}},
+                      // A lone "%" is a valid URL that names no action.
+        PayloadCase{"LonePercent", R"(["tessmar://on","tessmar://profile/50%"])", {UserCmd::set_enabled(true)}},
+                      // What the Standard refuses still refuses the whole event.
+        PayloadCase{"SpaceInHost", R"(["tessmar://on","tessmar://pro file/x"])", {}},
+        PayloadCase{"BadPort", R"(["tessmar://on","tessmar://on:x/"])", {}}),
     [](const auto& info) {
       std::string n = info.param.name;
       std::erase(n, ' ');
       return n;
     });
 
-TEST(DeepLinkUrls, SerialisesWithTheSchemeInLowerCaseAndKeepsTheRest) {
-  auto urls = deep_link_urls(R"(["TESSMAR://On/x?A=1#F","tessmar://dim/%34%30","tessmar://"])");
+TEST(DeepLinkUrls, SerialisesAsTheUrlStandardDoes) {
+  auto urls =
+      deep_link_urls(R"(["TESSMAR://On/x?A=1#F","tessmar://dim/%34%30","tessmar://","tessmar://profile/Deep Work"])");
   ASSERT_TRUE(urls) << urls.error();
-  EXPECT_EQ(*urls, (std::vector<std::string>{"tessmar://On/x?A=1#F", "tessmar://dim/%34%30", "tessmar://"}));
+  EXPECT_EQ(*urls, (std::vector<std::string>{"tessmar://On/x?A=1#F", "tessmar://dim/%34%30", "tessmar://",
+                                             "tessmar://profile/Deep%20Work"}));
 }
 
 TEST(DeepLinkUrls, SaysWhyAPayloadIsRefused) {

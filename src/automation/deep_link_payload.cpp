@@ -1,9 +1,9 @@
 #include "automation/deep_link_payload.hpp"
 
 #include <fmt/format.h>
-#include <boost/url/parse.hpp>
-#include <boost/url/url.hpp>
 #include <nlohmann/json.hpp>
+
+#include "automation/absolute_url.hpp"
 
 namespace tessmar::automation {
 
@@ -17,11 +17,9 @@ Result<std::vector<std::string>> deep_link_urls(std::string_view payload_json) {
     const auto& entry = parsed[i];
     if (!entry.is_string()) return fail(fmt::format("entry {} is not a string", i));
     const auto& text = entry.get_ref<const std::string&>();
-    auto view = boost::urls::parse_uri(text);
-    if (!view) return fail(fmt::format("entry {} is not an absolute URL: {}", i, view.error().message()));
-    boost::urls::url url(*view);
-    url.normalize_scheme();
-    out.emplace_back(url.buffer());
+    auto url = read_absolute_url(text);
+    if (!url) return fail(fmt::format("entry {} is not an absolute URL: {}", i, url.error()));
+    out.push_back(std::move(*url));
   }
   return out;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The payload of a "deep-link://new-url" event: the JSON text of an array of
-// strings, each an absolute URL. Read with Boost.URL (RFC 3986 grammar); each
-// URL comes back serialised with its scheme in lower case. The payload is
-// taken whole or not at all.
+// strings, each an absolute URL. Each is read as the URL Standard reads it
+// (read_absolute_url) and comes back in its serialised form. The payload is
+// taken whole or not at all: one entry that is no URL refuses it.
 
 #include <string>
 #include <string_view>

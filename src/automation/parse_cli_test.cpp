@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "automation/number.hpp"
+#include "support/case_names.hpp"
 
 namespace tessmar::automation {
 namespace {
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{{"profile", "use", "off"}, {A::use_profile("off"), A::off()}}, WordsCase{{"dim", "--value"}, {}},
         WordsCase{{"dim", "0"}, {A::dim(0)}}, WordsCase{{"dim", "\u00a030\u3000"}, {A::dim(30)}},
         WordsCase{{"dim", "3 0"}, {}}, WordsCase{{"dim", "+"}, {}}, WordsCase{{"dim", "++5"}, {}},
-        WordsCase{{"--value=+7"}, {A::dim(7)}}, WordsCase{{}, {}}));
+        WordsCase{{"--value=+7"}, {A::dim(7)}}, WordsCase{{}, {}}),
+    testing::numbered_by([](const WordsCase& c) { return testing::words_text(c.words); }));
 
 TEST(ParseNumber, FollowsTheNumberRule) {
   EXPECT_EQ(parse_number("255"), 255);

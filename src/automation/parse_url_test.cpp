@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "automation/parse_cli.hpp"
+#include "support/case_names.hpp"
 
 namespace tessmar::automation {
 namespace {
@@ -37,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"tessmar://", std::nullopt}, UrlCase{"tessmar:/", std::nullopt},
         UrlCase{"tessmar://dim/%34%30", std::nullopt}, UrlCase{"tessmar://ON", std::nullopt},
         UrlCase{"tessmar://on/off", std::nullopt}, UrlCase{"tessmar://dim?value=%34", std::nullopt},
-        UrlCase{"tessmar://dim/ 7", A::dim(7)}));
+        UrlCase{"tessmar://dim/ 7", A::dim(7)}),
+    testing::numbered_by([](const UrlCase& c) { return c.url; }));
 
 TEST(PercentDecode, DecodesBothLetterCasesAndRefusesBadEscapes) {
   EXPECT_EQ(percent_decode("%41%6a+"), "Aj+");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "support/case_names.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessmar::components {
@@ -62,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, ExecArgument,
                                            ExecCase{"/opt/$HOME/t", "\"/opt/\\$HOME/t\""},
                                            ExecCase{"/opt/a\"b/t", "\"/opt/a\\\"b/t\""},
                                            ExecCase{"/opt/back\\slash/t", "\"/opt/back\\\\slash/t\""},
-                                           ExecCase{"/opt/it's/t", "\"/opt/it's/t\""}));
+                                           ExecCase{"/opt/it's/t", "\"/opt/it's/t\""}),
+                         testing::named_by([](const ExecCase& c) { return c.path; }));
 
 TEST(DesktopEntry, ApplicationEntryHandlesTheScheme) {
   const auto text = application_entry("/opt/my apps/tessmar");

@@ -2,6 +2,8 @@
 // handle of a started engine on the simulated desktop.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "commands/config_io/export_config.hpp"
@@ -87,6 +89,31 @@ TEST(ConfigRoad, ARefusedImportChangesNothing) {
   ASSERT_TRUE(scene.sync());
   EXPECT_TRUE(*scene.handle().config() == *before);
   EXPECT_EQ(scene.events(), Strings{});
+  EXPECT_EQ(scene.saves(), 0u);
+}
+
+TEST(ConfigRoad, AnImportWithAShortcutThatCannotBeReadIsRefusedBeforeItIsStored) {
+  Scene scene;
+  ASSERT_TRUE(scene.start());
+  testing::TempDir dir;
+  const auto port = config_io_port(scene.handle(), ShellServices{});
+  const auto before = scene.handle().config();
+  ASSERT_TRUE(before);
+  const std::string path = (dir / "tessmar-config.json").string();
+  ASSERT_TRUE(commands::config_io::export_config_command(port, path));
+  auto doc = nlohmann::json::parse(testing::TempDir::read(path));
+  ASSERT_EQ(doc["hotkeys"][0]["enabled"], true);
+  doc["hotkeys"][0]["accelerator"] = "Control+F99999999999";
+  dir.write("tessmar-config.json", doc.dump());
+
+  auto summary = commands::config_io::import_config_command(port, path);
+  ASSERT_FALSE(summary);
+  EXPECT_EQ(summary.error(),
+            "the shortcut 'Control+F99999999999' has an unknown key 'F99999999999' (function keys are F1 to F24)");
+  ASSERT_TRUE(scene.sync());
+  EXPECT_TRUE(*scene.handle().config() == *before);
+  const auto events = scene.events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "config-changed"), 0);
   EXPECT_EQ(scene.saves(), 0u);
 }
 

@@ -38,9 +38,11 @@ class DiagnosticsCommands : public ::testing::Test {
 
 TEST_F(DiagnosticsCommands, PathInfoFrontEndErrorAndExport) {
   EXPECT_EQ(wire("get_path_info"), R"({"appDataDir":null,"logDir":"./logs","tempDir":"/tmp/tessmar","os":"linux"})");
-  // Nothing has written a record yet, so there is no log folder to export.
-  EXPECT_EQ(wire("export_logs_command"), R"("log dir does not exist: ./logs")");
-  EXPECT_FALSE(std::filesystem::exists(tmp_ / "logs"));
+  // Nothing has written a record yet: the export makes the folder and packs
+  // no file.
+  const auto empty = core::json::Json::parse(wire("export_logs_command"));
+  ASSERT_TRUE(empty.is_string()) << empty.dump();
+  EXPECT_TRUE(std::filesystem::is_regular_file(tmp_.path() / empty.get<std::string>()));
 
   EXPECT_EQ(wire("write_frontend_error_command", {{"error", "[window.onerror] boom"}}), "null");
   const auto log = tessmar::testing::TempDir::read(tmp_ / "logs" / "panic.log");

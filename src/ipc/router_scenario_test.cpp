@@ -81,5 +81,39 @@ TEST(RouterScenario, CommandsReachTheStartedEngineAndTheDesktop) {
   EXPECT_FALSE(map["Safari"].is_null());
 }
 
+TEST(RouterScenario, AHotkeyEditWithAShortcutThatCannotBeReadIsRefusedBeforeItIsStored) {
+  Scene scene;
+  ASSERT_TRUE(scene.start());
+  Strings effects;
+  RouterOptions options;
+  options.post_edit.loop = &scene.loop;
+  options.post_edit.services.unregister_all_shortcuts = [&]() -> Result<void> {
+    effects.push_back("unregister shortcuts");
+    return {};
+  };
+  options.post_edit.services.register_shortcuts = [&](const core::config::AppConfig&) {
+    effects.push_back("register shortcuts");
+  };
+  options.desktop = desktop_access(scene.desk);
+  Router router(scene.app, std::move(options));
+  router.state().manage_engine(scene.handle());
+  const auto before = scene.handle().config();
+  ASSERT_TRUE(before);
+
+  std::promise<Answer> p;
+  auto f = p.get_future();
+  const Json binding{{"action", "Toggle"}, {"accelerator", "Control+F99999999999"}, {"enabled", true}};
+  router.invoke("apply_config_op", Json{{"op", {{"update_hotkey", {{"binding", binding}}}}}},
+                [&p](Answer a) { p.set_value(std::move(a)); });
+  const auto answer = f.get();
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(),
+            "the shortcut 'Control+F99999999999' has an unknown key 'F99999999999' (function keys are F1 to F24)");
+  ASSERT_TRUE(scene.sync());
+  EXPECT_TRUE(*scene.handle().config() == *before);
+  EXPECT_EQ(scene.saves(), 0u);
+  EXPECT_EQ(effects, Strings{});
+}
+
 }  // namespace
 }  // namespace tessmar::ipc

@@ -8,9 +8,9 @@
 
 namespace tessmar::platform {
 
-// The owner names of every on-screen window (every layer, every process, the
-// program's own included), without empty names, sorted byte by byte and
-// each once.
+// The owner names of the on-screen windows of every layer and every other
+// process (a rule for the program's own windows would do nothing: they never
+// count), without empty names, sorted byte by byte and each once.
 std::vector<std::string> running_apps(WindowServer& server);
 
 }  // namespace tessmar::platform

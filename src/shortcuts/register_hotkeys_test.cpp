@@ -102,6 +102,19 @@ TEST(RegisterHotkeys, ATakenOpenSettingsShortcutAndAMalformedBindingAreWarnedAbo
           "hotkey 'Control+Alt+Nope' not registered: the shortcut 'Control+Alt+Nope' has an unknown key 'Nope'"}));
 }
 
+TEST(RegisterHotkeys, ABindingThatCannotBeReadIsWarnedAboutAndTheRestStillRegister) {
+  Rig rig;
+  rig.run(with_bindings({binding(HotkeyAction::Toggle{}, "Control+F99999999999"),
+                         binding(HotkeyAction::IntensityUp{}, "F-1"),
+                         binding(HotkeyAction::IntensityDown{}, "Control+F12")}));
+  EXPECT_EQ(rig.logs.messages(log::Level::Warn),
+            (std::vector<std::string>{"hotkey 'Control+F99999999999' not registered: the shortcut "
+                                      "'Control+F99999999999' has an unknown key 'F99999999999' (function keys "
+                                      "are F1 to F24)",
+                                      "hotkey 'F-1' not registered: the shortcut 'F-1' has an unknown key 'F-1'"}));
+  EXPECT_EQ(rig.keys.registered, (std::vector<std::string>{"Command+,", "Control+F12"}));
+}
+
 TEST(RegisterHotkeys, IntensityDownSendsTheStepEvenNearZero) {
   Rig rig;
   rig.run(with_bindings({binding(HotkeyAction::IntensityDown{}, "Control+Alt+Down")}));

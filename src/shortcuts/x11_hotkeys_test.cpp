@@ -9,6 +9,7 @@
 #include "platform/x11/key_grabs.hpp"
 #include "shortcuts/register_hotkeys.hpp"
 #include "support/log_capture.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 #include "support/recording_engine.hpp"
 
@@ -25,8 +26,8 @@ class X11Hotkeys : public ::testing::Test {
   void SetUp() override {
     std::string why;
     server_ = platform::x11::testing::shared_server(&why);
-    if (server_ == nullptr) GTEST_SKIP() << "no X server: " << why;
-    if (!platform::x11::testing::find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (server_ == nullptr) TESSMAR_PEER_MISSING() << "no X server: " << why;
+    if (!platform::x11::testing::find_program("xdotool")) TESSMAR_PEER_MISSING() << "xdotool is not installed";
     auto grabs = platform::x11::X11KeyGrabs::open(server_->display(), [this](int fd, std::function<bool()> on_ready) {
       fd_ = fd;
       on_ready_ = std::move(on_ready);

@@ -1,10 +1,21 @@
 #include "tray/build.hpp"
 
+#include <string>
+#include <utility>
+
+#include "core/engine/engine_state.hpp"
 #include "tray/builders.hpp"
 #include "tray/menu_event.hpp"
 #include "tray/texts.hpp"
 
 namespace tessmar::tray {
+namespace {
+
+// The items of the menu below the submenus, made in the build's order.
+struct PlainItems {
+  ItemHandle status, toggle, intensity_up, intensity_down, settings, check_updates, export_logs, official_website,
+      version, quit;
+};
 
 Result<PlainItems> make_plain_items(TrayApp& app, std::string_view language, std::string status_line, bool enabled) {
   auto& tk = app.toolkit;
@@ -34,30 +45,25 @@ Result<PlainItems> make_plain_items(TrayApp& app, std::string_view language, std
   return items;
 }
 
-Result<TrayItemsHolder> build(std::shared_ptr<TrayApp> app, platform::engine_channel::EngineHandle engine,
-                              const core::config::AppConfig& settings,
-                              const std::vector<core::displays::DisplayInfo>& displays) {
-  const std::string locale = settings.general.language;
-  const auto* active = settings.active_profile();
-  const std::uint8_t intensity = active != nullptr ? active->intensity : 40;
-  core::engine::EngineState started;  // dimming on, no pause
-  started.intensity = intensity;
+}  // namespace
 
-  auto plain = make_plain_items(*app, locale, status_text(locale, started), true);
+Result<TrayItems> make_items(std::shared_ptr<TrayApp> app, const MenuFacts& facts,
+                             const DisplaysSubMaker& displays_sub) {
+  auto plain = make_plain_items(*app, facts.language, facts.status_line, facts.enabled);
   if (!plain) return fail(plain.error());
-  auto intensity_sub = build_intensity_sub(*app, locale, intensity, plain->intensity_up, plain->intensity_down);
+  auto intensity_sub =
+      build_intensity_sub(*app, facts.language, facts.intensity, plain->intensity_up, plain->intensity_down);
   if (!intensity_sub) return fail(intensity_sub.error());
-  auto profiles_sub = build_profiles_sub(*app, locale, settings.profiles, settings.active_profile_id);
+  auto profiles_sub = build_profiles_sub(*app, facts.language, facts.profiles, facts.active_profile_id);
   if (!profiles_sub) return fail(profiles_sub.error());
-  auto displays_sub = build_displays_sub(*app, locale, displays, settings.displays);
-  if (!displays_sub) return fail(displays_sub.error());
-
-  TrayItems items{
-      .app = app,
-      .locale = locale,
+  auto displays = displays_sub(*app, facts.language);
+  if (!displays) return fail(displays.error());
+  return TrayItems{
+      .app = std::move(app),
+      .locale = facts.language,
       .intensity_checks = std::move(intensity_sub->checks),
       .profile_checks = std::move(profiles_sub->checks),
-      .display_checks = std::move(displays_sub->checks),
+      .display_checks = std::move(displays->checks),
       .status = plain->status,
       .toggle = plain->toggle,
       .settings = plain->settings,
@@ -68,8 +74,29 @@ Result<TrayItemsHolder> build(std::shared_ptr<TrayApp> app, platform::engine_cha
       .quit = plain->quit,
       .intensity_menu = intensity_sub->menu,
       .profiles_menu = profiles_sub->menu,
-      .displays_menu = displays_sub->menu,
+      .displays_menu = displays->menu,
   };
+}
+
+Result<TrayItemsHolder> build(std::shared_ptr<TrayApp> app, platform::engine_channel::EngineHandle engine,
+                              const core::config::AppConfig& settings,
+                              const std::vector<core::displays::DisplayInfo>& displays) {
+  const auto* active = settings.active_profile();
+  core::engine::EngineState started;  // dimming on, no pause
+  if (active != nullptr) started.intensity = active->intensity;
+  const MenuFacts facts{
+      .language = settings.general.language,
+      .status_line = status_text(settings.general.language, started),
+      .enabled = true,
+      .intensity = started.intensity,
+      .profiles = settings.profiles,
+      .active_profile_id = settings.active_profile_id,
+  };
+  auto made = make_items(app, facts, [&](TrayApp& a, std::string_view language) {
+    return build_displays_sub(a, language, displays, settings.displays);
+  });
+  if (!made) return fail(made.error());
+  TrayItems items = std::move(*made);
   auto menu = compose_menu(*app, items, items.profiles_menu);
   if (!menu) return fail(menu.error());
 

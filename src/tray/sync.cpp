@@ -113,33 +113,19 @@ Result<void> rebuild_menu(const TrayItemsHolder& items) {
 
   std::unique_lock lock(items->mutex);
   const auto state = app->engine_state();
-  auto plain = make_plain_items(*app, language, status_text(language, state), state.enabled);
-  if (!plain) return fail(plain.error());
-  auto intensity_sub = build_intensity_sub(*app, language, state.intensity, plain->intensity_up, plain->intensity_down);
-  if (!intensity_sub) return fail(intensity_sub.error());
-  auto profiles_sub = build_profiles_sub(*app, language, settings->profiles, settings->active_profile_id);
-  if (!profiles_sub) return fail(profiles_sub.error());
-  auto displays_sub = relabelled_displays_sub(*app, language, display_labels, *settings);
-  if (!displays_sub) return fail(displays_sub.error());
-
-  TrayItems next{
-      .app = app,
-      .locale = language,
-      .intensity_checks = std::move(intensity_sub->checks),
-      .profile_checks = std::move(profiles_sub->checks),
-      .display_checks = std::move(displays_sub->checks),
-      .status = plain->status,
-      .toggle = plain->toggle,
-      .settings = plain->settings,
-      .check_updates = plain->check_updates,
-      .export_logs = plain->export_logs,
-      .official_website = plain->official_website,
-      .version = plain->version,
-      .quit = plain->quit,
-      .intensity_menu = intensity_sub->menu,
-      .profiles_menu = profiles_sub->menu,
-      .displays_menu = displays_sub->menu,
+  const MenuFacts facts{
+      .language = language,
+      .status_line = status_text(language, state),
+      .enabled = state.enabled,
+      .intensity = state.intensity,
+      .profiles = settings->profiles,
+      .active_profile_id = settings->active_profile_id,
   };
+  auto made = make_items(app, facts, [&](TrayApp& a, std::string_view lang) {
+    return relabelled_displays_sub(a, lang, display_labels, *settings);
+  });
+  if (!made) return fail(made.error());
+  TrayItems next = std::move(*made);
   auto menu = compose_menu(*app, next, next.profiles_menu);
   if (!menu) return fail(menu.error());
   if (auto r = set_tray_menu(*app, *menu); !r) return fail(r.error());

@@ -55,7 +55,11 @@ TEST_F(FeedbackWindowTest, OpensThroughThePluginCommandAndReachesOnlyItsCommands
   EXPECT_EQ(w, 520);
   EXPECT_EQ(h, 640);
   WebKitWebView* view = windows.host()->view();
-  ASSERT_TRUE(pump_until([&] { return page_value(view, "document.readyState") == "complete"; }));
+  // The view starts on an empty document that is complete at once: wait for
+  // the plug-in's own page to have loaded.
+  ASSERT_TRUE(pump_until([&] {
+    return page_value(view, "location.protocol === 'kitemetrics-feedback:' && document.readyState") == "complete";
+  })) << page_value(view, "location.href");
   EXPECT_EQ(page_value(view, "document.title"), "发送反馈");
   EXPECT_EQ(page_value(view, "document.body.className"), "dark");
   EXPECT_EQ(page_value(view, "window.__FEEDBACK_CONFIG__.types.suggestion"), "建议");

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "components/glib_handles.hpp"
@@ -12,6 +14,7 @@
 #include "infra/paths/paths.hpp"
 #include "log/log.hpp"
 #include "log/targets.hpp"
+#include "windows/system_theme.hpp"
 
 namespace tessmar::windows {
 
@@ -26,6 +29,9 @@ struct Context {
   HostCommandParts parts;
   GDBusConnection* bus = nullptr;  // held for the program's life
   guint theme_watch = 0;
+  // The folder of the file last chosen in a file dialog, for this run.
+  std::string last_folder;
+  std::unique_ptr<SystemTheme> theme;
 
   ~Context() {
     if (theme_watch != 0) g_dbus_connection_signal_unsubscribe(bus, theme_watch);
@@ -102,24 +108,11 @@ void set_window_title(const Ctx& c, const Json& args, ipc::AnswerFn& answer) {
   answer(done());
 }
 
-void set_window_theme(const Ctx&, const Json& args, ipc::AnswerFn& answer) {
+void set_window_theme(const Ctx& c, const Json& args, ipc::AnswerFn& answer) {
   auto theme = string_arg(args, "theme");
   if (!theme || (*theme != "dark" && *theme != "light")) return answer(failed("`theme` must be \"dark\" or \"light\""));
-  if (GtkSettings* settings = gtk_settings_get_default())
-    g_object_set(settings, "gtk-application-prefer-dark-theme", *theme == "dark" ? TRUE : FALSE, nullptr);
+  c->theme->set_window_look(*theme == "dark");
   answer(done());
-}
-
-// The installed GTK theme's name (the desktop's choice, never changed by us).
-std::string_view theme_of_gtk_settings() {
-  GtkSettings* settings = gtk_settings_get_default();
-  if (settings == nullptr) return "light";
-  gchar* name = nullptr;
-  g_object_get(settings, "gtk-theme-name", &name, nullptr);
-  std::string lower = name != nullptr ? name : "";
-  g_free(name);
-  for (auto& ch : lower) ch = static_cast<char>(g_ascii_tolower(ch));
-  return lower.find("dark") != std::string::npos ? "dark" : "light";
 }
 
 // The portal answers `v` holding the value; older ones nest it once more.
@@ -148,10 +141,7 @@ void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gcha
   if (g_str_equal(group, "org.freedesktop.appearance") && g_str_equal(key, "color-scheme")) {
     GVariant* wrapped = g_variant_new("(v)", value);  // the form Read answers
     g_variant_ref_sink(wrapped);
-    if (auto scheme = color_scheme_value(wrapped); scheme && c->parts.emit) {
-      const std::string payload = ipc::json_string(theme_of_color_scheme(*scheme)).text;
-      c->parts.emit("host:system-theme-changed", payload);
-    }
+    if (auto scheme = color_scheme_value(wrapped)) c->theme->set_portal_scheme(*scheme);
     g_variant_unref(wrapped);
   }
   g_variant_unref(value);
@@ -172,10 +162,12 @@ void watch_system_theme(const Ctx& c) {
 void get_system_theme(const Ctx& c, const Json&, ipc::AnswerFn& answer) {
   bus_call(c, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
            "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
-           std::move(answer), [](Result<GVariant*> reply) -> ipc::Answer {
+           std::move(answer), [c](Result<GVariant*> reply) -> ipc::Answer {
+             // Without a portal (or without its setting) GTK's own settings tell.
              std::optional<unsigned> scheme;
              if (reply) scheme = color_scheme_value(*reply);
-             return ipc::json_string(scheme ? theme_of_color_scheme(*scheme) : theme_of_gtk_settings());
+             c->theme->set_portal_scheme(scheme);
+             return ipc::json_string(c->theme->theme());
            });
 }
 
@@ -198,43 +190,73 @@ void add_filters(GtkFileChooser* chooser, const Json& args) {
   }
 }
 
-void file_dialog(const Ctx& c, const Json& args, ipc::AnswerFn& answer, bool save) {
-  std::string name;
-  if (save) {
-    if (auto it = args.find("defaultName"); it != args.end() && !it->is_null()) {
-      if (!it->is_string()) return answer(failed("`defaultName` must be a string"));
-      name = it->get<std::string>();
+// The folder a file dialog starts in: the one of the file last chosen while
+// it still exists, else the first folder of the parts, else the home folder.
+std::string start_folder(const Context& c) {
+  if (!c.last_folder.empty() && g_file_test(c.last_folder.c_str(), G_FILE_TEST_IS_DIR)) return c.last_folder;
+  if (!c.parts.first_folder.empty()) return c.parts.first_folder;
+  return g_get_home_dir();
+}
+
+// A dialog waiting for the user, until its response (or its end) answers.
+struct PendingDialog {
+  Ctx ctx;
+  ipc::AnswerFn answer;
+};
+
+void on_dialog_response(GtkNativeDialog* d, gint response, gpointer) {
+  auto* pending = static_cast<PendingDialog*>(g_object_get_data(G_OBJECT(d), "tessmar-dialog"));
+  ipc::Answer result = ipc::json_null();
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+      result = ipc::json_string(file);
+      if (pending != nullptr) {
+        gchar* folder = g_path_get_dirname(file);
+        pending->ctx->last_folder = folder;
+        g_free(folder);
+      }
+      g_free(file);
     }
   }
+  if (pending != nullptr && pending->answer) std::exchange(pending->answer, nullptr)(std::move(result));
+  g_object_unref(d);  // the reference the command took
+}
+
+// The optional text argument `key`: nothing when absent or null.
+Result<std::optional<std::string>> optional_text(const Json& args, const char* key) {
+  auto it = args.find(key);
+  if (it == args.end() || it->is_null()) return std::optional<std::string>();
+  if (!it->is_string()) return fail(std::string("`") + key + "` must be a string");
+  return std::optional(it->get<std::string>());
+}
+
+void file_dialog(const Ctx& c, const Json& args, ipc::AnswerFn& answer, bool save) {
+  auto title = optional_text(args, "title");
+  if (!title) return answer(failed(title.error()));
+  std::optional<std::string> name;
+  if (save) {
+    auto given = optional_text(args, "defaultName");
+    if (!given) return answer(failed(given.error()));
+    name = std::move(*given);
+  }
+  const std::string shown_title = title->value_or(save ? "Save" : "Open");
   GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(save ? "Save" : "Open", window_of(c),
+      gtk_file_chooser_native_new(shown_title.c_str(), window_of(c),
                                   save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   add_filters(chooser, args);
+  gtk_file_chooser_set_current_folder(chooser, start_folder(*c).c_str());
   if (save) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    if (!name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
+    if (name && !name->empty()) gtk_file_chooser_set_current_name(chooser, name->c_str());
   }
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  auto* pending = new ipc::AnswerFn(std::move(answer));
-  g_object_set_data_full(G_OBJECT(dialog), "tessmar-answer", pending, [](gpointer p) {
-    // A dialog that ends without a response still answers once.
-    std::unique_ptr<ipc::AnswerFn> left(static_cast<ipc::AnswerFn*>(p));
-    if (*left) (*left)(ipc::json_null());
+  g_object_set_data_full(G_OBJECT(dialog), "tessmar-dialog", new PendingDialog{c, std::move(answer)}, [](gpointer p) {
+                           // A dialog that ends without a response still answers once.
+    std::unique_ptr<PendingDialog> left(static_cast<PendingDialog*>(p));
+    if (left->answer) left->answer(ipc::json_null());
   });
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer) {
-                     auto* answer = static_cast<ipc::AnswerFn*>(g_object_get_data(G_OBJECT(d), "tessmar-answer"));
-                     ipc::Answer result = ipc::json_null();
-                     if (response == GTK_RESPONSE_ACCEPT) {
-                       if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
-                         result = ipc::json_string(file);
-                         g_free(file);
-                       }
-                     }
-                     if (answer != nullptr && *answer) std::exchange(*answer, nullptr)(std::move(result));
-                     g_object_unref(d);  // the reference the command took
-                   }),
-                   nullptr);
+  g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), nullptr);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
@@ -279,9 +301,31 @@ void reveal_file(const Ctx& c, const Json& args, ipc::AnswerFn& answer) {
 
 // ---- notifications ----
 
+constexpr const char* kNotificationsName = "org.freedesktop.Notifications";
+
+// Whether the bus's answer to ListActivatableNames holds the notification server's name.
+bool names_hold_notifications(GVariant* reply) {
+  GVariantIter* names = nullptr;
+  g_variant_get(reply, "(as)", &names);
+  bool found = false;
+  const gchar* name = nullptr;
+  while (!found && g_variant_iter_next(names, "&s", &name)) found = g_str_equal(name, kNotificationsName);
+  g_variant_iter_free(names);
+  return found;
+}
+
+// A notification server is there when one owns its name, or when the bus
+// starts one on demand (the service files of Xfce's, MATE's or dunst's).
 void notification_granted(const Ctx& c, const Json&, ipc::AnswerFn& answer) {
+  ipc::AnswerFn or_activatable = [c, answer = std::move(answer)](ipc::Answer owned) mutable {
+    if (owned && owned->text == "true") return answer(std::move(owned));
+    bus_call(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListActivatableNames",
+             nullptr, G_VARIANT_TYPE("(as)"), std::move(answer), [](Result<GVariant*> reply) -> ipc::Answer {
+               return ipc::json_bool(reply && names_hold_notifications(*reply));
+             });
+  };
   bus_call(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-           g_variant_new("(s)", "org.freedesktop.Notifications"), G_VARIANT_TYPE("(b)"), std::move(answer),
+           g_variant_new("(s)", kNotificationsName), G_VARIANT_TYPE("(b)"), std::move(or_activatable),
            [](Result<GVariant*> reply) -> ipc::Answer {
              gboolean owned = FALSE;
              if (reply) g_variant_get(*reply, "(b)", &owned);
@@ -311,8 +355,7 @@ void notify(const Ctx& c, const Json& args, ipc::AnswerFn& answer) {
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string("com.tessmar.app"));
-  bus_call(c, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-           "Notify",
+  bus_call(c, kNotificationsName, "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "Notify",
            g_variant_new("(susssasa{sv}i)", "tessmar", 0U, "", title->c_str(), body.c_str(), &actions, &hints, -1),
            G_VARIANT_TYPE("(u)"), std::move(answer), [](Result<GVariant*> reply) -> ipc::Answer {
              if (!reply) return failed("cannot show the notification: " + reply.error());
@@ -368,8 +411,6 @@ const Command* find(std::string_view name) {
 
 }  // namespace
 
-std::string_view theme_of_color_scheme(unsigned value) { return value == 1 ? "dark" : "light"; }
-
 Result<void> check_web_address(std::string_view url) {
   const std::string text(url);
   GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
@@ -394,6 +435,9 @@ Result<void> check_page_file_path(std::string_view cmd, const Json& args) {
 HostCommands host_commands(HostCommandParts parts) {
   auto ctx = std::make_shared<Context>();
   ctx->parts = std::move(parts);
+  ctx->theme = std::make_unique<SystemTheme>([emit = ctx->parts.emit](std::string_view theme) {
+    if (emit) emit("host:system-theme-changed", ipc::json_string(theme).text);
+  });
   if (ctx->parts.emit) watch_system_theme(ctx);
   HostCommands commands;
   commands.handles = [](std::string_view cmd) { return find(cmd) != nullptr; };

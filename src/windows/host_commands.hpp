@@ -29,11 +29,10 @@ struct HostCommandParts {
   // The bus of the desktop services (notifications, file manager, appearance);
   // none: the session bus.
   std::string bus_address;
+  // Where the file dialogs start until the user has chosen a file in one;
+  // empty: the user's home folder.
+  std::string first_folder;
 };
-
-// "dark" or "light" from the desktop's colour-scheme value
-// (org.freedesktop.appearance color-scheme: 1 prefers dark; 0 and 2 are light).
-std::string_view theme_of_color_scheme(unsigned value);
 
 // Only absolute http and https addresses with a host are opened.
 Result<void> check_web_address(std::string_view url);

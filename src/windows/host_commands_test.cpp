@@ -1,18 +1,23 @@
 // The page's host commands: argument checks, and the desktop services they
-// speak to on a private message bus (a real dbus-daemon) where small
-// stand-ins own the notification server's, the appearance portal's and the
-// file manager's names.
+// speak to on a private message bus (a real dbus-daemon that activates none
+// of the machine's services) where small stand-ins own the notification
+// server's, the appearance portal's and the file manager's names.
 #include "windows/host_commands.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gdk/gdkx.h>
+
+#include "support/bus.hpp"
+#include "support/peer.hpp"
+#include "support/temp_dir.hpp"
+#include "support/web_view_fixture.hpp"
 
 namespace tessmar::windows {
 namespace {
@@ -64,12 +69,6 @@ TEST(HostCommands, ThePageNamesOnlyAbsoluteFilesForExportAndImport) {
       EXPECT_EQ(checked.error(), "`path` must be an absolute path");
     }
   }
-}
-
-TEST(HostCommands, ColorSchemeOneIsDark) {
-  EXPECT_EQ(theme_of_color_scheme(0), "light");
-  EXPECT_EQ(theme_of_color_scheme(1), "dark");
-  EXPECT_EQ(theme_of_color_scheme(2), "light");
 }
 
 TEST(HostCommands, BadArgumentsAreRefusedAndNothingIsOpened) {
@@ -133,20 +132,14 @@ constexpr const char* kServicesXml = R"XML(
   </interface>
 </node>)XML";
 
-// A private bus with the desktop's service names owned by this test.
+// A private bus (no service files) with the desktop's service names owned by this test.
 class DesktopServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gchar* argv[] = {const_cast<gchar*>("dbus-daemon"), const_cast<gchar*>("--session"), const_cast<gchar*>("--nofork"),
-                     const_cast<gchar*>("--print-address"), nullptr};
-    gint out_fd = -1;
-    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH), nullptr,
-                                  nullptr, &daemon_, nullptr, &out_fd, nullptr, nullptr))
-      GTEST_SKIP() << "no dbus-daemon";
-    char ch = 0;
-    while (::read(out_fd, &ch, 1) == 1 && ch != '\n') address_ += ch;
-    ::close(out_fd);
-    ASSERT_FALSE(address_.empty());
+    auto bus = testing::SessionBus::start();
+    if (!bus) TESSMAR_PEER_MISSING() << bus.error();
+    bus_ = std::move(*bus);
+    address_ = bus_->address();
     server_ = g_dbus_connection_new_for_address_sync(address_.c_str(),
                                                      static_cast<GDBusConnectionFlags>(
                                                          G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -162,10 +155,6 @@ class DesktopServicesTest : public ::testing::Test {
     if (server_ != nullptr) {
       g_dbus_connection_close_sync(server_, nullptr, nullptr);
       g_object_unref(server_);
-    }
-    if (daemon_ > 0) {
-      ::kill(daemon_, SIGTERM);
-      ::waitpid(daemon_, nullptr, 0);
     }
   }
 
@@ -217,7 +206,7 @@ class DesktopServicesTest : public ::testing::Test {
     std::string method;
     std::string params;
   };
-  GPid daemon_ = 0;
+  std::unique_ptr<testing::SessionBus> bus_;
   std::string address_;
   GDBusConnection* server_ = nullptr;
   GDBusNodeInfo* node_ = nullptr;
@@ -244,6 +233,27 @@ TEST_F(DesktopServicesTest, NotificationsGoToTheServerOnlyWhileOneRuns) {
   ASSERT_EQ(calls_.size(), 1U);
   EXPECT_EQ(calls_[0].method, "Notify");
   EXPECT_NE(calls_[0].params.find("'Break', 'Time to rest'"), std::string::npos) << calls_[0].params;
+}
+
+// Where the desktop starts its notification server on demand (a service file
+// of Xfce's, MATE's or dunst's), nobody owns the name until the first
+// notification: the name counts as there, and the notification starts the server.
+TEST(NotificationServer, ABusThatStartsOneOnDemandGrantsNotifications) {
+  testing::TempDir dir;
+  const auto record = dir / "notifications";
+  auto bus = testing::SessionBus::start({testing::notification_server(record)});
+  if (!bus) TESSMAR_PEER_MISSING() << bus.error();
+  HostCommandParts parts;
+  parts.bus_address = (*bus)->address();
+  HostCommands host = host_commands(std::move(parts));
+  EXPECT_EQ(*run(host, "host:notification_granted", Json::object()), ipc::Answer(ipc::json_bool(true)));
+  EXPECT_EQ(*run(host, "host:request_notification_permission", Json::object()),
+            ipc::Answer(ipc::json_string("granted")));
+  EXPECT_FALSE(std::filesystem::exists(record));  // asking started nothing
+  EXPECT_EQ(*run(host, "host:notify", Json{{"title", "Time for a break"}, {"body", "Look away"}}),
+            ipc::Answer(ipc::json_null()));
+  EXPECT_EQ(testing::TempDir::read(record), R"({"app":"tessmar","body":"Look away","summary":"Time for a break"})"
+                                            "\n");
 }
 
 TEST_F(DesktopServicesTest, SystemThemeIsTheDesktopsColorScheme) {
@@ -281,6 +291,106 @@ TEST_F(DesktopServicesTest, RevealAsksTheFileManagerElseOpensTheFolder) {
   ASSERT_EQ(calls_.size(), 1U);
   EXPECT_EQ(calls_[0].params, "(['file:///tmp/logs/export%20one.zip'], '')");
   EXPECT_EQ(opened.size(), 1U);
+}
+
+class FileDialogs : public tessmar::testing::WindowTest {
+ protected:
+  // The file dialog shown and given the focus, once there.
+  static GtkWindow* shown_dialog() {
+    GtkWindow* found = nullptr;
+    pump_until([&] {
+      GList* windows = gtk_window_list_toplevels();
+      for (GList* w = windows; w != nullptr; w = w->next) {
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)) &&
+            gtk_window_is_active(GTK_WINDOW(w->data)))
+          found = GTK_WINDOW(w->data);
+      }
+      g_list_free(windows);
+      return found != nullptr;
+    });
+    return found;
+  }
+
+  // The title the X server holds for the window.
+  static std::string x_title(GtkWindow* window) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    char* name = nullptr;
+    if (gdk == nullptr || XFetchName(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), &name) == 0 || name == nullptr)
+      return {};
+    std::string text(name);
+    XFree(name);
+    return text;
+  }
+
+  static std::string current_folder(GtkWindow* dialog) {
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+    std::string text = folder != nullptr ? folder : "";
+    g_free(folder);
+    return text;
+  }
+
+  // Keys through the X server, to the dialog that has the focus.
+  void keys(std::vector<std::string> words) {
+    std::vector<gchar*> argv{xdotool_->data()};
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    gint status = -1;
+    ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr,
+                             &status, nullptr));
+    ASSERT_EQ(status, 0);
+  }
+
+  std::optional<std::string> xdotool_ = platform::x11::testing::find_program("xdotool");
+};
+
+// The page's file dialogs in a real window: titled as the page asks (its
+// texts for the action), starting in the first folder (the home folder in
+// the program) and, once the user has chosen a file, in that file's folder;
+// the user chooses with the keyboard.
+TEST_F(FileDialogs, AreTitledByTheirActionAndStartInTheFolderLastUsed) {
+  if (!xdotool_) TESSMAR_PEER_MISSING() << "xdotool is not installed";
+  tessmar::testing::TempDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_show_all(window);
+  HostCommandParts parts;
+  parts.window = window;
+  parts.first_folder = dir.path().string();
+  HostCommands commands = host_commands(std::move(parts));
+  const Json filters = Json::parse(R"([{"name":"JSON","extensions":["json"]}])");
+
+  std::optional<ipc::Answer> saved;
+  commands.run("host:save_file_dialog",
+               Json{{"title", "Export"}, {"defaultName", "tessmar-config.json"}, {"filters", filters}},
+               [&](ipc::Answer a) { saved = std::move(a); });
+  GtkWindow* save = shown_dialog();
+  ASSERT_NE(save, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(save), "Export");
+  EXPECT_EQ(x_title(save), "Export");
+  EXPECT_EQ(current_folder(save), dir.path().string());
+  keys({"key", "ctrl+a"});
+  keys({"type", "sub/out.json"});
+  keys({"key", "Return"});
+  ASSERT_TRUE(pump_until([&] { return saved.has_value(); }));
+  EXPECT_EQ(*saved, ipc::Answer(ipc::json_string((dir / "sub" / "out.json").string())));
+
+  std::optional<ipc::Answer> opened;
+  commands.run("host:open_file_dialog", Json{{"title", "Import"}, {"filters", filters}},
+               [&](ipc::Answer a) { opened = std::move(a); });
+  GtkWindow* open = shown_dialog();
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(x_title(open), "Import");
+  EXPECT_EQ(current_folder(open), (dir / "sub").string());
+  keys({"key", "Escape"});
+  ASSERT_TRUE(pump_until([&] { return opened.has_value(); }));
+  EXPECT_EQ(*opened, ipc::Answer(ipc::json_null()));
+
+  // A title that is not text is refused before any dialog opens.
+  std::optional<ipc::Answer> refused;
+  commands.run("host:open_file_dialog", Json{{"title", 5}}, [&](ipc::Answer a) { refused = std::move(a); });
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(*refused, std::unexpected(std::string("`title` must be a string")));
+  gtk_widget_destroy(window);
 }
 
 }  // namespace

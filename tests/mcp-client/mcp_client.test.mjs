@@ -60,7 +60,8 @@ after(async () => {
 test('connects and reads the server information and instructions', async () => {
   const { client, transport } = await connect(FIRST_TOKEN);
   assert.equal(client.getServerVersion().name, 'tessmar-mcp');
-  assert.match(client.getServerVersion().version, /^\d+\.\d+\.\d+$/);
+  // The program's version, which ctest passes in.
+  assert.equal(client.getServerVersion().version, process.env.TESSMAR_VERSION);
   assert.equal(client.getInstructions(), INSTRUCTIONS);
   assert.deepEqual(client.getServerCapabilities(), { tools: {} });
   assert.equal(transport.protocolVersion, '2025-11-25');

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/shortcuts/accelerator.hpp"
+#include "core/config/accelerator.hpp"
 #include "platform/shortcuts/global_shortcuts.hpp"
 
 namespace tessmar::testing {
@@ -19,7 +19,7 @@ namespace tessmar::testing {
 class FakeGlobalShortcuts final : public platform::shortcuts::GlobalShortcuts {
  public:
   Result<void> register_shortcut(std::string_view accelerator, platform::shortcuts::ShortcutHandler handler) override {
-    auto parsed = platform::shortcuts::parse_accelerator(accelerator);
+    auto parsed = core::config::parse_accelerator(accelerator);
     if (!parsed) return fail(parsed.error());
     const std::string key = parsed->text();
     if (taken.contains(key)) return fail(fmt::format("the shortcut '{}' is taken by another program", accelerator));
@@ -51,7 +51,7 @@ class FakeGlobalShortcuts final : public platform::shortcuts::GlobalShortcuts {
   };
 
   bool deliver(std::string_view accelerator, platform::shortcuts::ShortcutState state) {
-    auto parsed = platform::shortcuts::parse_accelerator(accelerator);
+    auto parsed = core::config::parse_accelerator(accelerator);
     if (!parsed) return false;
     auto it = handlers_.find(parsed->text());
     if (it == handlers_.end()) return false;

@@ -1,5 +1,5 @@
 // Window tests on a private X server: GTK opened on the shared Xvfb once per
-// process (the test is skipped where no server can run), the main context
+// process (the test is skipped where no server can run, failed under CI=true), the main context
 // pumped until a condition holds, and a page's value read from a web view.
 // Header only: the tests that include it link GTK and WebKitGTK themselves.
 #pragma once
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/json/json.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 
 namespace tessmar::testing {
@@ -22,13 +23,13 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     std::string why;
     auto* server = platform::x11::testing::shared_server(&why);
-    if (server == nullptr) GTEST_SKIP() << "window test skipped: cannot run a private X server (" << why << ")";
+    if (server == nullptr) TESSMAR_PEER_MISSING() << "cannot run a private X server (" << why << ")";
     static bool gtk_ready = [&] {
       ::setenv("DISPLAY", server->display().c_str(), 1);
       ::setenv("NO_AT_BRIDGE", "1", 1);
       return gtk_init_check(nullptr, nullptr) != FALSE;
     }();
-    if (!gtk_ready) GTEST_SKIP() << "GTK cannot open the display";
+    if (!gtk_ready) TESSMAR_PEER_MISSING() << "GTK cannot open the display";
   }
 
   // Runs the main context until `done` holds (or a generous cap of work).

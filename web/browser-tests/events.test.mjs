@@ -24,10 +24,10 @@ test("tray events: update check results, log export, break notifications", async
     await until(page, () => document.querySelector('[data-testid="status-label"]')?.textContent === "Dimming");
     const opensAtStart = (await callsOf(page, "open_settings")).length;
 
-    // No update: the window opens and says so.
+    // No update, the window shown: it says so there.
     await emit(page, "tray:check-updates");
     await toast(page, "tessmar is up to date");
-    assert.equal((await callsOf(page, "open_settings")).length, opensAtStart + 1);
+    assert.equal((await callsOf(page, "open_settings")).length, opensAtStart);
 
     // A failed check says why.
     await page.evaluate(() => window.__fake.answer("host:updater_check", { ok: false, error: "manifest unreachable" }));
@@ -56,12 +56,15 @@ test("tray events: update check results, log export, break notifications", async
     await relaunch.getByRole("button", { name: "Cancel" }).click();
     assert.equal((await callsOf(page, "host:restart")).length, 0);
 
-    // Log export: the path is shown and revealed.
+    // Log export: the path is shown and revealed; a reveal that fails (no file
+    // manager) leaves the export's success alone.
+    await page.evaluate(() => window.__fake.answer("host:reveal_file", { ok: false, error: "no file manager" }));
     await emit(page, "tray:export-logs");
     await until(page, () => window.__fake.callsOf("host:reveal_file").length === 1);
     const [reveal] = await callsOf(page, "host:reveal_file");
     assert.match(reveal.args.path, /logs_\d{8}_\d{6}\.zip$/);
     await toast(page, `Logs exported: ${reveal.args.path}`);
+    assert.equal(await page.getByText(/Failed to export logs/).count(), 0);
 
     // Break notifications.
     await emit(page, "rest-break-remind");
@@ -76,6 +79,77 @@ test("tray events: update check results, log export, break notifications", async
         { title: "Break over", body: "Back to work — dimming restored." },
       ],
     );
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+// The window hidden, as after a start in the background.
+const hideWindow = (page) =>
+  page.evaluate(() => {
+    Object.defineProperty(document, "visibilityState", { get: () => "hidden", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+
+test("the tray's answers come as system notifications while the window is hidden", async () => {
+  const { page, close, errors } = await browser.open({ scenario: { export_logs_command: "export_logs_command_ok" } });
+  try {
+    await until(page, () => document.querySelector('[data-testid="status-label"]')?.textContent === "Dimming");
+    await hideWindow(page);
+    const opensAtStart = (await callsOf(page, "open_settings")).length;
+    const notified = async (count) => {
+      await until(page, (c) => window.__fake.callsOf("host:notify").length === c, count);
+      return (await callsOf(page, "host:notify")).at(-1).args;
+    };
+
+    await emit(page, "tray:check-updates");
+    assert.deepEqual(await notified(1), { title: "tessmar", body: "tessmar is up to date" });
+
+    await page.evaluate(() => window.__fake.answer("host:updater_check", { ok: false, error: "manifest unreachable" }));
+    await emit(page, "tray:check-updates");
+    assert.deepEqual(await notified(2), {
+      title: "tessmar",
+      body: "Could not check for updates: manifest unreachable",
+    });
+
+    await emit(page, "tray:export-logs");
+    const exported = await notified(3);
+    assert.equal(exported.title, "tessmar");
+    assert.match(exported.body, /^Logs exported: .*logs_\d{8}_\d{6}\.zip$/);
+    await until(page, () => window.__fake.callsOf("host:reveal_file").length === 1);
+    assert.equal((await callsOf(page, "open_settings")).length, opensAtStart);
+
+    // A found update opens the window with its offer.
+    await page.evaluate(() =>
+      window.__fake.answer("host:updater_check", {
+        ok: true,
+        value: { version: "1.2.0", currentVersion: "1.0.1", date: null, body: null },
+      }),
+    );
+    await emit(page, "tray:check-updates");
+    await page.locator(".ant-modal-confirm", { hasText: "A new version is available" }).waitFor();
+    assert.equal((await callsOf(page, "open_settings")).length, opensAtStart + 1);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test("without a notification server a hidden window opens to answer the tray", async () => {
+  const { page, close, errors } = await browser.open();
+  try {
+    await until(page, () => document.querySelector('[data-testid="status-label"]')?.textContent === "Dimming");
+    await page.evaluate(() => {
+      window.__fake.answer("host:notification_granted", { ok: true, value: false });
+      window.__fake.answer("host:request_notification_permission", { ok: true, value: "denied" });
+    });
+    await hideWindow(page);
+    const opensAtStart = (await callsOf(page, "open_settings")).length;
+    await emit(page, "tray:check-updates");
+    await toast(page, "tessmar is up to date");
+    assert.equal((await callsOf(page, "open_settings")).length, opensAtStart + 1);
+    assert.equal((await callsOf(page, "host:notify")).length, 0);
     assert.deepEqual(errors, []);
   } finally {
     await close();

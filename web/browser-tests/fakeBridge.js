@@ -10,7 +10,9 @@
 // Test hooks on window.__fake: calls (every message, parsed), emit(event,
 // payload), state(), config(), answer(cmd, reply) to override an answer,
 // refuse(edit, error, after) to make a settings edit fail after `after`
-// successes, and setIcon(name, dataUrl) for the icons "get_app_icons" answers.
+// successes, setIcon(name, dataUrl) for the icons "get_app_icons" answers, and
+// setIntensityEcho(ms) to delay the snapshot that answers "set_intensity"
+// (pendingEvents() counts the events not yet delivered).
 // eslint-disable-next-line no-unused-vars -- the harness sends this function's text to the page
 function installFakeBridge(fixtures, scenario) {
   const clone = (v) => (v === undefined ? undefined : JSON.parse(JSON.stringify(v)));
@@ -33,12 +35,17 @@ function installFakeBridge(fixtures, scenario) {
   const icons = {};
   for (const app of valueOf("list_running_apps") || []) icons[app.name] = PIXEL;
 
-  const emit = (event, payload) => {
+  let pendingEvents = 0;
+  const emit = (event, payload, delayMs = 0) => {
+    pendingEvents += 1;
     setTimeout(() => {
+      pendingEvents -= 1;
       if (typeof window.__tessmarDispatch === "function") window.__tessmarDispatch(event, clone(payload));
       else (window.__tessmarQueue = window.__tessmarQueue || []).push([event, clone(payload)]);
-    }, 0);
+    }, delayMs);
   };
+  // How long the engine takes to answer a live intensity with its snapshot.
+  let intensityEchoMs = 0;
   const ok = (value) => ({ ok: true, value: value === undefined ? null : clone(value) });
   const fail = (error) => ({ ok: false, error });
   const outcome = (extra) => ({
@@ -243,7 +250,7 @@ function installFakeBridge(fixtures, scenario) {
     },
     set_intensity: ({ intensity }) => {
       state = { ...state, intensity: Math.min(intensity, 100), enabled: intensity !== 0 };
-      emit("engine-state-changed", state);
+      emit("engine-state-changed", state, intensityEchoMs);
       return ok(null);
     },
     skip_force_break: () => {
@@ -292,6 +299,10 @@ function installFakeBridge(fixtures, scenario) {
     emit,
     state: () => clone(state),
     config: () => clone(config),
+    pendingEvents: () => pendingEvents,
+    setIntensityEcho: (ms) => {
+      intensityEchoMs = ms;
+    },
     setState: (next) => {
       state = clone(next);
       emit("engine-state-changed", state);

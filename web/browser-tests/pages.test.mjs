@@ -92,6 +92,14 @@ test("dragging the intensity slider spaces the live values, then sends the final
     assert.equal(profile.intensity, final);
     assert.equal(profile.id, "standard");
     await until(page, (v) => document.querySelector('[data-testid="intensity-value"]')?.textContent === `${v}%`, final);
+    // The toast "Saved" stands inside the window, 24 above its lower edge.
+    await page.waitForSelector(".ant-message-notice");
+    const toast = await page.evaluate(() => {
+      const r = document.querySelector(".ant-message-notice").getBoundingClientRect();
+      return { top: r.top, bottom: r.bottom, height: window.innerHeight };
+    });
+    assert.ok(toast.top >= 0, `toast top ${toast.top}`);
+    assert.ok(Math.abs(toast.height - toast.bottom - 24) <= 1, `toast bottom ${toast.bottom} of ${toast.height}`);
     assert.deepEqual(errors, []);
   } finally {
     await close();
@@ -147,6 +155,31 @@ test("profiles: create, rename, duplicate, reorder and delete send their edits",
   }
 });
 
+test("an export asks where in a dialog titled by its action, then exports there", async () => {
+  const { page, close, errors } = await browser.open();
+  try {
+    await openPage(page, "profiles");
+    // Cancelled: nothing more.
+    await page.click('[data-testid="config-export"]');
+    await until(page, () => window.__fake.callsOf("host:save_file_dialog").length === 1);
+    assert.equal((await callsOf(page, "export_config_command")).length, 0);
+    await page.evaluate(() => window.__fake.answer("host:save_file_dialog", { ok: true, value: "/tmp/out.json" }));
+    await page.evaluate(() => window.__fake.answer("export_config_command", { ok: true, value: null }));
+    await page.click('[data-testid="config-export"]');
+    await page.locator(".ant-message-notice", { hasText: "Config exported" }).first().waitFor();
+    const dialogs = await callsOf(page, "host:save_file_dialog");
+    assert.deepEqual(dialogs[1].args, {
+      title: "Export",
+      defaultName: "tessmar-config.json",
+      filters: [{ name: "JSON", extensions: ["json"] }],
+    });
+    assert.deepEqual((await callsOf(page, "export_config_command"))[0].args, { path: "/tmp/out.json" });
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
 test("an import failing with each code shows its translated message", async () => {
   const { page, close, errors } = await browser.open();
   try {
@@ -177,6 +210,10 @@ test("an import failing with each code shows its translated message", async () =
       await dialog.waitFor({ state: "detached" });
     }
     assert.equal((await callsOf(page, "import_config_command")).length, cases.length);
+    // The file dialog is titled by its action, in the page's language.
+    const dialogs = await callsOf(page, "host:open_file_dialog");
+    assert.equal(dialogs.length, cases.length);
+    assert.deepEqual(dialogs[0].args, { title: "Import", filters: [{ name: "JSON", extensions: ["json"] }] });
     assert.deepEqual(errors, []);
   } finally {
     await close();
@@ -231,6 +268,52 @@ test("the onboarding shows when access is missing and no skip mark is stored; sk
     // The General page still warns.
     await openPage(page, "general");
     await page.waitForSelector('[data-testid="ax-banner"]');
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test("a drag whose last steps fall inside the spacing keeps the position let go of, though the engine answers late", async () => {
+  const { page, close, errors } = await browser.open();
+  try {
+    await openPage(page, "appearance");
+    // Each live value's snapshot comes back 60 ms later, after the next moves.
+    await page.evaluate(() => window.__fake.setIntensityEcho(60));
+    const handle = await page.locator('[data-testid="intensity-slider"] .ant-slider-handle').boundingBox();
+    const rail = await page.locator('[data-testid="intensity-slider"] .ant-slider-rail').boundingBox();
+    const y = handle.y + handle.height / 2;
+    await page.mouse.move(handle.x + handle.width / 2, y);
+    await page.mouse.down();
+    // A quick drag to 90 %: its last steps come within 80 ms of the last live send.
+    const end = rail.x + rail.width * 0.9;
+    await page.mouse.move(end, y, { steps: 5 });
+    // The user holds still for a moment (the late answers arrive meanwhile), then lets go.
+    await page.waitForTimeout(400);
+    await page.mouse.up();
+    await until(page, () => window.__fake.callsOf("apply_config_op").some((c) => c.args.op.update_profile));
+    const sent = (await callsOf(page, "set_intensity")).map((c) => c.args.intensity);
+    const profile = (await opsSent(page)).find((op) => op.update_profile).update_profile.profile;
+    assert.ok(profile.intensity >= 88 && profile.intensity <= 92, `stored ${profile.intensity}, sent ${sent}`);
+    assert.equal(sent.at(-1), profile.intensity);
+    // The engine's late answers do not pull the slider back.
+    await until(page, () => window.__fake.pendingEvents() === 0);
+    const shown = await page.textContent('[data-testid="intensity-value"]');
+    assert.equal(shown, `${profile.intensity}%`);
+    assert.equal((await page.evaluate(() => window.__fake.state())).intensity, profile.intensity);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test("the About page shows the program's version, which the build passes in", async () => {
+  const { page, close, errors } = await browser.open();
+  try {
+    await openPage(page, "about");
+    const shown = await page.textContent('[data-testid="about-version"]');
+    // ctest gives the build's version; a page built without it says so.
+    assert.equal(shown, process.env.TESSMAR_VERSION ?? "development build");
     assert.deepEqual(errors, []);
   } finally {
     await close();

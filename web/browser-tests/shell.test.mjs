@@ -50,7 +50,14 @@ describe("start-up window decision", () => {
         // Both inputs of the decision have been asked for and answered.
         await until(page, () => window.__fake.callsOf("get_accessibility_status").length > 0);
         await until(page, () => document.querySelector('[role="switch"]')?.getAttribute("aria-checked") !== null);
-        await page.waitForTimeout(150);
+        if (c.shown) {
+          // The decision follows both answers: wait for the window to be asked for.
+          await until(page, () => window.__fake.callsOf("open_settings").length > 0);
+        } else {
+          // Nothing to wait for: a moment for a wrong request to come.
+          await page.waitForTimeout(150);
+        }
+        if (c.wizard) await until(page, () => document.querySelector('[data-testid="onboarding-wizard"]') !== null);
         const opens = await callsOf(page, "open_settings");
         assert.equal(opens.length, c.shown ? 1 : 0);
         assert.equal(await page.locator('[data-testid="onboarding-wizard"]').count(), c.wizard ? 1 : 0);
@@ -112,6 +119,36 @@ test("the stored language switches texts, document title and window title", asyn
     assert.equal(titles.at(-1), "汀朔设置");
   } finally {
     await close();
+  }
+});
+
+test("the sidebar's tagline is shown whole in every language, the sidebar's footer still in the window", async () => {
+  for (const locale of ["en-US", "de-DE", "fr-FR", "ja-JP", "ko-KR", "ru-RU", "zh-CN", "zh-TW"]) {
+    const { page, close } = await browser.open({ locale });
+    try {
+      await until(page, () => document.documentElement.lang !== "");
+      const box = await page.evaluate(() => {
+        const tagline = document.querySelector(".tm-sidebar-tagline");
+        const footer = document.querySelector(".tm-sidebar-footer").getBoundingClientRect();
+        return {
+          text: tagline.textContent,
+          scrollWidth: tagline.scrollWidth,
+          clientWidth: tagline.clientWidth,
+          scrollHeight: tagline.scrollHeight,
+          clientHeight: tagline.clientHeight,
+          footerBottom: footer.bottom,
+          height: window.innerHeight,
+        };
+      });
+      assert.ok(
+        box.scrollWidth <= box.clientWidth,
+        `${locale}: "${box.text}" is cut (${box.scrollWidth} > ${box.clientWidth})`,
+      );
+      assert.ok(box.scrollHeight <= box.clientHeight, `${locale}: "${box.text}" is cut below`);
+      assert.ok(box.footerBottom <= box.height, `${locale}: the footer ends at ${box.footerBottom}`);
+    } finally {
+      await close();
+    }
   }
 });
 

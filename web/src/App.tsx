@@ -4,6 +4,7 @@ import { listen } from "./bridge";
 import { exportLogs, getAccessibilityStatus, getConfig, openSettings, systemAppearanceChanged } from "./api/commands";
 import { getSystemTheme, onSystemThemeChanged, revealFile, type ThemeMode } from "./api/host";
 import { errorText } from "./api/invoke";
+import { failureMessage } from "./api/nativeErrors";
 import { useUpdaterUi } from "./hooks/useAppUpdater";
 import { checkForUpdate, updateApp } from "./hooks/updater";
 import i18n, { setLanguage } from "./i18n";
@@ -12,6 +13,7 @@ import { ACTIVE_PAGE_KEY } from "./pages/ids";
 import { ForceBreakBanner } from "./shell/ForceBreakBanner";
 import { BREAK_NOTIFICATIONS, notifyBreak, type BreakEvent } from "./shell/notifications";
 import { Sidebar } from "./shell/Sidebar";
+import { tellUser } from "./shell/tellUser";
 import { initialPage, windowDecision } from "./shell/startup";
 import { track, useAnalytics } from "./state/analytics";
 import { AppStateProvider, useAppState } from "./state/AppState";
@@ -66,30 +68,32 @@ function useAppEvents() {
   useEffect(() => {
     const t = i18n.t.bind(i18n);
     const offs = [
+      // The tray's answers reach the user in the window when it is shown, else
+      // as a system notification (tellUser).
       listen("tray:export-logs", async () => {
         let path: string;
         try {
           path = await exportLogs();
         } catch (e) {
           console.warn("export logs failed:", e);
-          message.error(t("tray.exportLogs.failed", { error: errorText(e) }));
+          await tellUser(message, "error", t("tray.exportLogs.failed", { error: errorText(e) }));
           return;
         }
-        message.success(t("tray.exportLogs.success", { path }));
-        try {
-          await revealFile(path);
-        } catch (e) {
-          console.warn("export logs failed:", e);
-          message.error(t("tray.exportLogs.failed", { error: errorText(e) }));
-        }
+        await tellUser(message, "success", t("tray.exportLogs.success", { path }));
+        // The archive is made; without a file manager only the log says so.
+        revealFile(path).catch((e) => console.warn("revealing the log archive failed:", e));
       }),
       listen("tray:check-updates", async () => {
         const result = await checkForUpdate();
-        // The user asked from the tray: show the answer in the settings window.
-        openSettings().catch(() => {});
-        if ("error" in result) message.error(t("tray.checkUpdates.failed", { error: errorText(result.error) }));
-        else if (result.update) await updateApp(ui, result.update);
-        else message.info(t("tray.checkUpdates.upToDate"));
+        if ("error" in result) {
+          await tellUser(message, "error", t("tray.checkUpdates.failed", { error: failureMessage(result.error) }));
+        } else if (result.update) {
+          // An update is offered in the window, with its notes.
+          openSettings().catch(() => {});
+          await updateApp(ui, result.update);
+        } else {
+          await tellUser(message, "info", t("tray.checkUpdates.upToDate"));
+        }
       }),
       ...(Object.keys(BREAK_NOTIFICATIONS) as BreakEvent[]).map((event) =>
         listen(event, (payload) => void notifyBreak(event, payload)),

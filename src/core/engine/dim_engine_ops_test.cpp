@@ -148,6 +148,12 @@ TEST(ApplyOp, AFailedEditChangesNothing) {
        R"({"update_hotkey":{"binding":{"action":"IntensityDown","accelerator":"control+SHIFT","enabled":true}}})",
        "accelerator conflicts with the hold-to-reveal modifier",
        [](AppConfig& c) { c.general.reveal_modifier = "Ctrl+Shift"; }},
+      {"update_hotkey with a function key past F24",
+       R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Control+F99999999999","enabled":true}}})",
+       "the shortcut 'Control+F99999999999' has an unknown key 'F99999999999' (function keys are F1 to F24)"},
+      {"update_hotkey with F0",
+       R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Alt+F0","enabled":true}}})",
+       "the shortcut 'Alt+F0' has an unknown key 'F0' (function keys are F1 to F24)"},
       {"update_general reveal modifier taken",
        R"({"update_general":{"general":{"autostart":false,"no_focus_strategy":"Pause","reveal_modifier":"Ctrl+Alt","language":"en"}}})",
        "reveal modifier conflicts with hotkey binding: IntensityDown",
@@ -366,6 +372,13 @@ TEST(ApplyOp, EveryOperationChangesItsSectionAndReports) {
        },
        {kReconcileBoth},
        true},
+      {"update_hotkey disabled binding past F24",
+       R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Control+F25","enabled":false}}})",
+       [](AppConfig& c, const ops::OpOutcome&) {
+         c.hotkeys.push_back({H{H::IntensityUp{}}, "Control+F25", false});
+       },
+       {kReconcileBoth},
+       true},
       {"update_hotkey same profile replaces",
        R"({"update_hotkey":{"binding":{"action":{"ActivateProfile":"work"},"accelerator":"Alt+1","enabled":true}}})",
        [](AppConfig& c, const ops::OpOutcome&) { c.hotkeys[2].accelerator = "Alt+1"; },
@@ -375,6 +388,13 @@ TEST(ApplyOp, EveryOperationChangesItsSectionAndReports) {
        [](AppConfig& c) {
          c.hotkeys.push_back({H{H::ActivateProfile{"work"}}, "ALT+1", true});
        }},
+      {"update_hotkey on a key named in words, stored as sent",
+       R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"control+minus","enabled":true}}})",
+       [](AppConfig& c, const ops::OpOutcome&) {
+         c.hotkeys.push_back({H{H::IntensityUp{}}, "control+minus", true});
+       },
+       {kReconcileBoth},
+       true},
       {"update_hotkey on a preset modifier that is not in force",
        R"({"update_hotkey":{"binding":{"action":"IntensityUp","accelerator":"Control+Shift","enabled":true}}})",
        [](AppConfig& c, const ops::OpOutcome&) {
@@ -384,6 +404,13 @@ TEST(ApplyOp, EveryOperationChangesItsSectionAndReports) {
        true,
        false,
        [](AppConfig& c) { c.general.reveal_modifier = "Custom"; }},
+      {"update_hotkey on F24 alone",
+       R"({"update_hotkey":{"binding":{"action":"IntensityDown","accelerator":"F24","enabled":true}}})",
+       [](AppConfig& c, const ops::OpOutcome&) {
+         c.hotkeys.push_back({H{H::IntensityDown{}}, "F24", true});
+       },
+       {kReconcileBoth},
+       true},
       {"reset_hotkeys brings back the defaults only",
        R"("reset_hotkeys")",
        [](AppConfig& c, const ops::OpOutcome&) { c.hotkeys = AppConfig::default_hotkeys(); },
@@ -589,6 +616,16 @@ TEST(ApplyOpImport, RefusesBadFilesAndChangesNothing) {
          in.hotkeys = {{H{H::ActivateProfile{"a"}}, "Alt+1", true}, {H{H::ActivateProfile{"b"}}, "Alt+1", true}};
        },
        "IMPORT_HOTKEY_CONFLICT|Alt+1"},
+      {"a function key past F24",
+       [](ops::ImportedConfig& in) {
+         in.hotkeys.push_back({H{H::IntensityDown{}}, "Control+F99999999999", true});
+       },
+       "the shortcut 'Control+F99999999999' has an unknown key 'F99999999999' (function keys are F1 to F24)"},
+      {"a conflict is named before a binding that cannot be read",
+       [](ops::ImportedConfig& in) {
+         in.hotkeys = {{H{H::Toggle{}}, "Alt+F0", true}, {H{H::IntensityUp{}}, "alt+f0", true}};
+       },
+       "IMPORT_HOTKEY_CONFLICT|alt+f0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -621,13 +658,14 @@ TEST(ApplyOpImport, ReplacesTheSectionsAndCleansDanglingReferences) {
        "a",
        30,
        {"set_intensity(30)", "set_animation_duration(0.25)", kReconcileBoth}},
-      {"no check of the reveal modifier, same action and blank accelerators pass",
+      {"no check of the reveal modifier, same action, blank accelerators and a disabled binding past F24 pass",
        [](ops::ImportedConfig& in) {
          in.general.reveal_modifier = "Ctrl+Alt";
          in.hotkeys = {{H{H::Toggle{}}, "Control+Alt", true},
                        {H{H::Toggle{}}, "control+alt", true},
                        {H{H::IntensityUp{}}, " ", true},
-                       {H{H::IntensityDown{}}, " ", true}};
+                       {H{H::IntensityDown{}}, " ", true},
+                       {H{H::TempReveal{}}, "F99999999999", false}};
        },
        "b",
        65,

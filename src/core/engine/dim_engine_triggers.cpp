@@ -90,6 +90,7 @@ std::optional<TickEvent> DimEngine::fire_trigger_action(const config::TriggerAct
 }
 
 void DimEngine::on_system_appearance(bool dark) {
+  log::debug(kLogTarget, "system appearance: {}", dark ? "dark" : "light");
   std::vector<config::TriggerAction> actions;
   for (const auto& trig : settings_.triggers) {
     if (!trig.enabled) continue;

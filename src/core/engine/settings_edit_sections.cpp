@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/config/accelerator.hpp"
 #include "core/engine/settings_edit_arms.hpp"
 #include "core/text/unicode_space.hpp"
 
@@ -17,6 +18,14 @@ namespace {
 
 // A binding that takes part in conflicts: enabled, with a non-blank accelerator.
 bool active_binding(const config::HotkeyBinding& b) { return b.enabled && !text::is_blank(b.accelerator); }
+
+// An active binding must not name a function key past F24: such a text is
+// refused before it is stored. Other texts are stored as sent; one that the
+// shortcut backends cannot read is only reported as not registered.
+Result<void> function_keys_known(const config::HotkeyBinding& b) {
+  if (!active_binding(b)) return {};
+  return config::check_function_keys(b.accelerator);
+}
 
 bool names_profile(const std::vector<config::Profile>& profiles, std::string_view id) {
   return std::any_of(profiles.begin(), profiles.end(), [&](const auto& p) { return p.id == id; });
@@ -52,6 +61,7 @@ Result<EditEffect> edit(AppConfig& s, Op::UpdateHotkey&& o) {
     if (auto preset = s.general.reveal_preset_accelerator(); preset && accelerators_match(*preset, sent.accelerator))
       return fail("accelerator conflicts with the hold-to-reveal modifier");
   }
+  if (auto r = function_keys_known(sent); !r) return fail(std::move(r.error()));
   auto it = std::find_if(s.hotkeys.begin(), s.hotkeys.end(), [&](const auto& b) { return b.action == sent.action; });
   if (it != s.hotkeys.end())
     *it = std::move(o.binding);
@@ -114,6 +124,8 @@ Result<EditEffect> edit(AppConfig& s, Op::ImportConfig&& o) {
         return fail("IMPORT_HOTKEY_CONFLICT|" + later.accelerator);
     }
   }
+  for (const auto& b : in.hotkeys)
+    if (auto r = function_keys_known(b); !r) return fail(std::move(r.error()));
 
   if (!names_profile(in.profiles, in.active_profile_id)) in.active_profile_id = in.profiles.front().id;
   for (auto& d : in.displays)

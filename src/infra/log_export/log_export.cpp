@@ -78,8 +78,13 @@ Result<void> add_entries(ZipWriter& zip, const std::vector<std::filesystem::path
 }  // namespace
 
 Result<std::filesystem::path> export_logs_in(const std::filesystem::path& dir, const Clock& now) {
+  // The folder exists once the program has started; made again when it was removed since.
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
   struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return fail("log dir does not exist: " + fs::display_text(dir));
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return fail("log dir does not exist: " + fs::display_text(dir) +
+                (ec ? " (" + fs::os_error_text(ec.value()) + ")" : std::string()));
   const auto archive = dir / archive_name(now());
   if (auto created = create_archive_file(archive); !created) return fail("failed to create zip: " + created.error());
   auto zip = ZipWriter::create(archive);

@@ -20,9 +20,11 @@ namespace tessmar::infra::log_export {
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-// Writes the archive of `dir`'s logs and answers its full path. Fails, with
-// nothing created, when `dir` does not exist. An archive begun before a later
-// failure is kept, closed with the entries completed so far.
+// Writes the archive of `dir`'s logs and answers its full path; a folder
+// without log files gives an archive without entries. `dir` is made when it
+// does not exist; when it cannot be made the export fails ("log dir does not
+// exist: ..." with the reason). An archive begun before a later failure is
+// kept, closed with the entries completed so far.
 Result<std::filesystem::path> export_logs_in(const std::filesystem::path& dir,
                                              const Clock& now = std::chrono::system_clock::now);
 

@@ -126,21 +126,29 @@ TEST_F(LogExport, ASecondExportInTheSameSecondReplacesTheFirst) {
   EXPECT_EQ(read_back(tmp, *archive, expected), "ok");
 }
 
-TEST_F(LogExport, AMissingFolderCreatesNothing) {
+TEST_F(LogExport, AMissingFolderIsMadeAndGivesAnArchiveWithoutEntries) {
   TempDir tmp;
   const auto dir = tmp / "data" / "logs";
   auto archive = export_logs_in(dir, clock);
-  ASSERT_FALSE(archive);
-  EXPECT_EQ(archive.error(), "log dir does not exist: " + dir.string());
-  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  ASSERT_TRUE(archive) << archive.error();
+  EXPECT_EQ(archive->parent_path(), dir);
+  EXPECT_EQ(read_back(tmp, *archive, nlohmann::json{{"names", nlohmann::json::array()}}), "ok");
 
   auto answer = export_logs_command([&](std::string_view name) -> std::optional<std::string> {
     if (name == "XDG_DATA_HOME") return (tmp / "data").string();
     return std::nullopt;
   });
-  ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), "log dir does not exist: " + (tmp / "data" / "com.tessmar.app" / "logs").string());
-  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_TRUE(answer->starts_with((tmp / "data" / "com.tessmar.app" / "logs" / "logs_").string())) << *answer;
+}
+
+TEST_F(LogExport, AFolderThatCannotBeMadeSaysWhy) {
+  TempDir tmp;
+  tmp.write("file", "not a folder");
+  const auto dir = tmp / "file" / "logs";
+  auto archive = export_logs_in(dir, clock);
+  ASSERT_FALSE(archive);
+  EXPECT_TRUE(archive.error().starts_with("log dir does not exist: " + dir.string() + " (")) << archive.error();
 }
 
 TEST(LogExportTime, MsDosFieldsOfTheUtcMoment) {

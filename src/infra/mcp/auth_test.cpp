@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/case_names.hpp"
+
 namespace tessmar::infra::mcp {
 namespace {
 
@@ -46,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         AuthCase{"DEL in the value", "Bearer a\x7f", "a\x7f", false},
         AuthCase{"tab inside the token is a visible byte", "Bearer a\tb", "a\tb", true},
         AuthCase{"token of blanks sent as blanks", "Bearer   ", "  ", true},
-        AuthCase{"token with blanks at its ends", "Bearer  t ", " t ", true}));
+        AuthCase{"token with blanks at its ends", "Bearer  t ", " t ", true}),
+    testing::named_by([](const AuthCase& c) { return c.why; }));
 
 }  // namespace
 }  // namespace tessmar::infra::mcp

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <string_view>
 
 #include "infra/mcp/auth.hpp"
 #include "infra/mcp/origin.hpp"
+#include "infra/mcp/request_head.hpp"
 
 namespace tessmar::infra::mcp {
 namespace {
@@ -14,6 +17,7 @@ constexpr std::string_view kSessionHeader = "Mcp-Session-Id";
 constexpr std::string_view kVersionHeader = "MCP-Protocol-Version";
 constexpr std::string_view kKeepAliveComment = ": keep-alive\n\n";
 constexpr std::size_t kDrainLimit = 64 * 1024;
+constexpr std::size_t kHeadReadLimit = 64 * 1024;
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -61,9 +65,47 @@ void Connection::read_header() {
   parser_.emplace();
   parser_->header_limit(static_cast<std::uint32_t>(server_.setup.limits.header_limit));
   parser_->body_limit(boost::none);  // the limit is set once the token has been checked
-  stream_.expires_after(server_.setup.limits.idle_timeout);
-  http::async_read_header(stream_, buffer_, *parser_,
-                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
+  head_searched_ = 0;
+  authorization_.reset();
+  waiting_since_ = std::chrono::steady_clock::now();
+  // A new connection has the head's time from the start; a kept-alive one
+  // waits longer for its next request, and has the head's time from its first byte.
+  head_begun_ = !passed_check_ || buffer_.size() > 0;
+  const auto& limits = server_.setup.limits;
+  stream_.expires_after(head_begun_ ? limits.head_timeout : limits.idle_timeout);
+  take_head();
+}
+
+// The head is read whole before it is parsed, so that its raw bytes can be
+// seen: the parser trims the blanks at the end of each field value.
+void Connection::take_head() {
+  const std::string_view bytes(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+  const std::size_t limit = server_.setup.limits.header_limit;
+  const std::size_t end = request_head_end(bytes.substr(0, std::min(bytes.size(), limit)), head_searched_);
+  if (end != std::string_view::npos) return parse_head(bytes.substr(0, end));
+  if (bytes.size() >= limit) return on_header(http::error::header_limit);
+  head_searched_ = bytes.size() < 3 ? 0 : bytes.size() - 3;  // the end may straddle the next read
+  stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, kHeadReadLimit)),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                            if (self->state_ == State::Closed) return;
+                            if (ec) return self->close();
+                            self->buffer_.commit(n);
+                            if (!self->head_begun_) {
+                              self->head_begun_ = true;
+                              self->stream_.expires_after(self->server_.setup.limits.head_timeout);
+                            }
+                            self->take_head();
+                          });
+}
+
+void Connection::parse_head(std::string_view head) {
+  beast::error_code ec;
+  const std::size_t used = parser_->put(net::buffer(head.data(), head.size()), ec);
+  if (!ec && !parser_->is_header_done()) ec = http::error::partial_message;
+  if (!ec)
+    if (auto value = raw_field_value(head, "Authorization")) authorization_.emplace(*value);
+  buffer_.consume(used);
+  on_header(ec);
 }
 
 void Connection::on_header(beast::error_code ec) {
@@ -74,10 +116,8 @@ void Connection::on_header(beast::error_code ec) {
   state_ = State::Busy;
   stream_.expires_never();
   // The token check waits for the engine: off the network thread.
-  std::optional<std::string> authorization;
-  if (auto v = field("Authorization")) authorization.emplace(*v);
   server_.off_thread(
-      [read = server_.setup.read_settings, authorization = std::move(authorization)] {
+      [read = server_.setup.read_settings, authorization = std::move(authorization_)] {
         try {
           auto cfg = read();
           std::optional<std::string_view> header;
@@ -99,6 +139,7 @@ void Connection::on_authorized(bool passed) {
     res.prepare_payload();
     return send(std::move(res), true);
   }
+  passed_check_ = true;
   route();
 }
 
@@ -230,21 +271,35 @@ void Connection::open_stream() {
   res->set(http::field::cache_control, "no-cache");
   res->chunked(true);
   auto sr = std::make_shared<http::response_serializer<http::empty_body>>(*res);
+  stream_writing_ = true;
   http::async_write_header(stream_, *sr, [self = shared_from_this(), res, sr](beast::error_code ec, std::size_t) {
-    if (ec) return self->close();
+    if (!self->stream_written(ec)) return;
     self->watch_stream_peer();
     self->send_keep_alive();
   });
+}
+
+bool Connection::stream_written(beast::error_code ec) {
+  stream_writing_ = false;
+  if (ec) {
+    close();
+    return false;
+  }
+  if (stream_end_waiting_) {
+    write_last_chunk();
+    return false;
+  }
+  return state_ == State::Streaming;
 }
 
 void Connection::send_keep_alive() {
   keep_alive_timer_.expires_after(server_.setup.limits.keep_alive);
   keep_alive_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
     if (ec || self->state_ != State::Streaming) return;
+    self->stream_writing_ = true;
     net::async_write(self->stream_, http::make_chunk(net::buffer(kKeepAliveComment.data(), kKeepAliveComment.size())),
                      [self](beast::error_code ec, std::size_t) {
-                       if (ec) return self->close();
-                       self->send_keep_alive();
+                       if (self->stream_written(ec)) self->send_keep_alive();
                      });
   });
 }
@@ -260,6 +315,16 @@ void Connection::end_stream() {
   stream_session_.clear();
   state_ = State::Busy;
   keep_alive_timer_.cancel();
+  // One write at a time on the stream: the last chunk follows the one under way.
+  if (stream_writing_) {
+    stream_end_waiting_ = true;
+    return;
+  }
+  write_last_chunk();
+}
+
+void Connection::write_last_chunk() {
+  stream_end_waiting_ = false;
   net::async_write(stream_, http::make_chunk_last(),
                    [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
 }
@@ -302,6 +367,8 @@ void Connection::close_after_answer() {
   beast::error_code ec;
   stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
   if (ec) return close();
+  state_ = State::Draining;
+  waiting_since_ = std::chrono::steady_clock::now();
   stream_.expires_after(std::chrono::seconds(1));
   drain(0);
 }
@@ -313,6 +380,20 @@ void Connection::drain(std::size_t so_far) {
                             self->drain(so_far + n);
                           });
 }
+
+std::optional<EvictionRank> Connection::eviction_rank() const {
+  using Tier = EvictionRank::Tier;
+  switch (state_) {
+    case State::Idle: return EvictionRank{passed_check_ ? Tier::KeptAlive : Tier::FirstHead, waiting_since_};
+    case State::Draining: return EvictionRank{Tier::Closing, waiting_since_};
+    case State::Busy:
+    case State::Streaming:
+    case State::Closed: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void Connection::evict() { close(); }
 
 void Connection::on_server_stop() {
   if (state_ == State::Idle || state_ == State::Streaming) close();

@@ -1,5 +1,7 @@
 #include "infra/mcp/http_server.hpp"
 
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "infra/mcp/connection.hpp"
@@ -22,7 +24,7 @@ HttpServer::Impl::Impl(ServerSetup s)
 void HttpServer::Impl::accept() {
   acceptor.async_accept([this](boost::system::error_code ec, net::ip::tcp::socket socket) {
     if (ec || stopping) return;  // the acceptor was closed
-    if (connections.size() >= setup.limits.max_connections) {
+    if (connections.size() >= setup.limits.max_connections && !make_room()) {
       boost::system::error_code ignored;
       socket.close(ignored);
     } else {
@@ -32,6 +34,27 @@ void HttpServer::Impl::accept() {
     }
     accept();
   });
+}
+
+bool HttpServer::Impl::make_room() {
+  std::shared_ptr<Connection> chosen;
+  std::optional<EvictionRank> chosen_rank;
+  for (auto it = connections.begin(); it != connections.end();) {
+    auto conn = it->second.lock();
+    if (!conn) {
+      it = connections.erase(it);
+      continue;
+    }
+    if (auto rank = conn->eviction_rank(); rank && (!chosen_rank || *rank < *chosen_rank)) {
+      chosen = std::move(conn);
+      chosen_rank = rank;
+    }
+    ++it;
+  }
+  if (connections.size() < setup.limits.max_connections) return true;
+  if (!chosen) return false;
+  chosen->evict();  // which takes it out of `connections`
+  return true;
 }
 
 void HttpServer::Impl::shut_down() {

@@ -20,10 +20,16 @@
 namespace tessmar::infra::mcp {
 
 struct ServerLimits {
-  std::size_t max_connections = 64;        // further connections are closed at once
-  std::size_t header_limit = 16 * 1024;    // bytes of a request's start line and headers
-  std::size_t body_limit = 1024 * 1024;    // bytes of a posted message
-  std::chrono::milliseconds idle_timeout{30000};  // waiting for (and reading) a request's header
+  // At the cap a new connection takes the place of the oldest one that waits
+  // for a request (see EvictionRank); when every one is busy with a request
+  // or carries an event stream, the new one is closed at once.
+  std::size_t max_connections = 64;
+  std::size_t header_limit = 16 * 1024;  // bytes of a request's start line and headers
+  std::size_t body_limit = 1024 * 1024;  // bytes of a posted message
+  // A request's whole head must arrive within this of the connection's
+  // start, or on a kept-alive connection of the head's first byte.
+  std::chrono::milliseconds head_timeout{5000};
+  std::chrono::milliseconds idle_timeout{30000};  // a kept-alive connection waiting for its next request
   std::chrono::milliseconds read_timeout{30000};  // reading a request's body
   std::chrono::milliseconds keep_alive{15000};    // interval of the event streams' keep-alive comments
   std::size_t max_sessions = 64;

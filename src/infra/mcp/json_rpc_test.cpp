@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "support/case_names.hpp"
+
 namespace tessmar::infra::mcp {
 namespace {
 
@@ -82,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false, 200, 1, -32602},
         MessageCase{"request without a session", R"({"jsonrpc":"2.0","id":1,"method":"ping"})", false, 400, 1, -32600},
         MessageCase{"notification without a session", R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
-                    false, 400, nullptr, -32600}));
+                    false, 400, nullptr, -32600}),
+    testing::named_by([](const MessageCase& c) { return c.why; }));
 
 TEST(Initialize, OpensASessionWithTheNegotiatedVersion) {
   auto reply =

@@ -4,6 +4,7 @@
 
 #include <boost/asio.hpp>
 
+#include "support/case_names.hpp"
 #include "support/log_capture.hpp"
 
 namespace tessmar::infra::mcp {
@@ -161,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "",
                       false,
                       false,
-                      {"mcp: stopping server (port {P})"}}));
+                      {"mcp: stopping server (port {P})"}}),
+    testing::named_by([](const ReconcileCase& c) { return c.why; }));
 
 TEST(ReconcileFailures, UnreadableSettingsChangeNothing) {
   Rig rig;

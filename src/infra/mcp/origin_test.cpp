@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/case_names.hpp"
+
 namespace tessmar::infra::mcp {
 namespace {
 
@@ -11,6 +13,9 @@ struct HostCase {
   std::optional<std::string> value;
   bool allowed;
 };
+
+// The sent value for a case's name; "none" when nothing is sent.
+std::string value_text(const HostCase& c) { return c.value.value_or("none"); }
 
 std::optional<std::string_view> view(const std::optional<std::string>& v) {
   if (!v) return std::nullopt;
@@ -32,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostHeader,
                                            HostCase{"::1:18788", false}, HostCase{"localhost.evil.example", false},
                                            HostCase{"evil.example:18788", false}, HostCase{"127.0.0.2", false},
                                            HostCase{"0.0.0.0", false}, HostCase{"", false},
-                                           HostCase{" localhost", false}, HostCase{std::nullopt, false}));
+                                           HostCase{" localhost", false}, HostCase{std::nullopt, false}),
+                         testing::numbered_by(value_text));
 
 class OriginHeader : public ::testing::TestWithParam<HostCase> {};
 TEST_P(OriginHeader, IsALoopbackOriginWhenSent) {
@@ -46,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OriginHeader,
                                            HostCase{"http://evil.example", false},
                                            HostCase{"http://localhost.evil", false}, HostCase{"http://::1", false},
                                            HostCase{"file://", false}, HostCase{"", false}, HostCase{"http://", false},
-                                           HostCase{"http://localhost/", false}));
+                                           HostCase{"http://localhost/", false}),
+                         testing::numbered_by(value_text));
 
 }  // namespace
 }  // namespace tessmar::infra::mcp

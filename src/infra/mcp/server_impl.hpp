@@ -38,6 +38,8 @@ class HttpServer::Impl {
   std::shared_future<void> ended_future = ended.get_future().share();
 
   void accept();
+  // At the cap: closes the connection that gives its place most readily; false when none may.
+  bool make_room();
   void shut_down();  // network thread: stop accepting, close what is idle
 
   // Runs `job` on a worker thread, then `done` with its result on the

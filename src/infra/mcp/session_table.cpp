@@ -14,7 +14,7 @@ void end_stream_of(Session& s) {
 Result<std::string> SessionTable::open(std::shared_ptr<const McpServer> server, std::string protocol_version,
                                        Clock::time_point now) {
   expire(now);
-  if (sessions_.size() >= max_sessions_) return fail("too many sessions");
+  if (sessions_.size() >= max_sessions_ && !drop_least_recently_used()) return fail("too many sessions");
   for (;;) {
     auto bits = random_128();
     if (!bits) return fail(bits.error());
@@ -53,6 +53,16 @@ void SessionTable::expire(Clock::time_point now) {
     const Session& s = entry.second;
     return s.stream.expired() && now - s.last_used > idle_limit_;
   });
+}
+
+bool SessionTable::drop_least_recently_used() {
+  auto oldest = sessions_.end();
+  for (auto it = sessions_.begin(); it != sessions_.end(); ++it)
+    if (it->second.stream.expired() && (oldest == sessions_.end() || it->second.last_used < oldest->second.last_used))
+      oldest = it;
+  if (oldest == sessions_.end()) return false;
+  sessions_.erase(oldest);
+  return true;
 }
 
 }  // namespace tessmar::infra::mcp

@@ -1,7 +1,7 @@
 #pragma once
 // The MCP sessions of one running server: opened by "initialize", named by a
-// 128-bit random id, ended by DELETE, by the cap on their number or when idle
-// too long. Used on the server's network thread only.
+// 128-bit random id, ended by DELETE, when idle too long, or to make room for
+// a new one when the table is full. Used on the server's network thread only.
 
 #include <chrono>
 #include <cstddef>
@@ -37,8 +37,9 @@ class SessionTable {
   SessionTable(std::size_t max_sessions, std::chrono::milliseconds idle_limit)
       : max_sessions_(max_sessions), idle_limit_(idle_limit) {}
 
-  // Opens a session with a fresh id; fails when the table is full of
-  // sessions that are in use, or when the random source fails.
+  // Opens a session with a fresh id. When the table is full it first ends
+  // the least recently used session that holds no open event stream; fails
+  // when every session holds one, or when the random source fails.
   Result<std::string> open(std::shared_ptr<const McpServer> server, std::string protocol_version,
                            Clock::time_point now);
 
@@ -56,6 +57,8 @@ class SessionTable {
  private:
   // Drops sessions idle longer than the limit that hold no open stream.
   void expire(Clock::time_point now);
+  // Drops the least recently used session that holds no open stream; false when there is none.
+  bool drop_least_recently_used();
 
   std::size_t max_sessions_;
   std::chrono::milliseconds idle_limit_;

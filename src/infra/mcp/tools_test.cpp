@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "infra/mcp/json_rpc.hpp"
+#include "support/case_names.hpp"
 
 namespace tessmar::infra::mcp {
 namespace {
@@ -46,7 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AllowedTools,
     ::testing::Values(AllowedCase{std::nullopt, {"get_settings", "ping"}}, AllowedCase{Names{"ping"}, {"ping"}},
                       AllowedCase{Names{}, {}}, AllowedCase{Names{"PING"}, {}},
-                      AllowedCase{Names{"ping", "nope", "get_settings"}, {"get_settings", "ping"}}));
+                      AllowedCase{Names{"ping", "nope", "get_settings"}, {"get_settings", "ping"}}),
+    testing::named_by([](const AllowedCase& c) {
+      if (!c.allowed) return std::string("unset");
+      std::string names = "only";
+      for (const auto& n : *c.allowed) names += " " + n;
+      return names;
+    }));
 
 TEST(Tools, AreDescribedByNameDescriptionAndSchemaOnly) {
   const McpServer server(settings_of(core::config::AppConfig::defaults()), std::nullopt);
@@ -111,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PingCase{"number", R"({"text":5})", true, "invalid type: integer `5`"},
                       PingCase{"null text", R"({"text":null})", true, "invalid type: null"},
                       PingCase{"text twice", R"({"text":"a","text":"b"})", true, "duplicate field `text`"},
-                      PingCase{"text twice, the same", R"({"text":"a","text":"a"})", true, "duplicate field `text`"}));
+                      PingCase{"text twice, the same", R"({"text":"a","text":"a"})", true, "duplicate field `text`"}),
+    testing::named_by([](const PingCase& c) { return c.why; }));
 
 TEST(GetSettings, WritesTheDefaultSnapshot) {
   const McpServer server(settings_of(core::config::AppConfig::defaults()), std::nullopt);

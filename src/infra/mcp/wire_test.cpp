@@ -6,6 +6,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <regex>
@@ -95,13 +97,29 @@ class Client {
     http::response_parser<http::string_body> parser;
     parser.body_limit(8u << 20);
     http::read(socket_, buffer_, parser);
-    Answer a;
-    const auto& res = parser.get();
-    a.status = res.result_int();
-    for (const auto& f : res) a.headers[std::string(f.name_string())] = std::string(f.value());
-    a.body = res.body();
-    a.keep_alive = res.keep_alive();
-    return a;
+    return answer_of(parser.get());
+  }
+
+  // One whole answer, or none when it has not come within `limit` or the connection ended first.
+  std::optional<Answer> read_within(std::chrono::milliseconds limit) {
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(8u << 20);
+    beast::error_code result;
+    http::async_read(socket_, buffer_, parser, [&](beast::error_code ec, std::size_t) { result = ec; });
+    if (!run_until(std::chrono::steady_clock::now() + limit) || result) return std::nullopt;
+    return answer_of(parser.get());
+  }
+
+  // True when the server closes the connection within `limit` (what it still sends is skipped).
+  bool closed_within(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::array<char, 512> chunk;
+    for (;;) {
+      beast::error_code result;
+      socket_.async_read_some(net::buffer(chunk), [&](beast::error_code ec, std::size_t) { result = ec; });
+      if (!run_until(deadline)) return false;
+      if (result) return result == net::error::eof || result == net::error::connection_reset;
+    }
   }
 
   // Reads the header of a streamed answer, then returns.
@@ -134,10 +152,121 @@ class Client {
   }
 
  private:
+  static Answer answer_of(const http::response<http::string_body>& res) {
+    Answer a;
+    a.status = res.result_int();
+    for (const auto& f : res) a.headers[std::string(f.name_string())] = std::string(f.value());
+    a.body = res.body();
+    a.keep_alive = res.keep_alive();
+    return a;
+  }
+
+  // Runs the operation started on the client's context: true when it ended
+  // before the deadline; else it is cancelled.
+  bool run_until(std::chrono::steady_clock::time_point deadline) {
+    io_.restart();
+    if (io_.run_until(deadline) > 0) return true;
+    boost::system::error_code ignored;
+    socket_.cancel(ignored);
+    io_.restart();
+    io_.run();
+    return false;
+  }
+
   net::io_context io_;
   net::ip::tcp::socket socket_;
   beast::flat_buffer buffer_;
   std::optional<http::response_parser<http::empty_body>> stream_parser_;
+};
+
+// Connections that never send a whole head, kept open as a hostile local
+// process would: silent ones, and slow ones that send one byte of an endless
+// head a second. Each one the server closes is opened again 0.5 s to 1.5 s
+// later (spread, so that the crowd presses steadily rather than in bursts),
+// on a thread of its own.
+class Crowd {
+ public:
+  Crowd(std::uint16_t port, int silent, int slow) : endpoint_(net::ip::make_address_v4("127.0.0.1"), port) {
+    for (int i = 0; i < silent + slow; ++i) {
+      const auto spread = std::chrono::milliseconds((i * 389) % 1000);
+      members_.push_back(std::make_unique<Member>(io_, i >= silent, spread + std::chrono::milliseconds(500)));
+      open_after(*members_.back(), spread);
+    }
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~Crowd() {
+    io_.stop();
+    thread_.join();
+  }
+  Crowd(const Crowd&) = delete;
+  Crowd& operator=(const Crowd&) = delete;
+
+  // How many of its connections the server has closed so far.
+  int closed() const { return closed_.load(); }
+
+ private:
+  struct Member {
+    Member(net::io_context& io, bool slow, std::chrono::milliseconds again_after)
+        : socket(io), tick(io), again(io), slow(slow), again_after(again_after) {}
+    net::ip::tcp::socket socket;
+    net::steady_timer tick, again;
+    bool slow;
+    std::chrono::milliseconds again_after;
+    unsigned generation = 0;  // of the socket: handlers of an earlier one do nothing
+    std::size_t sent = 0;
+    std::array<char, 256> scratch{};
+  };
+
+  void open_after(Member& m, std::chrono::milliseconds delay) {
+    m.again.expires_after(delay);
+    m.again.async_wait([this, &m](boost::system::error_code ec) {
+      if (ec) return;
+      m.socket = net::ip::tcp::socket(io_);
+      const unsigned generation = ++m.generation;
+      m.socket.async_connect(endpoint_, [this, &m, generation](boost::system::error_code ec) {
+        if (generation != m.generation) return;
+        if (ec) return reopen(m);
+        watch(m, generation);
+        m.sent = 0;
+        if (m.slow) trickle(m, generation);
+      });
+    });
+  }
+
+  // Whatever the server does (it closes the connection) ends this one.
+  void watch(Member& m, unsigned generation) {
+    m.socket.async_read_some(net::buffer(m.scratch), [this, &m, generation](boost::system::error_code, std::size_t) {
+      if (generation != m.generation) return;
+      ++closed_;
+      reopen(m);
+    });
+  }
+
+  void trickle(Member& m, unsigned generation) {
+    static constexpr std::string_view kSlowHead = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+    const char byte = m.sent < kSlowHead.size() ? kSlowHead[m.sent] : 'a';
+    ++m.sent;
+    boost::system::error_code ignored;
+    m.socket.write_some(net::buffer(&byte, 1), ignored);
+    m.tick.expires_after(std::chrono::seconds(1));
+    m.tick.async_wait([this, &m, generation](boost::system::error_code ec) {
+      if (!ec && generation == m.generation) trickle(m, generation);
+    });
+  }
+
+  void reopen(Member& m) {
+    ++m.generation;
+    boost::system::error_code ignored;
+    m.socket.close(ignored);
+    m.tick.cancel();
+    open_after(m, m.again_after);
+  }
+
+  net::io_context io_;
+  net::ip::tcp::endpoint endpoint_;
+  std::vector<std::unique_ptr<Member>> members_;
+  std::atomic<int> closed_{0};
+  std::thread thread_;
 };
 
 struct Req {
@@ -185,6 +314,24 @@ std::string open_session(Client& c) {
   return a.headers["Mcp-Session-Id"];
 }
 
+// A ping of the session on a connection of its own: the answer's status.
+unsigned ping(std::uint16_t port, const std::string& session) {
+  Client c(port);
+  Req r;
+  r.session = session;
+  r.body = kPing;
+  return exchange(c, r).status;
+}
+
+// The request that opens the session's event stream.
+Req stream_request(const std::string& session) {
+  Req get;
+  get.method = "GET";
+  get.accept = "text/event-stream";
+  get.session = session;
+  return get;
+}
+
 TEST(Wire, WrongTokenGetsTheExactRefusalAndTheConnectionCloses) {
   Server s;
   Client c(s.port());
@@ -195,17 +342,41 @@ TEST(Wire, WrongTokenGetsTheExactRefusalAndTheConnectionCloses) {
   EXPECT_EQ(c.read_all(), "HTTP/1.1 401 Unauthorized\r\nContent-Length: 12\r\nConnection: close\r\n\r\nunauthorized");
 }
 
-TEST(Wire, EveryRefusedHeaderValueGets401) {
+TEST(Wire, TheAuthorizationValueIsComparedAsSent) {
   Server s;
-  for (std::optional<std::string> auth :
-       {std::optional<std::string>{}, std::optional<std::string>{""}, std::optional<std::string>{"bearer wire-token"},
-        std::optional<std::string>{"Bearer  wire-token"}, std::optional<std::string>{"Bearer wire-tokenx"},
-        std::optional<std::string>{"Bearer"}, std::optional<std::string>{"Basic wire-token"}}) {
+  struct Case {
+    const char* why;
+    std::string token;
+    std::optional<std::string> auth;  // the bytes after "Authorization: ", none: no such header
+    unsigned status;
+  };
+  const std::string t(kWireToken);
+  const std::vector<Case> cases = {
+      {"exact", t, "Bearer " + t, 200},
+      {"no header", t, std::nullopt, 401},
+      {"empty value", t, "", 401},
+      {"lower-case scheme", t, "bearer " + t, 401},
+      {"two spaces", t, "Bearer  " + t, 401},
+      {"token with more", t, "Bearer " + t + "x", 401},
+      {"scheme alone", t, "Bearer", 401},
+      {"other scheme", t, "Basic " + t, 401},
+      {"a blank after the token", t, "Bearer " + t + " ", 401},
+      {"a tab after the token", t, "Bearer " + t + "\t", 401},
+      {"a value folded over two lines", t, "Bearer\r\n " + t, 401},
+      {"a stored token ending in a blank, sent with it", t + " ", "Bearer " + t + " ", 200},
+      {"a stored token ending in a blank, sent without it", t + " ", "Bearer " + t, 401},
+      {"a stored token beginning with a blank, sent with it", " " + t, "Bearer  " + t, 200},
+  };
+  for (const Case& k : cases) {
+    {
+      std::lock_guard lock(s.settings.mutex);
+      s.settings.cfg.mcp.token = k.token;
+    }
     Client c(s.port());
     Req r;
-    r.auth = auth;
+    r.auth = k.auth;
     r.body = kInit;
-    EXPECT_EQ(exchange(c, r).status, 401u) << auth.value_or("(none)");
+    EXPECT_EQ(exchange(c, r).status, k.status) << k.why;
   }
 }
 
@@ -479,7 +650,10 @@ TEST(Wire, AStalledEngineDoesNotHoldUpOtherConnections) {
   auto normal = settings.reader();
   Server s({}, [&]() -> Result<core::config::AppConfig> {
     std::unique_lock lock(m);
-    if (++calls == 1) cv.wait(lock, [&] { return release; });  // the first request stalls
+    if (++calls == 1) {  // the first request stalls
+      cv.notify_all();
+      cv.wait(lock, [&] { return release; });
+    }
     lock.unlock();
     return normal();
   });
@@ -487,7 +661,14 @@ TEST(Wire, AStalledEngineDoesNotHoldUpOtherConnections) {
   Req r;
   r.body = kInit;
   stalled.write(r.text());
+  // The other connection starts once the first request stalls in the engine.
+  bool stalled_in_engine = false;
   {
+    std::unique_lock lock(m);
+    stalled_in_engine = cv.wait_for(lock, std::chrono::seconds(30), [&] { return calls >= 1; });
+  }
+  EXPECT_TRUE(stalled_in_engine) << "the first request never reached the engine";
+  if (stalled_in_engine) {
     Client other(s.port());
     EXPECT_EQ(exchange(other, r).status, 200u);
   }
@@ -499,26 +680,125 @@ TEST(Wire, AStalledEngineDoesNotHoldUpOtherConnections) {
   EXPECT_EQ(stalled.read().status, 200u);
 }
 
-TEST(Wire, ConnectionsBeyondTheCapAreClosed) {
+TEST(Wire, ANewClientGetsInPastConnectionsThatNeverSendAWholeHead) {
+  Server s;  // 64 connections, a head within 5 s
+  Crowd crowd(s.port(), 64, 200);
+  // Wait until the crowd has filled every place: the server closes its connections.
+  const auto filled = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (crowd.closed() < 200 && std::chrono::steady_clock::now() < filled)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(crowd.closed(), 200) << "the crowd never filled the server";
+
+  constexpr auto kAnswered = std::chrono::seconds(1);
+  Client kept(s.port());
+  Req init;
+  init.body = kInit;
+  kept.write(init.text());
+  const auto opened = kept.read_within(kAnswered);
+  ASSERT_TRUE(opened) << "initialize on a new connection";
+  ASSERT_EQ(opened->status, 200u);
+  Req ping;
+  ping.session = opened->headers.at("Mcp-Session-Id");
+  ping.body = kPing;
+  for (int i = 0; i < 20; ++i) {
+    kept.write(ping.text());
+    const auto on_kept = kept.read_within(kAnswered);
+    ASSERT_TRUE(on_kept) << "ping " << i << " on the kept-alive connection";
+    EXPECT_EQ(on_kept->status, 200u);
+    Client fresh(s.port());
+    fresh.write(ping.text());
+    const auto on_fresh = fresh.read_within(kAnswered);
+    ASSERT_TRUE(on_fresh) << "ping " << i << " on a new connection";
+    EXPECT_EQ(on_fresh->status, 200u);
+  }
+}
+
+TEST(Wire, AtTheCapANewConnectionTakesThePlaceOfOneWaitingForARequest) {
+  ServerLimits limits;
+  limits.max_connections = 3;
+  limits.head_timeout = std::chrono::minutes(10);  // here only a newcomer ends a silent connection
+  Server s(limits);
+  constexpr auto kOuterLimit = std::chrono::seconds(30);
+  Client a(s.port());
+  const std::string id = open_session(a);
+  Req ping;
+  ping.session = id;
+  ping.body = kPing;
+  Client silent_older(s.port());
+  Client silent_newer(s.port());
+
+  Client d(s.port());
+  EXPECT_EQ(exchange(d, ping).status, 200u);
+  EXPECT_TRUE(silent_older.closed_within(kOuterLimit)) << "the oldest that never sent a head";
+  Client e(s.port());
+  EXPECT_EQ(exchange(e, ping).status, 200u);
+  EXPECT_TRUE(silent_newer.closed_within(kOuterLimit)) << "the next oldest that never sent a head";
+  EXPECT_EQ(exchange(a, ping).status, 200u) << "kept-alive connections go last";
+
+  // Every place is held by a kept-alive connection: the one waiting longest goes.
+  Client f(s.port());
+  EXPECT_EQ(exchange(f, ping).status, 200u);
+  EXPECT_TRUE(d.closed_within(kOuterLimit));
+  EXPECT_EQ(exchange(e, ping).status, 200u);
+  EXPECT_EQ(exchange(a, ping).status, 200u);
+}
+
+TEST(Wire, ANewConnectionIsClosedWhenEveryPlaceCarriesAStream) {
   ServerLimits limits;
   limits.max_connections = 1;
   Server s(limits);
   Client first(s.port());
-  const std::string id = open_session(first);  // the first is accepted and served
+  const std::string id = open_session(first);
+  first.write(stream_request(id).text());
+  ASSERT_EQ(first.read_stream_header(), 200u);
   Client second(s.port());
-  EXPECT_TRUE(second.closed_by_server());
+  EXPECT_TRUE(second.closed_within(std::chrono::seconds(30)));
 }
 
-TEST(Wire, SessionsAreCapped) {
+TEST(Wire, AFullSessionTableEndsTheLeastRecentlyUsedSessionWithoutAStream) {
+  Server s;  // 64 sessions
+  Client c(s.port());
+  const std::string streamed = open_session(c);
+  Client stream(s.port());
+  stream.write(stream_request(streamed).text());
+  ASSERT_EQ(stream.read_stream_header(), 200u);
+
+  // Clients that initialise and never end their sessions; the first one keeps using its own.
+  std::vector<std::string> left;
+  for (int i = 0; i < 70; ++i) {
+    left.push_back(open_session(c));
+    ASSERT_EQ(ping(s.port(), left.front()), 200u) << i;
+  }
+  Client newcomer(s.port());
+  const std::string id = open_session(newcomer);
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(ping(s.port(), id), 200u) << "a new client always gets a session";
+
+  // 72 sessions were opened for 64 places: the 8 used least recently ended.
+  EXPECT_EQ(ping(s.port(), streamed), 200u) << "a session with an open event stream stays";
+  EXPECT_EQ(ping(s.port(), left.front()), 200u) << "a session in use stays";
+  EXPECT_EQ(ping(s.port(), left[1]), 404u);
+  EXPECT_EQ(ping(s.port(), left[8]), 404u);
+  EXPECT_EQ(ping(s.port(), left[9]), 200u);
+  EXPECT_EQ(ping(s.port(), left.back()), 200u);
+}
+
+TEST(Wire, ATableFullOfSessionsWithStreamsRefusesANewOne) {
   ServerLimits limits;
   limits.max_sessions = 1;
   Server s(limits);
   Client c(s.port());
-  open_session(c);
+  const std::string id = open_session(c);
+  Client stream(s.port());
+  stream.write(stream_request(id).text());
+  ASSERT_EQ(stream.read_stream_header(), 200u);
   Req r;
   r.body = kInit;
   Client d(s.port());
-  EXPECT_EQ(exchange(d, r).status, 503u);
+  const Answer a = exchange(d, r);
+  EXPECT_EQ(a.status, 503u);
+  EXPECT_EQ(a.body, "Service Unavailable: too many sessions");
+  EXPECT_EQ(ping(s.port(), id), 200u);
 }
 
 TEST(Wire, IdleSessionsExpire) {
@@ -534,13 +814,33 @@ TEST(Wire, IdleSessionsExpire) {
   EXPECT_EQ(exchange(c, ping).status, 404u);
 }
 
-TEST(Wire, ASlowClientIsDisconnected) {
-  ServerLimits limits;
-  limits.idle_timeout = std::chrono::milliseconds(100);
-  Server s(limits);
-  Client c(s.port());
-  c.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n");  // and nothing more
-  EXPECT_TRUE(c.closed_by_server());
+TEST(Wire, ConnectionsThatDoNotSendAWholeHeadInTimeAreClosed) {
+  struct Case {
+    const char* why;
+    std::chrono::milliseconds head_timeout;
+    std::chrono::milliseconds idle_timeout;
+    bool kept_alive;  // a session is opened on the connection first
+    std::string sent;
+  };
+  using std::chrono::milliseconds;
+  const std::string part = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const std::vector<Case> cases = {
+      {"a new connection that sends nothing", milliseconds(100), std::chrono::minutes(10), false, ""},
+      {"a new connection that sends part of a head", milliseconds(100), std::chrono::minutes(10), false, part},
+      {"a kept-alive connection waiting for its next request", std::chrono::seconds(5), milliseconds(100), true, ""},
+      {"a kept-alive connection that begins a head and stops", std::chrono::seconds(1), std::chrono::minutes(10), true,
+       part},
+  };
+  for (const Case& k : cases) {
+    ServerLimits limits;
+    limits.head_timeout = k.head_timeout;
+    limits.idle_timeout = k.idle_timeout;
+    Server s(limits);
+    Client c(s.port());
+    if (k.kept_alive) open_session(c);
+    if (!k.sent.empty()) c.write(k.sent);
+    EXPECT_TRUE(c.closed_within(std::chrono::seconds(30))) << k.why;
+  }
 }
 
 TEST(Wire, ThePortInUseIsABindError) {

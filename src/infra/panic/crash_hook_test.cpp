@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "infra/panic/panic_log.hpp"
+#include "support/case_names.hpp"
 #include "support/infra/panic/record_parser.hpp"
 #include "support/temp_dir.hpp"
 
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashHookSignalDeathTest,
                                            SignalCase{"Bus", SIGBUS, [] { ::raise(SIGBUS); }, "SIGBUS (bus error)"},
                                            SignalCase{"Fpe", SIGFPE, [] { ::raise(SIGFPE); },
                                                       "SIGFPE (arithmetic exception)"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         tessmar::testing::by_name);
 
 TEST(CrashHookDeathTest, ThePreviousSignalHandlerStillRuns) {
   TempDir tmp;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.hpp"
 #include "support/engine_fixture.hpp"
 #include "support/log_capture.hpp"
 #include "support/recording_app.hpp"
@@ -195,8 +196,7 @@ TEST_P(HandleCmd, EffectEventAndSave) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCommand, HandleCmd, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(EveryCommand, HandleCmd, ::testing::ValuesIn(cases()), testing::by_name);
 
 // The usage event is tracked before the engine runs: a tracker that looks at
 // the engine sees the state from before the command.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,11 +66,13 @@ TEST(Channel, ReceiveEndsWhenEverySenderIsGoneAndTheQueueIsEmpty) {
 TEST(Channel, CloseEndsReceiveAndFailsLaterSends) {
   auto [sender, receiver] = make_channel<int>();
   sender.send(1);
+  std::promise<void> took_first;
   std::thread waiter([&] {
     EXPECT_EQ(receiver.receive(), 1);
-    EXPECT_EQ(receiver.receive(), std::nullopt);
+    took_first.set_value();
+    EXPECT_EQ(receiver.receive(), std::nullopt);  // waits until the close
   });
-  std::this_thread::sleep_for(10ms);
+  took_first.get_future().wait();  // closing earlier would drop the queued value
   sender.close();
   waiter.join();
   EXPECT_FALSE(sender.send(2));

@@ -9,6 +9,7 @@
 
 #include "platform/focus/fullscreen_log.hpp"
 #include "platform/focus/log_target.hpp"
+#include "support/case_names.hpp"
 #include "support/log_capture.hpp"
 #include "support/platform/focus/focus_scene.hpp"
 
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SnapshotHint,
                          ::testing::Values(HintCase{"none", std::nullopt, 2}, HintCase{"same_process", 3, 3},
                                            HintCase{"other_process", 1, 2}, HintCase{"unknown_window", 99, 2},
                                            HintCase{"not_a_candidate", 4, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::by_name);
 
 struct DisplayCase {
   const char* name;
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SnapshotDisplay,
                                            // Centre y exactly 800: below every display.
                                            DisplayCase{"bottom_edge", {100, 700, 200, 200}, ""},
                                            DisplayCase{"beyond", {5000, 5000, 200, 200}, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::by_name);
 
 TEST_F(Snapshot, NoDisplaysMeansNoDisplay) {
   scene.window(1, kEditorPid, {0, 0, 1000, 800});
@@ -241,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         FullscreenCase{"untrusted_fills", Sky::Absent, false, kNinetyPercentShortOfBottom, true, false, false},
         FullscreenCase{"null_spaces_ax_false", Sky::Unknown, true, kFull, false, false, true},
         FullscreenCase{"beyond_every_display", Sky::Absent, true, kBeyond, true, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::by_name);
 
 TEST_F(Snapshot, AccessibilityFallsBackToTheFocusedWindowAttribute) {
   // The focused window is not among the application's windows; its
@@ -308,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OtherCase{"absent_untrusted_covers", Sky::Absent, false, kRightFull, true, false},
                       OtherCase{"null_spaces_ax_true", Sky::Unknown, true, kRightFull, true, true},
                       OtherCase{"beyond_every_display", Sky::Fullscreen, true, kBeyond, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::by_name);
 
 // Only the topmost candidate of a display counts as another process's
 // fullscreen window: one further back is hidden by what lies in front.
@@ -377,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ContiguityCase{"run", {kMailPid, kEditorPid, kEditorPid, kMailPid}, true},
                       ContiguityCase{"broken", {kEditorPid, kMailPid, kEditorPid}, false},
                       ContiguityCase{"broken_late", {kMailPid, kEditorPid, kEditorPid, kMailPid, kEditorPid}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::by_name);
 
 TEST(AppWindowsContiguous, IgnoresNonCandidatesBetween) {
   // A thin strip or another layer between two windows of the process does

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/focus/focus_sources.hpp"
+#include "support/case_names.hpp"
 #include "support/platform/focus/focus_scene.hpp"
 
 namespace tessmar::platform::focus {
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowSpaceCase{"no_type", {true, true, false, true}, S{14}, std::nullopt},
                       // The active-space function plays no part here.
                       WindowSpaceCase{"no_active", {true, true, true, false}, S{14}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::by_name);
 
 struct OverviewCase {
   const char* name;
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemOverview,
                                            OverviewCase{"no_copy", {true, false, true, true}, 15, false},
                                            OverviewCase{"no_connection", {false, true, true, true}, 15, false},
                                            OverviewCase{"no_type", {true, true, false, true}, 15, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::by_name);
 
 TEST(FocusSources, LooksTheSpaceFunctionsUpOnce) {
   test::Scene scene;

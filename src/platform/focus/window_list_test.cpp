@@ -2,8 +2,10 @@
 // and which entries are candidates for focus.
 #include "platform/focus/window_list.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/case_names.hpp"
 #include "support/platform/focus/focus_scene.hpp"
 
 namespace tessmar::platform::focus {
@@ -29,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ThinStrip,
                                            StripCase{241, 60, true},    // more than four times
                                            StripCase{1000, 64, false},  // 64 high is never a strip
                                            StripCase{1000, 63.9, true}, StripCase{1000, 30, true},
-                                           StripCase{30, 30, false}, StripCase{0, 0, false}));
+                                           StripCase{30, 30, false}, StripCase{0, 0, false}),
+                         testing::named_by([](const StripCase& c) { return fmt::format("{}x{}", c.width, c.height); }));
 
 TEST(Candidate, LayerZeroForeignAndNotAStrip) {
   const WindowEntry normal{"Editor", {0, 0, 800, 600}, 7, 100, 0};

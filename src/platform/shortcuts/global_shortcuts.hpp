@@ -21,7 +21,7 @@ class GlobalShortcuts {
  public:
   virtual ~GlobalShortcuts() = default;
 
-  // Registers `accelerator` (accelerator.hpp's syntax). Fails with a text
+  // Registers `accelerator` (the syntax of core/config/accelerator.hpp). Fails with a text
   // naming the problem: a malformed text, a shortcut without a modifier
   // (except F1 to F24), one already registered here, one taken by another
   // program.

@@ -27,10 +27,14 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& name) {
 
 Connection::Connection(Display* display)
     : display_(display), root_(DefaultRootWindow(display)), screen_(DefaultScreen(display)) {
+  enter_own_connection(display_);
   XSetIOErrorExitHandler(display_, &Connection::on_lost, this);
 }
 
-Connection::~Connection() { XCloseDisplay(display_); }
+Connection::~Connection() {
+  remove_own_connection(display_);
+  XCloseDisplay(display_);
+}
 
 void Connection::on_lost(Display*, void* self) {
   // Called by Xlib instead of exiting the process; the connection is unusable

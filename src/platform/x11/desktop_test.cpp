@@ -4,6 +4,7 @@
 
 #include "platform/x11/desktop.hpp"
 
+#include "support/peer.hpp"
 #include "support/platform/x11/desktop_fixture.hpp"
 
 namespace tessmar::platform::x11 {
@@ -31,10 +32,8 @@ TEST(X11DesktopCreate, SpaceFunctionsAreAbsent) {
 // becomes empty, no connection is tried again, and the process lives on.
 TEST(X11DesktopLostServer, ReportsTheLossOnceAndAnswersNothing) {
   log::set_stdout_enabled(false);
-  std::string why;
-  if (testing::shared_server(&why) == nullptr) GTEST_SKIP() << "X11 backend test skipped: " << why;
   auto server = testing::XServer::start({.window_manager = false, .compositor = false});
-  ASSERT_TRUE(server) << server.error();
+  if (!server) TESSMAR_PEER_MISSING() << "cannot run a private X server: " << server.error();
   sim::ManualLoop loop;
   int watched_fd = -1;
   std::function<bool()> on_ready;
@@ -68,10 +67,8 @@ TEST(X11DesktopLostServer, ReportsTheLossOnceAndAnswersNothing) {
 // Requests alone notice the loss as well (a desktop without a workspace watch).
 TEST(X11DesktopLostServer, RequestsReportTheLoss) {
   log::set_stdout_enabled(false);
-  std::string why;
-  if (testing::shared_server(&why) == nullptr) GTEST_SKIP() << "X11 backend test skipped: " << why;
   auto server = testing::XServer::start({.window_manager = false, .compositor = false});
-  ASSERT_TRUE(server) << server.error();
+  if (!server) TESSMAR_PEER_MISSING() << "cannot run a private X server: " << server.error();
   sim::ManualLoop loop;
   auto desktop = X11Desktop::create(loop, X11Options{(*server)->display(), {}});
   ASSERT_TRUE(desktop);

@@ -2,9 +2,11 @@
 
 #include <X11/Xproto.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "log/log.hpp"
 #include "log/targets.hpp"
@@ -14,9 +16,28 @@ namespace {
 
 thread_local ErrorTrap* current_trap = nullptr;
 
+// The backend's own connections; few, and read on every untrapped error.
+std::mutex own_connections_lock;
+std::vector<Display*>& own_connections() {
+  static std::vector<Display*> displays;
+  return displays;
+}
+
+bool is_own_connection(Display* display) {
+  std::lock_guard lock(own_connections_lock);
+  const auto& displays = own_connections();
+  return std::find(displays.begin(), displays.end(), display) != displays.end();
+}
+
 int on_error(Display* display, XErrorEvent* event) {
   if (event == nullptr) return 0;
   if (ErrorTrap::record(display, *event)) return 0;
+  if (!is_own_connection(display)) {
+    log::debug(log::targets::kX11, "X error of another library's connection: {} (request {}.{}, resource 0x{:x})",
+               error_text(display, event->error_code), static_cast<int>(event->request_code),
+               static_cast<int>(event->minor_code), event->resourceid);
+    return 0;
+  }
   if (event->request_code == X_ConfigureWindow) {
     // A restack sent without waiting, relative to a window that went away
     // meanwhile: the next ordering puts it right.
@@ -44,6 +65,16 @@ void install_error_handlers() {
     XSetErrorHandler(on_error);
     XSetIOErrorHandler(on_io_error);
   });
+}
+
+void enter_own_connection(Display* display) {
+  std::lock_guard lock(own_connections_lock);
+  own_connections().push_back(display);
+}
+
+void remove_own_connection(Display* display) {
+  std::lock_guard lock(own_connections_lock);
+  std::erase(own_connections(), display);
 }
 
 std::string error_text(Display* display, int code) {

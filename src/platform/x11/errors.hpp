@@ -6,8 +6,13 @@
 // one process-wide handler, and a lost connection through an I/O handler
 // after which it would normally exit. The handlers installed here log instead:
 // errors inside an ErrorTrap are recorded for that scope (and logged at Debug
-// level), others are logged as warnings; a lost connection marks the
-// connection dead and the program goes on.
+// level), others of the backend's own connections are logged as warnings; a
+// lost connection marks the connection dead and the program goes on.
+//
+// The handler is the whole process's, so it also sees the errors of other
+// libraries' connections: GTK's (which the web view draws through) traps
+// errors it expects and forgets its trap before they arrive. Those are
+// theirs, not ours, and are logged at Debug level only.
 
 #include "platform/x11/xlib.hpp"
 
@@ -18,6 +23,11 @@ namespace tessmar::platform::x11 {
 
 // Installs the process-wide handlers once; later calls do nothing.
 void install_error_handlers();
+
+// The backend's own connections (Connection enters each it opens and
+// removes it before closing it); errors on any other are another library's.
+void enter_own_connection(Display* display);
+void remove_own_connection(Display* display);
 
 // Xlib's description of an error code ("BadWindow (invalid Window parameter)").
 std::string error_text(Display* display, int code);

@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 #include <dlfcn.h>
 
+#include "support/peer.hpp"
 #include "support/platform/x11/desktop_fixture.hpp"
 
 namespace tessmar::platform::x11 {
@@ -78,7 +79,7 @@ class EventTapTest : public DesktopTest {
     DesktopTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     fake_key_ = load_fake_key();
-    if (fake_key_ == nullptr) GTEST_SKIP() << "libXtst is not installed: no way to press keys";
+    if (fake_key_ == nullptr) TESSMAR_PEER_MISSING() << "libXtst is not installed: no way to press keys";
   }
 
   void key(KeySym sym, bool press) {
@@ -150,7 +151,7 @@ TEST_F(EventTapTest, KeysHeldBeforeTheTapCount) {
 TEST(EventTaps, CreationNeedsACallback) {
   log::set_stdout_enabled(false);
   std::string why;
-  if (testing::shared_server(&why) == nullptr) GTEST_SKIP() << "X11 backend test skipped: " << why;
+  if (testing::shared_server(&why) == nullptr) TESSMAR_PEER_MISSING() << "cannot run a private X server: " << why;
   sim::ManualLoop loop;
   auto desktop = X11Desktop::create(loop, X11Options{testing::shared_server(nullptr)->display(), {}});
   ASSERT_TRUE(desktop);

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/shortcuts/accelerator.hpp"
+#include "core/config/accelerator.hpp"
 #include "platform/x11/errors.hpp"
 
 namespace tessmar::platform::x11 {
@@ -13,7 +13,8 @@ namespace {
 
 constexpr unsigned kShortcutModifiers = ControlMask | Mod1Mask | ShiftMask | Mod4Mask;
 
-KeySym keysym_of(const std::string& key) {
+KeySym keysym_of(const core::config::Accelerator& accelerator) {
+  const std::string& key = accelerator.key;
   static const std::vector<std::pair<std::string_view, KeySym>> named{{",", XK_comma},
                                                                       {".", XK_period},
                                                                       {"/", XK_slash},
@@ -46,11 +47,12 @@ KeySym keysym_of(const std::string& key) {
   }
   if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') return XK_a + (key[0] - 'A');
   if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return XK_0 + (key[0] - '0');
-  if (key.size() >= 2 && key[0] == 'F') return XK_F1 + (std::stoi(key.substr(1)) - 1);
+  // F1 to F24 have consecutive key symbols.
+  if (auto n = accelerator.function_key()) return XK_F1 + static_cast<KeySym>(*n - 1);
   return NoSymbol;
 }
 
-unsigned modifier_mask(const shortcuts::Accelerator& a) {
+unsigned modifier_mask(const core::config::Accelerator& a) {
   return (a.control ? ControlMask : 0u) | (a.alt ? Mod1Mask : 0u) | (a.shift ? ShiftMask : 0u) |
          (a.super ? Mod4Mask : 0u);
 }
@@ -116,12 +118,12 @@ void X11KeyGrabs::ungrab(const Grab& grab) const {
 }
 
 Result<void> X11KeyGrabs::register_shortcut(std::string_view accelerator, shortcuts::ShortcutHandler handler) {
-  auto parsed = shortcuts::parse_accelerator(accelerator);
+  auto parsed = core::config::parse_accelerator(accelerator);
   if (!parsed) return fail(parsed.error());
   if (!parsed->has_modifier() && !parsed->is_function_key()) return fail(std::string(shortcuts::kNeedsModifier));
   if (connection_->dead()) return fail("the connection to the X server is lost");
   Display* d = connection_->display();
-  const KeyCode code = XKeysymToKeycode(d, keysym_of(parsed->key));
+  const KeyCode code = XKeysymToKeycode(d, keysym_of(*parsed));
   if (code == 0) return fail(fmt::format("the key '{}' is not on this keyboard", parsed->key));
   Grab grab{std::string(accelerator), code, modifier_mask(*parsed), std::move(handler)};
   for (const Grab& g : grabs_) {

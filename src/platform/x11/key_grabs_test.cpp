@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include "platform/x11/errors.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 
 namespace tessmar::platform::x11 {
@@ -21,8 +22,8 @@ class KeyGrabsTest : public ::testing::Test {
   void SetUp() override {
     std::string why;
     server_ = testing::shared_server(&why);
-    if (server_ == nullptr) GTEST_SKIP() << "no X server: " << why;
-    if (!testing::find_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (server_ == nullptr) TESSMAR_PEER_MISSING() << "no X server: " << why;
+    if (!testing::find_program("xdotool")) TESSMAR_PEER_MISSING() << "xdotool is not installed";
     auto grabs = X11KeyGrabs::open(server_->display(), [this](int fd, std::function<bool()> on_ready) {
       fd_ = fd;
       on_ready_ = std::move(on_ready);
@@ -90,6 +91,19 @@ TEST_F(KeyGrabsTest, AShortcutWithoutAModifierIsRefusedExceptFunctionKeys) {
   xdotool("key F9");
   ASSERT_TRUE(pump_until(2));
   EXPECT_EQ(events_[0].first, "F9");
+}
+
+TEST_F(KeyGrabsTest, FunctionKeysAndTheMinusKeyByNameAreGrabbedAndUnreadableKeysRefused) {
+  EXPECT_EQ(grabs_->register_shortcut("Control+F99999999999", recorder()).error(),
+            "the shortcut 'Control+F99999999999' has an unknown key 'F99999999999' (function keys are F1 to F24)");
+  EXPECT_EQ(grabs_->register_shortcut("F25", recorder()).error(),
+            "the shortcut 'F25' has an unknown key 'F25' (function keys are F1 to F24)");
+  ASSERT_TRUE(grabs_->register_shortcut("Shift+F12", recorder()));
+  ASSERT_TRUE(grabs_->register_shortcut("Control+Minus", recorder()));
+  xdotool("key shift+F12 key ctrl+minus");
+  ASSERT_TRUE(pump_until(4));
+  EXPECT_EQ(events_[0], std::pair(std::string("Shift+F12"), ShortcutState::Pressed));
+  EXPECT_EQ(events_[2], std::pair(std::string("Control+Minus"), ShortcutState::Pressed));
 }
 
 TEST_F(KeyGrabsTest, AKeyAnotherProgramGrabbedIsRefusedAndUnregisterAllReleasesEveryGrab) {

@@ -592,13 +592,10 @@ TEST_F(OverlayTest, InFrontStaysBelowDocksAndMenus) {
   EXPECT_LT(place(self), place(menu));
 
   const auto [ax, ay] = centre(app);
-  const bool painted = testing::wait_until(
-      d,
-      [&] {
-        return near(screen_pixel(ax + 80, ay + 60), dimmed(0xC080FF, 0.5), 6) &&
-               near(screen_pixel(400, 400), 0xFFC040, 2) && near(screen_pixel(640, 15), 0x40C040, 2);
-      },
-      5000ms);
+  const bool painted = testing::wait_until(d, [&] {
+    return near(screen_pixel(ax + 80, ay + 60), dimmed(0xC080FF, 0.5), 6) &&
+           near(screen_pixel(400, 400), 0xFFC040, 2) && near(screen_pixel(640, 15), 0x40C040, 2);
+  });
   EXPECT_TRUE(painted) << std::hex << "app " << screen_pixel(ax + 80, ay + 60) << " menu " << screen_pixel(400, 400)
                        << " dock " << screen_pixel(640, 15);
 
@@ -653,7 +650,7 @@ class OverlayCompositorTest : public OverlayTest {
 
   // Runs the watches until the screen shows `colour` at the point.
   bool shows(int x, int y, std::uint32_t colour, int tolerance = 6) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
       pump_watch(20ms);
       if (near(screen_pixel(x, y), colour, tolerance)) return true;

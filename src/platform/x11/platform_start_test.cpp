@@ -18,6 +18,7 @@
 #include "platform/x11/desktop.hpp"
 #include "platform/x11/overlay_window.hpp"
 #include "support/fake_clock.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 #include "support/recording_app.hpp"
 
@@ -35,7 +36,7 @@ class X11Start : public ::testing::Test {
     log::set_stdout_enabled(false);
     std::string why;
     server_ = testing::shared_server(&why);
-    if (server_ == nullptr) GTEST_SKIP() << "X11 backend test skipped: cannot run a private X server (" << why << ")";
+    if (server_ == nullptr) TESSMAR_PEER_MISSING() << "cannot run a private X server (" << why << ")";
     client_ = std::make_unique<testing::Client>(server_->display());
     ASSERT_NE(client_->display(), nullptr);
     dim_ = client_->make_window(window_description("Dimmed", 1002, 460, 200, kDimColour));
@@ -44,9 +45,11 @@ class X11Start : public ::testing::Test {
   }
 
   void TearDown() override {
-    bool ended = true;
-    if (threads_) ended = threads_->stop(2s);
+    // The run loops end first: the modifier-tap thread ends only with them.
     if (desktop_ != nullptr) desktop_->shutdown();
+    bool ended = true;
+    if (threads_) ended = threads_->stop(testing::kPatience);
+    EXPECT_TRUE(ended) << "a platform thread did not end";
     loop_.quit();
     if (loop_thread_.joinable()) loop_thread_.join();
     // A thread that did not end may still use the desktop: leave it be.
@@ -92,7 +95,8 @@ class X11Start : public ::testing::Test {
       done.set_value("");
     });
     if (!posted) return ::testing::AssertionFailure() << "the main loop does not take tasks";
-    if (result.wait_for(10s) != std::future_status::ready) return ::testing::AssertionFailure() << "no start in 10 s";
+    if (result.wait_for(testing::kPatience) != std::future_status::ready)
+      return ::testing::AssertionFailure() << "the start did not end";
     const std::string error = result.get();
     if (!error.empty()) return ::testing::AssertionFailure() << error;
     return ::testing::AssertionSuccess();
@@ -210,22 +214,16 @@ TEST_F(X11Start, OverlaysShowTheStoredIntensityFromTheFirstFrame) {
 
   const std::uint32_t want = opacity_property_value(0.7);
   std::optional<Window> overlay;
-  const bool settled = testing::wait_until(
-      client_->display(),
-      [&] {
-        overlay = overlay_below(bright_);
-        return overlay && opacity(*overlay) == want;
-      },
-      5s);
+  const bool settled = testing::wait_until(client_->display(), [&] {
+    overlay = overlay_below(bright_);
+    return overlay && opacity(*overlay) == want;
+  });
   ASSERT_TRUE(settled) << "no overlay below the active window at opacity 0.7"
                        << (overlay ? " (it shows " + std::to_string(opacity(*overlay).value_or(0)) + ")" : "");
 
-  const bool painted = testing::wait_until(
-      client_->display(),
-      [&] {
-        return near(centre_pixel(dim_), dimmed(kDimColour, 0.7), 6) && near(centre_pixel(bright_), kBrightColour, 2);
-      },
-      3s);
+  const bool painted = testing::wait_until(client_->display(), [&] {
+    return near(centre_pixel(dim_), dimmed(kDimColour, 0.7), 6) && near(centre_pixel(bright_), kBrightColour, 2);
+  });
   EXPECT_TRUE(painted) << std::hex << "dimmed window " << centre_pixel(dim_) << " (expected " << dimmed(kDimColour, 0.7)
                        << "), bright window " << centre_pixel(bright_);
 }

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "support/log_capture.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/desktop_fixture.hpp"
 
 namespace tessmar::platform::x11 {
@@ -308,10 +309,8 @@ TEST_F(WindowServerTest, EndedThreadsCloseTheirConnections) {
 // manager runs.
 TEST(WindowServerWithoutManager, FollowsTheServerStackingOrder) {
   log::set_stdout_enabled(false);
-  std::string why;
-  if (testing::shared_server(&why) == nullptr) GTEST_SKIP() << "X11 backend test skipped: " << why;
   auto server = testing::XServer::start({.window_manager = false, .compositor = false});
-  ASSERT_TRUE(server) << server.error();
+  if (!server) TESSMAR_PEER_MISSING() << "cannot run a private X server: " << server.error();
   tessmar::testing::LogCapture capture;
   {
     testing::Client client((*server)->display());

@@ -1,6 +1,7 @@
 #include "platform/x11/workspace.hpp"
 
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/scrnsaver.h>
 
 #include "log/log.hpp"
 #include "log/targets.hpp"
@@ -45,15 +46,44 @@ Result<void> X11Workspace::register_observer(WorkspaceCallbacks callbacks) {
       return fail("workspace notifications: the X server refused the event selection (" +
                   error_text(display, trap.error_code()) + ")");
     }
+    screen_saver_event_base_ = select_screen_saver();
     {
       // The active window may be gone already; that is no failure.
       ErrorTrap lookup(display);
       last_active_pid_ = active_pid();
     }
     unwatch_ = watcher_(connection_->fd(), [this] { return handle_events(); });
+    sleep_watch_ = std::make_unique<SystemSleepWatch>(system_bus_address_, [this] {
+      notify(&WorkspaceCallbacks::system_did_wake, "system did wake");
+    });
   }
   observers_.push_back(std::move(callbacks));
   return {};
+}
+
+int X11Workspace::select_screen_saver() {
+  Display* display = connection_->display();
+  int event_base = 0;
+  int error_base = 0;
+  if (!XScreenSaverQueryExtension(display, &event_base, &error_base)) {
+    log::info(log::targets::kX11,
+              "the X server has no screen saver extension (MIT-SCREEN-SAVER): screen sleep and wake are not followed");
+    return -1;
+  }
+  ErrorTrap trap(display);
+  XScreenSaverSelectInput(display, connection_->root(), ScreenSaverNotifyMask);
+  if (!trap.sync_ok()) {
+    log::info(log::targets::kX11,
+              "the X server refused the screen saver's notifications ({}): screen sleep and "
+              "wake are not followed",
+              error_text(display, trap.error_code()));
+    return -1;
+  }
+  return event_base;
+}
+
+void X11Workspace::notify(std::function<void()> WorkspaceCallbacks::*member, std::string_view what) const {
+  for (const auto& o : observers_) call(o.*member, what);
 }
 
 bool X11Workspace::handle_events() {
@@ -106,19 +136,20 @@ void X11Workspace::handle_queued() {
       active_changed = true;
     } else if (event.type == FocusIn) {
       active_changed = true;
+    } else if (screen_saver_event_base_ >= 0 && event.type == screen_saver_event_base_ + ScreenSaverNotify) {
+      // In the order they came: the screens went dark, then woke.
+      const auto& notice = reinterpret_cast<const XScreenSaverNotifyEvent&>(event);
+      if (notice.state == ScreenSaverOn) notify(&WorkspaceCallbacks::screens_did_sleep, "screens did sleep");
+      if (notice.state == ScreenSaverOff) notify(&WorkspaceCallbacks::screens_did_wake, "screens did wake");
     }
   }
   if (active_changed) {
     ErrorTrap trap(display);
     const std::int64_t pid = active_pid();
-    if (pid > 0 && pid != last_active_pid_) {
-      for (const auto& o : observers_) call(o.app_activated, "app activated");
-    }
+    if (pid > 0 && pid != last_active_pid_) notify(&WorkspaceCallbacks::app_activated, "app activated");
     if (pid > 0) last_active_pid_ = pid;
   }
-  if (screens_changed) {
-    for (const auto& o : observers_) call(o.screen_parameters_changed, "screen parameters changed");
-  }
+  if (screens_changed) notify(&WorkspaceCallbacks::screen_parameters_changed, "screen parameters changed");
 }
 
 }  // namespace tessmar::platform::x11

@@ -2,8 +2,12 @@
 // Workspace notifications on X11, from one connection that the main loop
 // watches: RandR screen, output and CRTC changes become "screen parameters
 // changed"; a change of _NET_ACTIVE_WINDOW to a window of another process
-// becomes "application activated". X11 tells nothing of system sleep and
-// wake or of the screens sleeping, so those handlers are never called.
+// becomes "application activated"; the X screen saver's notifications
+// (MIT-SCREEN-SAVER) turning on and off become "screens did sleep" and
+// "screens did wake". The system's sleep and wake come from logind on the
+// system bus (SystemSleepWatch): its wake becomes "system did wake". Without
+// the extension or the bus the workspace says so once in the log and those
+// handlers are never called.
 
 #include <memory>
 #include <mutex>
@@ -14,12 +18,16 @@
 #include "platform/x11/connection.hpp"
 #include "platform/x11/fd_watch.hpp"
 #include "platform/x11/session.hpp"
+#include "platform/x11/system_sleep.hpp"
 
 namespace tessmar::platform::x11 {
 
 class X11Workspace final : public Workspace {
  public:
-  X11Workspace(Session& session, FdWatcher watcher) : session_(session), watcher_(std::move(watcher)) {}
+  // `system_bus_address`: where logind is asked (SystemSleepWatch; empty:
+  // the system's own bus).
+  X11Workspace(Session& session, FdWatcher watcher, std::string system_bus_address = {})
+      : session_(session), watcher_(std::move(watcher)), system_bus_address_(std::move(system_bus_address)) {}
   ~X11Workspace() override;
 
   // The first call opens the connection and starts the watch; fails when the
@@ -32,6 +40,11 @@ class X11Workspace final : public Workspace {
 
  private:
   void handle_queued();
+  // Asks for the screen saver's notifications; -1 (and a line in the log)
+  // when the server has no such extension.
+  int select_screen_saver();
+  // Calls every observer's handler `member`.
+  void notify(std::function<void()> WorkspaceCallbacks::*member, std::string_view what) const;
   // The owner of the active window, through the connection's caches; -1 when none.
   std::int64_t active_pid();
 
@@ -39,8 +52,11 @@ class X11Workspace final : public Workspace {
   FdWatcher watcher_;
   std::unique_ptr<Connection> connection_;
   std::function<void()> unwatch_;
+  std::string system_bus_address_;
   std::vector<WorkspaceCallbacks> observers_;
   std::int64_t last_active_pid_ = -1;
+  int screen_saver_event_base_ = -1;
+  std::unique_ptr<SystemSleepWatch> sleep_watch_;
 };
 
 }  // namespace tessmar::platform::x11

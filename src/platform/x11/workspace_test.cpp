@@ -1,12 +1,20 @@
-// Workspace notifications: application switches and screen changes.
+// Workspace notifications: application switches, screen changes, the screen
+// saver, and logind's sleep and wake on a private system bus.
 // GoogleTest first: X.h defines None, which its headers use as a name.
 #include <gtest/gtest.h>
 
 #include "platform/x11/workspace.hpp"
 
 #include <X11/extensions/Xrandr.h>
+#include <glib.h>
 
+#include <algorithm>
+
+#include "support/bus.hpp"
+#include "support/log_capture.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/desktop_fixture.hpp"
+#include "support/platform/x11/stand_in_logind.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
@@ -16,24 +24,43 @@ using testing::DesktopTest;
 
 class WorkspaceTest : public DesktopTest {
  protected:
-  void register_counting() {
+  void register_counting(X11Desktop* desktop = nullptr) {
     WorkspaceCallbacks callbacks;
     callbacks.app_activated = [this] { ++activated_; };
     callbacks.screen_parameters_changed = [this] { ++screens_changed_; };
     callbacks.system_did_wake = [this] { ++woke_; };
-    auto registered = desktop_->workspace().register_observer(std::move(callbacks));
+    callbacks.screens_did_sleep = [this] { ++screens_slept_; };
+    callbacks.screens_did_wake = [this] { ++screens_woke_; };
+    auto registered = (desktop != nullptr ? desktop : desktop_.get())->workspace().register_observer(callbacks);
     ASSERT_TRUE(registered) << registered.error();
     ASSERT_GT(watch_count(), 0u);
   }
 
-  // Runs the watch until `condition` holds (2 s at most).
+  // A desktop of its own on the test's server, asking the system bus at `address`.
+  std::unique_ptr<X11Desktop> desktop_on_bus(const std::string& address) {
+    auto desktop = X11Desktop::create(loop_, X11Options{server_->display(), watcher(), address});
+    EXPECT_TRUE(desktop) << desktop.error();
+    return desktop ? std::move(*desktop) : nullptr;
+  }
+
+  // Runs the watch, and GLib's default context (where the system bus is
+  // answered), until `condition` holds.
   bool pump_until(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
     while (!condition()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
-      pump_watch(50ms);
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      if (!condition()) pump_watch(20ms);
     }
     return true;
+  }
+
+  // How many log lines of the backend hold `text`.
+  std::size_t lines_with(std::string_view text) const {
+    const auto lines = logs_.messages_of(log::targets::kX11);
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; }));
   }
 
   // Handles whatever arrives within `time`.
@@ -42,10 +69,119 @@ class WorkspaceTest : public DesktopTest {
     while (std::chrono::steady_clock::now() < deadline) pump_watch(20ms);
   }
 
+  tessmar::testing::LogCapture logs_;
   int activated_ = 0;
   int screens_changed_ = 0;
   int woke_ = 0;
+  int screens_slept_ = 0;
+  int screens_woke_ = 0;
 };
+
+// The X server's screen saver blanking the screens and unblanking them, as
+// `xset s activate` and `xset s reset` ask for it.
+TEST_F(WorkspaceTest, TheScreenSaverTurningOnAndOffIsScreenSleepThenScreenWake) {
+  register_counting();
+  Display* d = client_->display();
+  struct Reset {
+    Display* d;
+    ~Reset() {
+      XForceScreenSaver(d, ScreenSaverReset);
+      XSync(d, False);
+    }
+  } reset{d};
+  XForceScreenSaver(d, ScreenSaverActive);
+  XFlush(d);
+  EXPECT_TRUE(pump_until([&] { return screens_slept_ == 1; }));
+  EXPECT_EQ(screens_woke_, 0);
+  XForceScreenSaver(d, ScreenSaverReset);
+  XFlush(d);
+  EXPECT_TRUE(pump_until([&] { return screens_woke_ == 1; }));
+  EXPECT_EQ(screens_slept_, 1);
+  EXPECT_EQ(woke_, 0);
+}
+
+TEST_F(WorkspaceTest, LogindsWakeIsASystemWakeAndItsOtherSignalsAreNot) {
+  auto bus = tessmar::testing::SystemBus::start();
+  if (!bus) TESSMAR_PEER_MISSING() << bus.error();
+  auto logind = testing::StandInLogind::start((*bus)->address());
+  ASSERT_TRUE(logind) << logind.error();
+  auto desktop = desktop_on_bus((*bus)->address());
+  ASSERT_TRUE(desktop);
+  register_counting(desktop.get());
+  ASSERT_TRUE(pump_until([&] { return lines_with("system sleep and wake followed through logind") == 1; }));
+  EXPECT_EQ(lines_with("system sleep and wake followed through logind on the system bus"), 1u);
+  EXPECT_EQ(lines_with("not running"), 0u);
+
+  ASSERT_TRUE((*logind)->prepare_for_sleep(true));
+  ASSERT_TRUE((*logind)->send(g_variant_new("(s)", "false")));
+  ASSERT_TRUE((*logind)->prepare_for_sleep(false));
+  // The bus keeps the order of one sender's signals: the two before did nothing.
+  EXPECT_TRUE(pump_until([&] { return woke_ == 1; }));
+  ASSERT_TRUE((*logind)->prepare_for_sleep(false));
+  EXPECT_TRUE(pump_until([&] { return woke_ == 2; }));
+  EXPECT_EQ(screens_woke_, 0);
+  EXPECT_EQ(screens_slept_, 0);
+}
+
+TEST_F(WorkspaceTest, ABusWithoutLogindIsSaidAndASignalOfAnotherSenderIsNoWake) {
+  auto bus = tessmar::testing::SystemBus::start();
+  if (!bus) TESSMAR_PEER_MISSING() << bus.error();
+  auto desktop = desktop_on_bus((*bus)->address());
+  ASSERT_TRUE(desktop);
+  register_counting(desktop.get());
+  ASSERT_TRUE(pump_until([&] { return lines_with("system sleep and wake followed through logind") == 1; }));
+  EXPECT_EQ(lines_with("system sleep and wake followed through logind on the system bus (logind is not running now)"),
+            1u);
+  // Another program sending logind's signal is not heard.
+  auto impostor = testing::StandInLogind::start((*bus)->address(), /*own_name=*/false);
+  ASSERT_TRUE(impostor) << impostor.error();
+  ASSERT_TRUE((*impostor)->prepare_for_sleep(false));
+  ASSERT_TRUE((*impostor)->sync());
+  // logind starts later: its signals count from then on.
+  auto logind = testing::StandInLogind::start((*bus)->address());
+  ASSERT_TRUE(logind) << logind.error();
+  ASSERT_TRUE((*logind)->prepare_for_sleep(true));
+  ASSERT_TRUE(pump_until([&] { return lines_with("the system is going to sleep") == 1; }));
+  EXPECT_EQ(woke_, 0);
+  ASSERT_TRUE((*logind)->prepare_for_sleep(false));
+  EXPECT_TRUE(pump_until([&] { return woke_ == 1; }));
+}
+
+TEST_F(WorkspaceTest, WithoutASystemBusItSaysSoOnceAndNothingWakes) {
+  auto desktop = desktop_on_bus("unix:path=/nonexistent/tessmar-tests/no-bus");
+  ASSERT_TRUE(desktop);
+  register_counting(desktop.get());
+  register_counting(desktop.get());  // a second observer asks nothing again
+  EXPECT_TRUE(pump_until([&] { return lines_with("no system bus (") >= 1; }));
+  pump_for(100ms);
+  EXPECT_EQ(lines_with("no system bus ("), 1u);
+  EXPECT_EQ(lines_with("system sleep and wake are not followed"), 1u);
+  EXPECT_EQ(woke_, 0);
+}
+
+class WorkspaceWithoutScreenSaverTest : public WorkspaceTest {
+ protected:
+  std::optional<testing::XServer::Options> own_server() const override {
+    testing::XServer::Options options;
+    options.window_manager = false;
+    options.compositor = false;
+    options.server_args = {"-extension", "MIT-SCREEN-SAVER"};
+    return options;
+  }
+};
+
+TEST_F(WorkspaceWithoutScreenSaverTest, TheMissingExtensionIsSaidOnce) {
+  register_counting();
+  register_counting();
+  EXPECT_EQ(lines_with("the X server has no screen saver extension (MIT-SCREEN-SAVER): screen sleep and wake are "
+                       "not followed"),
+            1u);
+  XForceScreenSaver(client_->display(), ScreenSaverActive);
+  XForceScreenSaver(client_->display(), ScreenSaverReset);
+  XSync(client_->display(), False);
+  pump_for(100ms);
+  EXPECT_EQ(screens_slept_, 0);
+}
 
 TEST_F(WorkspaceTest, AnotherProcessBecomingActiveIsAnActivation) {
   const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));

@@ -13,6 +13,7 @@
 
 #include "platform/glib_loop.hpp"
 #include "support/ipc/router_fixture.hpp"
+#include "support/peer.hpp"
 #include "support/web_view_fixture.hpp"
 
 namespace tessmar::windows::webhost {
@@ -137,7 +138,7 @@ TEST_F(WebHostTest, PageUsesTheRouterAndReceivesEvents) {
 // page's edit reaches the router's engine.
 TEST_F(WebHostTest, TheBuiltPageSetsTheIntensityFromTheKeyboard) {
   auto xdotool = platform::x11::testing::find_program("xdotool");
-  if (!xdotool) GTEST_SKIP() << "xdotool is not installed";
+  if (!xdotool) TESSMAR_PEER_MISSING() << "xdotool is not installed";
   ipc::fakes::RouterRig rig;
   core::engine::EngineState state;
   state.intensity = 40;

@@ -1,7 +1,9 @@
-import { call, listen, type Unlisten } from "../bridge";
+import { listen, type Unlisten } from "../bridge";
+import { invoke } from "./invoke";
 
 // Services of the web view host, reached as bridge commands of the host's own
-// (named "host:...", so they never clash with the native command table).
+// (named "host:...", so they never clash with the native command table),
+// through the same call wrapper as every native command.
 // web/README.md lists each with its arguments and answer.
 
 export type ThemeMode = "dark" | "light";
@@ -41,34 +43,34 @@ export interface FileFilter {
 export const JSON_FILTER: FileFilter = { name: "JSON", extensions: ["json"] };
 export const EXPORT_FILE_NAME = "tessmar-config.json";
 
-export const setWindowTitle = (title: string) => call(HOST.setWindowTitle, { title });
-export const setWindowTheme = (theme: ThemeMode) => call(HOST.setWindowTheme, { theme });
+export const setWindowTitle = (title: string) => invoke(HOST.setWindowTitle, { title });
+export const setWindowTheme = (theme: ThemeMode) => invoke(HOST.setWindowTheme, { theme });
 
 /** The desktop's colour scheme ("dark" or "light"), not our own window theme. */
 export const getSystemTheme = async (): Promise<ThemeMode> =>
-  (await call(HOST.getSystemTheme)) === "dark" ? "dark" : "light";
+  (await invoke(HOST.getSystemTheme)) === "dark" ? "dark" : "light";
 
 export function onSystemThemeChanged(fn: (theme: ThemeMode) => void): Unlisten {
   return listen(HOST_EVENTS.systemThemeChanged, (payload) => fn(payload === "dark" ? "dark" : "light"));
 }
 
-/** Asks for one JSON file to open; null when the user cancelled. */
-export const openJsonFile = async (): Promise<string | null> =>
-  ((await call(HOST.openFileDialog, { filters: [JSON_FILTER] })) as string | null) ?? null;
+/** Asks for one JSON file to open in a dialog titled `title`; null when the user cancelled. */
+export const openJsonFile = async (title: string): Promise<string | null> =>
+  (await invoke<string | null>(HOST.openFileDialog, { title, filters: [JSON_FILTER] })) ?? null;
 
-/** Asks where to save the settings export; null when the user cancelled. */
-export const saveJsonFile = async (defaultName = EXPORT_FILE_NAME): Promise<string | null> =>
-  ((await call(HOST.saveFileDialog, { defaultName, filters: [JSON_FILTER] })) as string | null) ?? null;
+/** Asks where to save the settings export in a dialog titled `title`; null when the user cancelled. */
+export const saveJsonFile = async (title: string, defaultName = EXPORT_FILE_NAME): Promise<string | null> =>
+  (await invoke<string | null>(HOST.saveFileDialog, { title, defaultName, filters: [JSON_FILTER] })) ?? null;
 
 /** Opens an http(s) address with the desktop's default handler. */
-export const openUrl = (url: string) => call(HOST.openUrl, { url });
-export const revealFile = (path: string) => call(HOST.revealFile, { path });
-export const notificationGranted = async () => (await call(HOST.notificationGranted)) === true;
+export const openUrl = (url: string) => invoke(HOST.openUrl, { url });
+export const revealFile = (path: string) => invoke(HOST.revealFile, { path });
+export const notificationGranted = async () => (await invoke(HOST.notificationGranted)) === true;
 export const requestNotificationPermission = async (): Promise<"granted" | "denied"> =>
-  (await call(HOST.requestNotification)) === "granted" ? "granted" : "denied";
-export const notify = (title: string, body: string) => call(HOST.notify, { title, body });
-export const nativeLog = (level: LogLevel, message: string) => call(HOST.log, { level, message });
-export const restart = () => call(HOST.restart);
+  (await invoke(HOST.requestNotification)) === "granted" ? "granted" : "denied";
+export const notify = (title: string, body: string) => invoke(HOST.notify, { title, body });
+export const nativeLog = (level: LogLevel, message: string) => invoke(HOST.log, { level, message });
+export const restart = () => invoke(HOST.restart);
 
 /** What the updater found: the new version and its notes. */
 export interface UpdateManifest {
@@ -85,13 +87,13 @@ export type DownloadEvent =
 
 /** Checks the update manifest; null when no newer version exists. */
 export const updaterCheck = async (): Promise<UpdateManifest | null> =>
-  ((await call(HOST.updaterCheck)) as UpdateManifest | null) ?? null;
+  (await invoke<UpdateManifest | null>(HOST.updaterCheck)) ?? null;
 
 /** Downloads, verifies and installs the update the last check found, reporting progress. */
 export async function updaterDownloadInstall(onEvent: (e: DownloadEvent) => void): Promise<void> {
   const stop = listen(HOST_EVENTS.updaterProgress, (payload) => onEvent(payload as DownloadEvent));
   try {
-    await call(HOST.updaterDownloadInstall);
+    await invoke(HOST.updaterDownloadInstall);
   } finally {
     stop();
   }

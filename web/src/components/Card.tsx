@@ -1,5 +1,5 @@
 import { ColorPicker, Tooltip } from "antd";
-import type { ReactNode } from "react";
+import type { HTMLAttributes, ReactNode, Ref } from "react";
 import type { Rgb } from "../api/types";
 
 // Section cards, rows and the colour swatch control shared by the pages.
@@ -28,10 +28,28 @@ export function Section({
   );
 }
 
-export function Row({ label, sub, children }: { label: ReactNode; sub?: ReactNode; children?: ReactNode }) {
+/**
+ * One row of a section: the label with its optional sub-line on the left, the
+ * controls on the right. Other attributes (data-*, a menu's event handlers)
+ * and the ref go to the row itself.
+ */
+export function Row({
+  label,
+  sub,
+  labelClassName,
+  children,
+  ref,
+  ...rest
+}: {
+  label: ReactNode;
+  sub?: ReactNode;
+  labelClassName?: string;
+  children?: ReactNode;
+  ref?: Ref<HTMLDivElement>;
+} & Omit<HTMLAttributes<HTMLDivElement>, "children">) {
   return (
-    <div className="tm-row">
-      <div className="tm-row-label tm-row-fill">
+    <div {...rest} ref={ref} className={["tm-row", rest.className].filter(Boolean).join(" ")}>
+      <div className={["tm-row-label tm-row-fill", labelClassName].filter(Boolean).join(" ")}>
         <div>{label}</div>
         {sub !== undefined && <div className="tm-row-sub">{sub}</div>}
       </div>

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { dispatch } from "../bridge";
 import type { DownloadEvent, UpdateManifest } from "../api/host";
+import { InvokeError } from "../api/invoke";
 import { installFakeHost } from "../testing/fakeHost";
 import { INITIAL_UPDATE_STATE, useUpdateStore } from "../state/updateStore";
 import {
@@ -59,7 +60,10 @@ describe("update check", () => {
     useUpdateStore.setState({ availableUpdate: true, manifest: update });
     installFakeHost(() => ({ ok: false, error: "manifest unreachable" }));
     const result = await checkForUpdate();
-    expect(result).toEqual({ update: null, error: "manifest unreachable" });
+    expect(result).toEqual({
+      update: null,
+      error: new InvokeError("invoke-error", "manifest unreachable", "manifest unreachable"),
+    });
     expect(useUpdateStore.getState()).toMatchObject({ availableUpdate: true, manifest: update, checked: true });
   });
 });

@@ -6,7 +6,7 @@ import {
   type DownloadEvent,
   type UpdateManifest,
 } from "../api/host";
-import { errorText } from "../api/invoke";
+import { failureMessage } from "../api/nativeErrors";
 import { DOWNLOAD_URL } from "../buildSettings";
 import i18n from "../i18n";
 import { useUpdateStore } from "../state/updateStore";
@@ -92,7 +92,8 @@ export async function updateApp(ui: UpdaterUi, update?: UpdateManifest | null): 
     await updaterDownloadInstall(progressFollower((p) => useUpdateStore.getState().setProgress(p)));
   } catch (e) {
     store.resetDownload();
-    ui.error(t("updater.failed", { error: errorText(e) }));
+    // The updater's own text, as the host gave it.
+    ui.error(t("updater.failed", { error: failureMessage(e) }));
     openUrl(DOWNLOAD_URL).catch(() => {});
     return;
   }

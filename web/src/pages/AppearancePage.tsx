@@ -17,12 +17,6 @@ export default function AppearancePage({ navigate }: PageProps) {
   const profile = activeProfile(config);
   const [local, setLocal] = useState<number | null>(null);
 
-  // The live value follows every engine snapshot that brings another intensity.
-  const engineIntensity = state?.intensity;
-  useEffect(() => {
-    if (engineIntensity !== undefined) setLocal(engineIntensity);
-  }, [engineIntensity]);
-
   const editProfile = (patch: Partial<Omit<Profile, "id">>) => {
     if (!profile) return;
     void applyOp(updateProfile(profile.id, patch)).then((outcome) => {
@@ -41,6 +35,15 @@ export default function AppearancePage({ navigate }: PageProps) {
       ),
     [],
   );
+  useEffect(() => () => live.dispose(), [live]);
+
+  // The live value follows every engine snapshot that brings another
+  // intensity, except while the slider is dragged: those snapshots answer
+  // earlier live values and would pull the slider back.
+  const engineIntensity = state?.intensity;
+  useEffect(() => {
+    if (engineIntensity !== undefined && !live.dragging()) setLocal(engineIntensity);
+  }, [engineIntensity, live]);
 
   if (!config || !state || !profile) return null;
   const intensity = local ?? state.intensity;

@@ -1,25 +1,14 @@
-import {
-  App as KitApp,
-  Button,
-  Drawer,
-  Input,
-  Popconfirm,
-  Radio,
-  Select,
-  Slider,
-  Switch,
-  TimePicker,
-  Tooltip,
-} from "antd";
+import { App as KitApp, Button, Drawer, Popconfirm, Radio, Select, Slider, Switch, TimePicker, Tooltip } from "antd";
 import dayjs from "dayjs";
 import { CalendarClock, Coffee, Pencil, Plus, RotateCcw, Settings2, Trash2, Zap } from "lucide-react";
-import { useState, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { applyConfigOp } from "../api/commands";
 import { ops, updateTrigger } from "../api/configOps";
 import { errorText } from "../api/invoke";
 import type { Profile } from "../api/types";
-import { Section } from "../components/Card";
+import { Row, Section } from "../components/Card";
+import { TextField, type TextDraft } from "../components/TextField";
 import type { TextKey } from "../i18n/locales/en";
 import { useAppState } from "../state/AppState";
 import {
@@ -41,8 +30,6 @@ import {
 import type { PageProps } from "./registry";
 
 type DrawerMode = "template" | "form" | "restPlan";
-
-const noAutoText = { autoCapitalize: "off", autoCorrect: "off", spellCheck: false } as const;
 
 function TemplateCards({
   disabled,
@@ -112,10 +99,13 @@ function MinutesSlider({
 
 function TriggerFields({
   form,
+  name,
   profiles,
   onChange,
 }: {
   form: TriggerForm;
+  /** The typed name (the form's `name` is only where it started). */
+  name: TextDraft;
   profiles: Profile[];
   onChange: (patch: Partial<TriggerForm>) => void;
 }) {
@@ -136,13 +126,11 @@ function TriggerFields({
   return (
     <div className="tm-trigger-form" data-testid="trigger-form">
       <div className="tm-field-label">{t("automation.field.name")}</div>
-      <Input
-        value={form.name}
+      <TextField
+        draft={name}
         maxLength={TRIGGER_NAME_MAX}
         placeholder={t("automation.field.name")}
-        onChange={(e) => onChange({ name: e.target.value })}
         data-testid="trigger-name"
-        {...noAutoText}
       />
       <div className="tm-form-group">{t("automation.field.trigger")}</div>
       <Radio.Group
@@ -241,9 +229,12 @@ function TriggerFields({
 
 function RestPlanFields({
   inputs,
+  name,
   onChange,
 }: {
   inputs: RestPlanInputs;
+  /** The typed name (the inputs' `name` is only where it started). */
+  name: TextDraft;
   onChange: (patch: Partial<RestPlanInputs>) => void;
 }) {
   const { t } = useTranslation();
@@ -254,13 +245,11 @@ function RestPlanFields({
         {t("automation.restPlan.desc")}
       </div>
       <div className="tm-field-label">{t("automation.field.name")}</div>
-      <Input
-        value={inputs.name}
+      <TextField
+        draft={name}
         maxLength={TRIGGER_NAME_MAX}
         placeholder={t("automation.restPlan.defaultName")}
-        onChange={(e) => onChange({ name: e.target.value })}
         data-testid="rest-plan-name"
-        {...noAutoText}
       />
       <div className="tm-form-group">{t("automation.restPlan.tune")}</div>
       <div className="tm-field-label">{t("automation.restPlan.remindEvery")}</div>
@@ -304,6 +293,11 @@ export default function AutomationPage(_props: PageProps) {
   const [form, setForm] = useState<TriggerForm | null>(null);
   const [mode, setMode] = useState<DrawerMode>("template");
   const [restPlan, setRestPlan] = useState<RestPlanInputs>(newRestPlanInputs);
+  // The names as typed: a keystroke renders only its field, not this page.
+  const triggerName = useRef("");
+  const restPlanName = useRef(restPlan.name);
+  // Each opening starts the drawer's fields afresh from the values above.
+  const [opening, setOpening] = useState(0);
   const [saving, setSaving] = useState(false);
   if (!config) return null;
 
@@ -311,7 +305,13 @@ export default function AutomationPage(_props: PageProps) {
   const profiles = config.profiles;
 
   const open = (next: DrawerMode, values: TriggerForm = newTriggerForm(profiles)) => {
-    if (next === "restPlan") setRestPlan(newRestPlanInputs());
+    if (next === "restPlan") {
+      const inputs = newRestPlanInputs();
+      restPlanName.current = inputs.name;
+      setRestPlan(inputs);
+    }
+    triggerName.current = values.name;
+    setOpening((n) => n + 1);
     setMode(next);
     setForm(values);
   };
@@ -321,7 +321,7 @@ export default function AutomationPage(_props: PageProps) {
 
   const save = async () => {
     if (!form) return;
-    const built = saveOp(form, triggers, tk);
+    const built = saveOp({ ...form, name: triggerName.current }, triggers, tk);
     if ("error" in built) {
       message.error(t(built.error));
       return;
@@ -340,7 +340,7 @@ export default function AutomationPage(_props: PageProps) {
   const createPlan = async () => {
     setSaving(true);
     try {
-      const result = await createRestPlan(restPlan, tk, applyOp);
+      const result = await createRestPlan({ ...restPlan, name: restPlanName.current }, tk, applyOp);
       if (result.kind === "created") {
         message.success(t("automation.restPlan.created"));
         setForm(null);
@@ -399,44 +399,41 @@ export default function AutomationPage(_props: PageProps) {
           </div>
         ) : (
           triggers.map((trigger) => (
-            <div className="tm-row" key={trigger.id} data-trigger={trigger.id}>
-              <div className="tm-row-label tm-row-fill">
-                <div data-testid="trigger-shown-name">{shownName(trigger, tk)}</div>
-                <div className="tm-row-sub" data-testid="trigger-summary">
-                  {triggerSummary(trigger, profiles, tk)}
-                </div>
-              </div>
-              <div className="tm-row-control">
-                <Switch
+            <Row
+              key={trigger.id}
+              data-trigger={trigger.id}
+              label={<span data-testid="trigger-shown-name">{shownName(trigger, tk)}</span>}
+              sub={<span data-testid="trigger-summary">{triggerSummary(trigger, profiles, tk)}</span>}
+            >
+              <Switch
+                size="small"
+                checked={trigger.enabled}
+                onChange={(enabled) => void applyOp(updateTrigger(trigger.id, { enabled }))}
+                data-testid="trigger-enabled"
+              />
+              <Tooltip title={t("common.edit")}>
+                <Button
+                  type="text"
                   size="small"
-                  checked={trigger.enabled}
-                  onChange={(enabled) => void applyOp(updateTrigger(trigger.id, { enabled }))}
-                  data-testid="trigger-enabled"
+                  aria-label={t("common.edit")}
+                  icon={<Pencil size={14} />}
+                  onClick={() => open("form", formFromTrigger(trigger, profiles, tk))}
                 />
-                <Tooltip title={t("common.edit")}>
-                  <Button
-                    type="text"
-                    size="small"
-                    aria-label={t("common.edit")}
-                    icon={<Pencil size={14} />}
-                    onClick={() => open("form", formFromTrigger(trigger, profiles, tk))}
-                  />
-                </Tooltip>
-                <Popconfirm
-                  title={t("automation.deleteConfirm")}
-                  okText={t("common.delete")}
-                  okButtonProps={{ danger: true }}
-                  cancelText={t("common.cancel")}
-                  onConfirm={() =>
-                    void applyOp(ops.deleteTrigger(trigger.id)).then(
-                      (o) => o && message.success(t("common.success.deleted")),
-                    )
-                  }
-                >
-                  <Button type="text" size="small" danger aria-label={t("common.delete")} icon={<Trash2 size={14} />} />
-                </Popconfirm>
-              </div>
-            </div>
+              </Tooltip>
+              <Popconfirm
+                title={t("automation.deleteConfirm")}
+                okText={t("common.delete")}
+                okButtonProps={{ danger: true }}
+                cancelText={t("common.cancel")}
+                onConfirm={() =>
+                  void applyOp(ops.deleteTrigger(trigger.id)).then(
+                    (o) => o && message.success(t("common.success.deleted")),
+                  )
+                }
+              >
+                <Button type="text" size="small" danger aria-label={t("common.delete")} icon={<Trash2 size={14} />} />
+              </Popconfirm>
+            </Row>
           ))
         )}
       </Section>
@@ -474,13 +471,20 @@ export default function AutomationPage(_props: PageProps) {
         )}
         {form && mode === "form" && (
           <TriggerFields
+            key={opening}
             form={form}
+            name={triggerName}
             profiles={profiles}
             onChange={(patch) => setForm((f) => (f ? { ...f, ...patch } : f))}
           />
         )}
         {form && mode === "restPlan" && (
-          <RestPlanFields inputs={restPlan} onChange={(patch) => setRestPlan((r) => ({ ...r, ...patch }))} />
+          <RestPlanFields
+            key={opening}
+            inputs={restPlan}
+            name={restPlanName}
+            onChange={(patch) => setRestPlan((r) => ({ ...r, ...patch }))}
+          />
         )}
       </Drawer>
     </div>

@@ -14,10 +14,8 @@ import { useAppState } from "../state/AppState";
 import { useThemeStore } from "../state/themeStore";
 import { THEME_IDS, themeSwatches, type ThemeId } from "../theme/themes";
 import { revealModifierOptions, shownRevealModifier } from "./logic/general";
+import { isMac } from "./logic/platform";
 import type { PageProps } from "./registry";
-
-/** Whether the page runs on macOS, by the web view's user agent. */
-export const isMac = () => typeof navigator !== "undefined" && navigator.userAgent.includes("Mac");
 
 const NO_FOCUS: [NoFocusStrategy, TextKey][] = [
   ["KeepLastWindow", "general.noFocus.keepLast"],

@@ -4,10 +4,10 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ops, updateHotkey } from "../api/configOps";
 import type { HotkeyAction } from "../api/types";
-import { Section } from "../components/Card";
+import { Row, Section } from "../components/Card";
 import { useAppState } from "../state/AppState";
-import { isMac } from "./GeneralPage";
 import { HOTKEY_ROWS, bindingOf, effectiveRevealModifier, recordKey, recordedBinding } from "./logic/hotkeys";
+import { isMac } from "./logic/platform";
 import type { PageProps } from "./registry";
 
 export default function HotkeysPage(_props: PageProps) {
@@ -75,45 +75,39 @@ export default function HotkeysPage(_props: PageProps) {
           const managed = action === "TempReveal" && reveal !== "Custom";
           const isRecording = recording === action;
           return (
-            <div className="tm-row" key={action} data-hotkey={action}>
-              <div className="tm-row-label tm-row-fill tm-hotkey-label">
-                <div>{t(label)}</div>
-                <div className="tm-row-sub">{t(desc)}</div>
-              </div>
-              <div className="tm-row-control">
-                <span className="tm-kbd" data-testid="hotkey-accelerator">
-                  {accelerator === "" ? t("hotkeys.notSet") : accelerator}
-                </span>
-                {managed ? (
-                  <Tag className="tm-managed-tag" data-testid="hotkey-managed">
-                    {t("hotkeys.revealManagedByGeneral", { mode: reveal })}
-                  </Tag>
-                ) : (
-                  <>
-                    {binding && (
-                      <Switch
-                        size="small"
-                        checked={binding.enabled}
-                        onChange={(enabled) => void applyOp(updateHotkey(binding.action, { enabled }))}
-                        data-testid="hotkey-enabled"
-                      />
-                    )}
-                    <Button
+            <Row key={action} data-hotkey={action} label={t(label)} sub={t(desc)} labelClassName="tm-hotkey-label">
+              <span className="tm-kbd" data-testid="hotkey-accelerator">
+                {accelerator === "" ? t("hotkeys.notSet") : accelerator}
+              </span>
+              {managed ? (
+                <Tag className="tm-managed-tag" data-testid="hotkey-managed">
+                  {t("hotkeys.revealManagedByGeneral", { mode: reveal })}
+                </Tag>
+              ) : (
+                <>
+                  {binding && (
+                    <Switch
                       size="small"
-                      type={isRecording ? "primary" : "default"}
-                      loading={isRecording && saving}
-                      onClick={() => setRecording(action)}
-                      onBlur={() => {
-                        if (isRecording) setRecording(null);
-                      }}
-                      data-testid="hotkey-record"
-                    >
-                      {isRecording ? t("hotkeys.recording") : t("hotkeys.record")}
-                    </Button>
-                  </>
-                )}
-              </div>
-            </div>
+                      checked={binding.enabled}
+                      onChange={(enabled) => void applyOp(updateHotkey(binding.action, { enabled }))}
+                      data-testid="hotkey-enabled"
+                    />
+                  )}
+                  <Button
+                    size="small"
+                    type={isRecording ? "primary" : "default"}
+                    loading={isRecording && saving}
+                    onClick={() => setRecording(action)}
+                    onBlur={() => {
+                      if (isRecording) setRecording(null);
+                    }}
+                    data-testid="hotkey-record"
+                  >
+                    {isRecording ? t("hotkeys.recording") : t("hotkeys.record")}
+                  </Button>
+                </>
+              )}
+            </Row>
           );
         })}
       </Section>

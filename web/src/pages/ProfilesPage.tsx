@@ -4,7 +4,6 @@ import {
   Drawer,
   Dropdown,
   Form,
-  Input,
   InputNumber,
   Popconfirm,
   Segmented,
@@ -25,14 +24,15 @@ import {
   Trash2,
   Upload,
 } from "lucide-react";
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { setActiveProfile } from "../api/commands";
 import { ops } from "../api/configOps";
 import { errorText } from "../api/invoke";
 import { nativeErrorText } from "../api/nativeErrors";
 import type { Profile } from "../api/types";
-import { ColorSwatches, Section } from "../components/Card";
+import { ColorSwatches, Row, Section } from "../components/Card";
+import { TextField, type TextDraft } from "../components/TextField";
 import type { TextKey } from "../i18n/locales/en";
 import { useAppState } from "../state/AppState";
 import { hostConfigIo, runExport, runImport } from "./logic/configIo";
@@ -48,24 +48,51 @@ import {
 } from "./logic/profiles";
 import type { PageProps } from "./registry";
 
-function ProfileDrawer({ profile, onClose }: { profile: Profile | null; onClose: () => void }) {
+/** One opening of the edit drawer: the profile and where its typed name is kept. */
+interface Editing {
+  id: string;
+  /** Counts the openings, so each one starts its form afresh. */
+  opening: number;
+}
+
+function ProfileDrawer({
+  profile,
+  opening,
+  name,
+  onClose,
+}: {
+  profile: Profile | null;
+  opening: number;
+  /** The typed name (a keystroke renders only its field). */
+  name: TextDraft;
+  onClose: () => void;
+}) {
   const { t } = useTranslation();
   const { message } = KitApp.useApp();
   const { applyOp } = useAppState();
-  const [form] = Form.useForm<ProfileForm>();
+  const [form] = Form.useForm<Omit<ProfileForm, "name">>();
   const [saving, setSaving] = useState(false);
+  // The name's fault, for the opening it was found in.
+  const [nameError, setNameError] = useState<{ opening: number; key: TextKey } | null>(null);
+  const shownNameError = nameError?.opening === opening ? nameError.key : null;
 
   const save = async () => {
     if (!profile) return;
-    let values: ProfileForm;
+    const typed = name.current;
+    const error = profileNameError(typed);
+    setNameError(error ? { opening, key: error } : null);
+    let values: Omit<ProfileForm, "name">;
     try {
       values = await form.validateFields();
     } catch {
       return; // the form marks the field
     }
+    if (error) return;
     setSaving(true);
     try {
-      const outcome = await applyOp({ update_profile: { profile: profileFromForm(profile.id, values) } });
+      const outcome = await applyOp({
+        update_profile: { profile: profileFromForm(profile.id, { ...values, name: typed }) },
+      });
       if (outcome) {
         message.success(t("common.success.saved"));
         onClose();
@@ -93,25 +120,22 @@ function ProfileDrawer({ profile, onClose }: { profile: Profile | null; onClose:
       }
     >
       {profile && (
-        <Form<ProfileForm> form={form} layout="vertical" initialValues={formFromProfile(profile)} key={profile.id}>
+        <Form<Omit<ProfileForm, "name">>
+          form={form}
+          layout="vertical"
+          initialValues={formFromProfile(profile)}
+          key={opening}
+        >
           <Form.Item
-            name="name"
             label={t("profiles.field.name")}
             required
-            rules={[
-              {
-                validator: (_rule, value: string) => {
-                  const error = profileNameError(value);
-                  return error ? Promise.reject(new Error(t(error))) : Promise.resolve();
-                },
-              },
-            ]}
+            validateStatus={shownNameError ? "error" : undefined}
+            help={shownNameError ? t(shownNameError) : undefined}
           >
-            <Input
+            <TextField
+              draft={name}
               maxLength={PROFILE_NAME_MAX}
-              autoCapitalize="off"
-              autoCorrect="off"
-              spellCheck={false}
+              onText={shownNameError ? () => setNameError(null) : undefined}
               data-testid="drawer-name"
             />
           </Form.Item>
@@ -178,11 +202,19 @@ export default function ProfilesPage(_props: PageProps) {
   const tk = (key: TextKey, values?: Record<string, unknown>) => String(t(key, values as never));
   const { message, modal } = KitApp.useApp();
   const { config, applyOp } = useAppState();
-  const [editing, setEditing] = useState<string | null>(null);
+  const [editing, setEditing] = useState<Editing | null>(null);
+  const typedName = useRef("");
+  const openings = useRef(0);
   const [activating, setActivating] = useState<string | null>(null);
   if (!config) return null;
   const profiles = config.profiles;
-  const editedProfile = profiles.find((p) => p.id === editing) ?? null;
+  const editedProfile = profiles.find((p) => p.id === editing?.id) ?? null;
+
+  const edit = (profile: Profile) => {
+    typedName.current = profile.name;
+    openings.current += 1;
+    setEditing({ id: profile.id, opening: openings.current });
+  };
 
   const toastOn = (key: TextKey) => (outcome: unknown) => {
     if (outcome) message.success(t(key));
@@ -192,7 +224,7 @@ export default function ProfilesPage(_props: PageProps) {
     const outcome = await applyOp(ops.createProfile(templateName(template, tk), template));
     if (outcome?.profile) {
       message.success(t("common.success.added"));
-      setEditing(outcome.profile.id);
+      edit(outcome.profile);
     }
   };
 
@@ -211,8 +243,10 @@ export default function ProfilesPage(_props: PageProps) {
   const remove = (id: string) => void applyOp(ops.deleteProfile(id)).then(toastOn("common.success.deleted"));
   const duplicate = (id: string) => void applyOp(ops.duplicateProfile(id)).then(toastOn("common.success.added"));
 
+  const dialogTitles = { export: t("configIo.export"), import: t("configIo.import") };
+
   const doExport = async () => {
-    const result = await runExport(hostConfigIo);
+    const result = await runExport(hostConfigIo(dialogTitles));
     if (result.kind === "exported") message.success(t("configIo.exported"));
     else if (result.kind === "failed")
       modal.error({ title: t("configIo.exportFailedTitle"), content: nativeErrorText(result.error, tk) });
@@ -230,7 +264,7 @@ export default function ProfilesPage(_props: PageProps) {
           onCancel: () => resolve(false),
         });
       });
-    const result = await runImport(hostConfigIo, confirm);
+    const result = await runImport(hostConfigIo(dialogTitles), confirm);
     if (result.kind === "dialogFailed") message.error(nativeErrorText(result.error, tk));
     else if (result.kind === "imported")
       modal.success({
@@ -282,101 +316,107 @@ export default function ProfilesPage(_props: PageProps) {
               menu={{
                 items: menuItems,
                 onClick: ({ key }) => {
-                  if (key === "edit") setEditing(p.id);
+                  if (key === "edit") edit(p);
                   else if (key === "duplicate") duplicate(p.id);
                   else if (key === "delete" && !active) remove(p.id);
                 },
               }}
             >
-              <div className="tm-row" data-profile={p.id}>
-                <div className="tm-row-label tm-row-fill">
-                  <div>
+              <Row
+                data-profile={p.id}
+                label={
+                  <>
                     <span data-testid="profile-name">{p.name}</span>{" "}
                     {active && <Tag color="processing">{t("profiles.active")}</Tag>}
-                  </div>
-                  <div className="tm-row-sub">{t("profiles.summary", { value: p.intensity })}</div>
-                </div>
-                <div className="tm-row-control">
-                  <Tooltip title={t("profiles.moveUp")}>
+                  </>
+                }
+                sub={t("profiles.summary", { value: p.intensity })}
+              >
+                <Tooltip title={t("profiles.moveUp")}>
+                  <Button
+                    type="text"
+                    size="small"
+                    aria-label={t("profiles.moveUp")}
+                    disabled={index === 0}
+                    icon={<ChevronUp size={14} />}
+                    onClick={() => void applyOp(ops.moveProfile(p.id, -1))}
+                  />
+                </Tooltip>
+                <Tooltip title={t("profiles.moveDown")}>
+                  <Button
+                    type="text"
+                    size="small"
+                    aria-label={t("profiles.moveDown")}
+                    disabled={index === profiles.length - 1}
+                    icon={<ChevronDown size={14} />}
+                    onClick={() => void applyOp(ops.moveProfile(p.id, 1))}
+                  />
+                </Tooltip>
+                {active ? (
+                  <CheckCircle2 size={16} color="var(--tm-accent)" />
+                ) : (
+                  <Button size="small" loading={activating === p.id} onClick={() => void activate(p.id)}>
+                    {t("profiles.setActive")}
+                  </Button>
+                )}
+                <Tooltip title={t("common.edit")}>
+                  <Button
+                    type="text"
+                    size="small"
+                    aria-label={t("common.edit")}
+                    icon={<Pencil size={14} />}
+                    onClick={() => edit(p)}
+                    data-testid="profile-edit"
+                  />
+                </Tooltip>
+                <Tooltip title={t("profiles.duplicate")}>
+                  <Button
+                    type="text"
+                    size="small"
+                    aria-label={t("profiles.duplicate")}
+                    icon={<Copy size={14} />}
+                    onClick={() => duplicate(p.id)}
+                  />
+                </Tooltip>
+                {active ? (
+                  <Tooltip title={t("profiles.deleteActiveHint")}>
                     <Button
                       type="text"
                       size="small"
-                      aria-label={t("profiles.moveUp")}
-                      disabled={index === 0}
-                      icon={<ChevronUp size={14} />}
-                      onClick={() => void applyOp(ops.moveProfile(p.id, -1))}
+                      aria-label={t("common.delete")}
+                      disabled
+                      icon={<Trash2 size={14} />}
                     />
                   </Tooltip>
-                  <Tooltip title={t("profiles.moveDown")}>
+                ) : (
+                  <Popconfirm
+                    title={t("profiles.deleteConfirm")}
+                    okText={t("common.delete")}
+                    okButtonProps={{ danger: true }}
+                    cancelText={t("common.cancel")}
+                    onConfirm={() => remove(p.id)}
+                  >
                     <Button
                       type="text"
                       size="small"
-                      aria-label={t("profiles.moveDown")}
-                      disabled={index === profiles.length - 1}
-                      icon={<ChevronDown size={14} />}
-                      onClick={() => void applyOp(ops.moveProfile(p.id, 1))}
+                      danger
+                      aria-label={t("common.delete")}
+                      icon={<Trash2 size={14} />}
                     />
-                  </Tooltip>
-                  {active ? (
-                    <CheckCircle2 size={16} color="var(--tm-accent)" />
-                  ) : (
-                    <Button size="small" loading={activating === p.id} onClick={() => void activate(p.id)}>
-                      {t("profiles.setActive")}
-                    </Button>
-                  )}
-                  <Tooltip title={t("common.edit")}>
-                    <Button
-                      type="text"
-                      size="small"
-                      aria-label={t("common.edit")}
-                      icon={<Pencil size={14} />}
-                      onClick={() => setEditing(p.id)}
-                    />
-                  </Tooltip>
-                  <Tooltip title={t("profiles.duplicate")}>
-                    <Button
-                      type="text"
-                      size="small"
-                      aria-label={t("profiles.duplicate")}
-                      icon={<Copy size={14} />}
-                      onClick={() => duplicate(p.id)}
-                    />
-                  </Tooltip>
-                  {active ? (
-                    <Tooltip title={t("profiles.deleteActiveHint")}>
-                      <Button
-                        type="text"
-                        size="small"
-                        aria-label={t("common.delete")}
-                        disabled
-                        icon={<Trash2 size={14} />}
-                      />
-                    </Tooltip>
-                  ) : (
-                    <Popconfirm
-                      title={t("profiles.deleteConfirm")}
-                      okText={t("common.delete")}
-                      okButtonProps={{ danger: true }}
-                      cancelText={t("common.cancel")}
-                      onConfirm={() => remove(p.id)}
-                    >
-                      <Button
-                        type="text"
-                        size="small"
-                        danger
-                        aria-label={t("common.delete")}
-                        icon={<Trash2 size={14} />}
-                      />
-                    </Popconfirm>
-                  )}
-                </div>
-              </div>
+                  </Popconfirm>
+                )}
+              </Row>
             </Dropdown>
           );
         })}
       </Section>
 
-      <ProfileDrawer profile={editedProfile} onClose={() => setEditing(null)} />
+      <ProfileDrawer
+        profile={editedProfile}
+        opening={editing?.opening ?? 0}
+        name={typedName}
+        onClose={() => setEditing(null)}
+      />
     </div>
   );
 }

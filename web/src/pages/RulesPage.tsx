@@ -3,7 +3,6 @@ import {
   Button,
   Checkbox,
   Dropdown,
-  Input,
   List,
   Modal,
   Popconfirm,
@@ -12,15 +11,16 @@ import {
   Space,
   Switch,
 } from "antd";
-import { ListChecks, Plus, Search, ShieldCheck, Trash2 } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { Check, ListChecks, Plus, Search, ShieldCheck, Trash2 } from "lucide-react";
+import { startTransition, useEffect, useRef, useState } from "react";
 import type { InputRef } from "antd";
 import { useTranslation } from "react-i18next";
 import { getBuiltinExempts, listRunningApps } from "../api/commands";
 import { ops, updateRule } from "../api/configOps";
 import type { AppRule, RuleType, RunningApp } from "../api/types";
 import { AppIcon } from "../components/AppIcon";
-import { Section } from "../components/Card";
+import { Row, Section } from "../components/Card";
+import { TextField } from "../components/TextField";
 import type { TextKey } from "../i18n/locales/en";
 import { useAppState } from "../state/AppState";
 import {
@@ -28,6 +28,7 @@ import {
   builtinKey,
   deletedToast,
   filterRules,
+  hasRuleFor,
   ruleName,
   selectedIds,
   toggleSelected,
@@ -56,14 +57,22 @@ function RuleTypeSelect({
   );
 }
 
-/** Adds rules from the running applications or a typed name; stays open after each addition. */
+/**
+ * Adds rules from the running applications or a typed name; stays open after
+ * each addition. An application that has a rule already is marked as added
+ * instead of being offered again.
+ */
 function RulePicker({ open, onClose }: { open: boolean; onClose: () => void }) {
   const { t } = useTranslation();
   const { message } = KitApp.useApp();
-  const { applyOp } = useAppState();
+  const { applyOp, config } = useAppState();
+  const rules = config?.rules ?? [];
   const [apps, setApps] = useState<RunningApp[] | null>(null);
   const [ruleType, setRuleType] = useState<RuleType>("DimExempt");
-  const [manual, setManual] = useState("");
+  // The typed name; a keystroke renders only its field. After an addition
+  // the field starts afresh (a new key) and takes the focus again.
+  const manual = useRef("");
+  const [manualRound, setManualRound] = useState(0);
   const [busy, setBusy] = useState(false);
   const manualField = useRef<InputRef>(null);
 
@@ -90,7 +99,10 @@ function RulePicker({ open, onClose }: { open: boolean; onClose: () => void }) {
     try {
       if (await applyOp(ops.createRule(name, ruleType))) {
         message.success(t("common.success.added"));
-        if (fromField) setManual("");
+        if (fromField) {
+          manual.current = "";
+          setManualRound((n) => n + 1);
+        }
       }
     } finally {
       setBusy(false);
@@ -130,26 +142,35 @@ function RulePicker({ open, onClose }: { open: boolean; onClose: () => void }) {
                   <AppIcon name={a.name} size={20} />
                   <span className="tm-ellipsis">{a.name}</span>
                 </div>
-                <Button size="small" disabled={busy} onClick={() => void add(a.name, false)}>
-                  {t("rules.add")}
-                </Button>
+                {hasRuleFor(rules, a.name) ? (
+                  <Button size="small" type="text" disabled icon={<Check size={14} />} data-testid="picker-added">
+                    {t("common.success.added")}
+                  </Button>
+                ) : (
+                  <Button size="small" disabled={busy} onClick={() => void add(a.name, false)}>
+                    {t("rules.add")}
+                  </Button>
+                )}
               </List.Item>
             )}
           />
         )}
         <Space.Compact style={{ width: "100%", marginTop: 12 }}>
-          <Input
+          <TextField
+            key={manualRound}
             ref={manualField}
-            value={manual}
+            draft={manual}
+            autoFocus={manualRound > 0}
             placeholder={t("rules.manual.placeholder")}
-            autoCapitalize="off"
-            autoCorrect="off"
-            spellCheck={false}
-            onChange={(e) => setManual(e.target.value)}
-            onPressEnter={() => void add(manual, true)}
+            onPressEnter={() => void add(manual.current, true)}
             data-testid="picker-manual"
           />
-          <Button type="primary" loading={busy} onClick={() => void add(manual, true)} data-testid="picker-manual-add">
+          <Button
+            type="primary"
+            loading={busy}
+            onClick={() => void add(manual.current, true)}
+            data-testid="picker-manual-add"
+          >
             {t("rules.add")}
           </Button>
         </Space.Compact>
@@ -180,12 +201,12 @@ function BuiltinExempts() {
         </div>
       ) : (
         names.map((name) => (
-          <div className="tm-row" key={name} data-builtin={name}>
-            <div className="tm-row-label tm-row-fill">
-              <div className="tm-mono">{name}</div>
-              <div className="tm-row-sub">{t(builtinKey(name), { defaultValue: name })}</div>
-            </div>
-          </div>
+          <Row
+            key={name}
+            data-builtin={name}
+            label={<span className="tm-mono">{name}</span>}
+            sub={t(builtinKey(name), { defaultValue: name })}
+          />
         ))
       )}
     </Section>
@@ -196,6 +217,9 @@ export default function RulesPage(_props: PageProps) {
   const { t } = useTranslation();
   const { message } = KitApp.useApp();
   const { config, applyOp } = useAppState();
+  // The search as typed lives in its field; the list follows in a transition,
+  // so a keystroke never waits for the list.
+  const typedQuery = useRef("");
   const [query, setQuery] = useState("");
   const [selected, setSelected] = useState<Set<string>>(() => new Set());
   const [pickerOpen, setPickerOpen] = useState(false);
@@ -244,15 +268,12 @@ export default function RulesPage(_props: PageProps) {
       <div className="tm-page-title">{t("rules.title")}</div>
       <div className="tm-page-note">{t("rules.desc")}</div>
       <div className="tm-toolbar">
-        <Input
+        <TextField
+          draft={typedQuery}
           allowClear
           prefix={<Search size={14} />}
           placeholder={t("rules.search")}
-          value={query}
-          onChange={(e) => setQuery(e.target.value)}
-          autoCapitalize="off"
-          autoCorrect="off"
-          spellCheck={false}
+          onText={(text) => startTransition(() => setQuery(text))}
           style={{ maxWidth: 240 }}
           data-testid="rules-search"
         />

@@ -1,8 +1,10 @@
 import { notificationGranted, notify, requestNotificationPermission } from "../api/host";
 import i18n from "../i18n";
 
-// System notifications for the break events. Permission is settled at the first
-// notification and kept for the page's life.
+// System notifications for the break events (and the tray's answers while the
+// window is hidden). Permission is settled at the first notification; a grant
+// is kept for the page's life, a denial only until the next notification asks
+// again (a notification server may start later than the page).
 
 export type Permission = "pending" | "granted" | "denied";
 
@@ -26,8 +28,11 @@ async function settle(): Promise<Permission> {
 }
 
 export async function notificationPermission(): Promise<Permission> {
-  if (permission !== "pending") return permission;
-  settling ??= settle().then((p) => (permission = p));
+  if (permission === "granted") return permission;
+  settling ??= settle().then((p) => {
+    settling = null;
+    return (permission = p);
+  });
   return settling;
 }
 

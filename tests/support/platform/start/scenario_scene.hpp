@@ -120,6 +120,9 @@ class Scene {
     started.emplace(std::move(*r));
     if (!wait_until([&] { return shown("1").has_value(); }))
       return ::testing::AssertionFailure() << "the first snapshot never dimmed display 1";
+    // The modifier tap listens on a thread of its own, started with the rest.
+    if (!wait_until([&] { return desk.any_tap_enabled(); }))
+      return ::testing::AssertionFailure() << "the reveal tap never listened";
     return sync();
   }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Test support: a test with an X11 desktop on the shared private X server,
-// a client that makes windows, and a manual main loop. Skips when the X
-// server cannot be started (no Xvfb on the machine).
+// a client that makes windows, and a manual main loop. When the X server or
+// its managers cannot start, the test is skipped (failed under CI=true).
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 
 #include "log/log.hpp"
 #include "platform/x11/desktop.hpp"
+#include "support/peer.hpp"
 #include "support/platform/sim/manual_loop.hpp"
+#include "support/platform/x11/no_system_bus.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 
 namespace tessmar::platform::x11::testing {
@@ -24,10 +26,10 @@ class DesktopTest : public ::testing::Test {
     log::set_stdout_enabled(false);
     std::string why;
     server_ = shared_server(&why);
-    if (server_ == nullptr) GTEST_SKIP() << "X11 backend test skipped: cannot run a private X server (" << why << ")";
+    if (server_ == nullptr) TESSMAR_PEER_MISSING() << "cannot run a private X server (" << why << ")";
     if (auto options = own_server()) {
       auto started = XServer::start(*options);
-      ASSERT_TRUE(started) << started.error();
+      if (!started) TESSMAR_PEER_MISSING() << "cannot run a private X server (" << started.error() << ")";
       own_server_ = std::move(*started);
       server_ = own_server_.get();
     }
@@ -85,8 +87,7 @@ class DesktopTest : public ::testing::Test {
   // Waits until the desktop sees `pid` as the frontmost process (the manager
   // settles focus asynchronously).
   bool frontmost_becomes(std::int32_t pid) {
-    return wait_until(
-        client_->display(), [&] { return desktop_->window_server().frontmost_pid() == pid; }, 10000ms);
+    return wait_until(client_->display(), [&] { return desktop_->window_server().frontmost_pid() == pid; });
   }
 
   Client::WindowDescription window_description(std::string klass, std::uint32_t pid, int x, int y,

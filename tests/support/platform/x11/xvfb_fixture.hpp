@@ -23,17 +23,21 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "result.hpp"
+#include "support/patience.hpp"
 
 namespace tessmar::platform::x11::testing {
 
 using namespace std::chrono_literals;
+using ::tessmar::testing::kPatience;
 
 // The program's path through PATH; nothing when it is not installed.
 inline std::optional<std::string> find_program(const std::string& name) {
@@ -129,10 +133,74 @@ class Child {
   pid_t pid_ = -1;
 };
 
+namespace detail {
+
+struct TestDisplays {
+  std::mutex mutex;
+  std::set<Display*> open;
+  XErrorHandler previous = nullptr;
+};
+
+inline TestDisplays& test_displays() {
+  static TestDisplays displays;
+  return displays;
+}
+
+inline int on_test_display_error(Display* display, XErrorEvent* event) {
+  auto& displays = test_displays();
+  XErrorHandler previous = nullptr;
+  {
+    std::lock_guard lock(displays.mutex);
+    const bool vanished = event->error_code == BadWindow || event->error_code == BadDrawable;
+    if (vanished && displays.open.contains(display)) return 0;
+    previous = displays.previous;
+  }
+  return previous != nullptr ? previous(display, event) : 0;
+}
+
+// The displays, with their error handler installed (once).
+inline TestDisplays& test_displays_handled() {
+  auto& displays = test_displays();
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    XErrorHandler previous = XSetErrorHandler(on_test_display_error);
+    std::lock_guard lock(displays.mutex);
+    displays.previous = previous;
+  });
+  return displays;
+}
+
+}  // namespace detail
+
+// A connection of the test's own side. It reads windows other clients own
+// (the program's overlays and patches come and go), and a request about a
+// window that went away meanwhile fails: on these connections that error is
+// ignored (the read answers nothing, as for an unset property) instead of
+// Xlib's default handler ending the test process. Other errors, and those of
+// connections not opened here, go to the handler installed before. Closed
+// with `close_display`.
+inline Display* open_display(const std::string& name) {
+  auto& displays = detail::test_displays_handled();
+  Display* display = XOpenDisplay(name.c_str());
+  if (display != nullptr) {
+    std::lock_guard lock(displays.mutex);
+    displays.open.insert(display);
+  }
+  return display;
+}
+
+inline void close_display(Display* display) {
+  if (display == nullptr) return;
+  auto& displays = detail::test_displays();
+  XCloseDisplay(display);
+  std::lock_guard lock(displays.mutex);
+  displays.open.erase(display);
+}
+
 // Polls `condition` until it holds or `timeout` passed, waiting on `display`'s
 // connection (any event wakes it) in between.
 inline bool wait_until(Display* display, const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = 2000ms) {
+                       std::chrono::milliseconds timeout = kPatience) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (condition()) return true;
@@ -141,6 +209,45 @@ inline bool wait_until(Display* display, const std::function<bool()>& condition,
     ::poll(&fd, 1, 10);
     XEvent event;
     while (XPending(display) > 0) XNextEvent(display, &event);
+  }
+}
+
+// Asks the window manager for the frame extents of `probe` (a window of
+// `display`, never mapped, that selects PropertyChangeMask) and waits for the
+// answer, which the manager sends once it has handled every event that came
+// before. A request sent before the manager listens is lost: it is sent again
+// every `resend` until the answer comes or `timeout` passed.
+inline bool manager_answers(Display* display, Window probe, std::chrono::milliseconds timeout,
+                            std::chrono::milliseconds resend = kPatience) {
+  struct Match {
+    Window window;
+    Atom atom;
+  } match{probe, XInternAtom(display, "_NET_FRAME_EXTENTS", False)};
+  auto is_answer = [](Display*, XEvent* event, XPointer arg) -> Bool {
+    const auto* m = reinterpret_cast<const Match*>(arg);
+    return event->type == PropertyNotify && event->xproperty.window == m->window && event->xproperty.atom == m->atom;
+  };
+  XEvent event;
+  while (XCheckIfEvent(display, &event, is_answer, reinterpret_cast<XPointer>(&match))) {
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(display);
+    const auto again = std::min(deadline, std::chrono::steady_clock::now() + resend);
+    for (;;) {
+      if (XCheckIfEvent(display, &event, is_answer, reinterpret_cast<XPointer>(&match))) return true;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(again - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd fd{ConnectionNumber(display), POLLIN, 0};
+      ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
   }
 }
 
@@ -158,6 +265,8 @@ class XServer {
     // one primary and holding the screen's output; none: one monitor, the
     // whole screen.
     std::vector<std::array<int, 4>> monitors = {};
+    // Arguments added to the X server's own ("-extension NAME" leaves one out).
+    std::vector<std::string> server_args = {};
   };
 
   static Result<std::unique_ptr<XServer>> start(Options options) {
@@ -166,19 +275,23 @@ class XServer {
     if (::pipe(pipe_fds) != 0) return fail("pipe failed");
     server->options_ = options;
     const std::string geometry = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    auto started = server->xvfb_.start({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", geometry,
-                                        "-nolisten", "tcp", "-noreset"},
-                                       "", pipe_fds[1]);
+    std::vector<std::string> argv{"Xvfb",      "-displayfd", std::to_string(pipe_fds[1]),
+                                  "-screen",   "0",          geometry,
+                                  "-nolisten", "tcp",        "-noreset"};
+    argv.insert(argv.end(), options.server_args.begin(), options.server_args.end());
+    auto started = server->xvfb_.start(argv, "", pipe_fds[1]);
     ::close(pipe_fds[1]);
     if (!started) {
       ::close(pipe_fds[0]);
       return fail(started.error());
     }
+    // Xvfb writes its display number once it accepts connections; the pipe
+    // closes without it when Xvfb ends. A loaded machine may take a while.
     std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
       pollfd fd{pipe_fds[0], POLLIN, 0};
-      if (::poll(&fd, 1, 50) > 0) {
+      if (::poll(&fd, 1, 100) > 0) {
         char buffer[32];
         const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
         if (n <= 0) break;
@@ -186,9 +299,11 @@ class XServer {
       }
     }
     ::close(pipe_fds[0]);
-    if (number.find('\n') == std::string::npos) return fail("Xvfb did not start");
+    if (number.find('\n') == std::string::npos) {
+      return fail(server->xvfb_.running() ? "Xvfb did not name its display in time" : "Xvfb ended as it started");
+    }
     server->display_ = ":" + number.substr(0, number.find('\n'));
-    server->control_ = XOpenDisplay(server->display_.c_str());
+    server->control_ = open_display(server->display_);
     if (server->control_ == nullptr) return fail("cannot connect to Xvfb at " + server->display_);
     Display* d = server->control_;
     XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask | SubstructureNotifyMask);
@@ -196,21 +311,29 @@ class XServer {
     if (options.window_manager) {
       if (auto r = server->wm_.start({"openbox"}, server->display_); !r) return fail(r.error());
       const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-      const bool ready = wait_until(
-          d,
-          [&] {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0;
-            unsigned long after = 0;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                               &data);
-            if (data != nullptr) XFree(data);
-            return count == 1;
-          },
-          3000ms);
-      if (!ready) return fail("openbox did not start");
+      const bool ready = wait_until(d, [&] {
+        if (!server->wm_.running()) return true;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data);
+        if (data != nullptr) XFree(data);
+        return count == 1;
+      });
+      if (!ready || !server->wm_.running()) return fail("openbox did not start");
+      // openbox names its check window before it handles requests: a window
+      // mapped in between was never managed. Ready is when it answers.
+      XSetWindowAttributes attributes{};
+      attributes.event_mask = PropertyChangeMask;
+      const Window probe = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                         CopyFromParent, CWEventMask, &attributes);
+      const bool answers = manager_answers(d, probe, kPatience, 100ms);
+      XDestroyWindow(d, probe);
+      XSync(d, False);
+      if (!answers) return fail("openbox does not answer");
     }
     if (options.compositor) {
       if (auto r = server->start_compositor(); !r) return fail(r.error());
@@ -259,7 +382,7 @@ class XServer {
   }
 
   ~XServer() {
-    if (control_ != nullptr) XCloseDisplay(control_);
+    close_display(control_);
     compositor_.stop();
     wm_.stop();
     xvfb_.stop();
@@ -278,8 +401,7 @@ class XServer {
     compositor_.stop();
     Display* d = control_;
     const Atom selection = XInternAtom(d, "_NET_WM_CM_S0", False);
-    wait_until(
-        d, [&] { return XGetSelectionOwner(d, selection) == None; }, 3000ms);
+    wait_until(d, [&] { return XGetSelectionOwner(d, selection) == None; });
   }
 
   // Starts the compositing manager (picom on the xrender backend, with the
@@ -290,10 +412,9 @@ class XServer {
     if (auto r = compositor_.start(argv, display_); !r) return fail(r.error());
     Display* d = control_;
     const Atom selection = XInternAtom(d, "_NET_WM_CM_S0", False);
-    if (!wait_until(
-            d, [&] { return XGetSelectionOwner(d, selection) != None; }, 3000ms)) {
-      return fail("picom did not start");
-    }
+    const bool owned =
+        wait_until(d, [&] { return !compositor_.running() || XGetSelectionOwner(d, selection) != None; });
+    if (!owned || !compositor_.running()) return fail("picom did not start");
     return {};
   }
 
@@ -326,7 +447,7 @@ inline XServer* shared_server(std::string* why) {
 // An application's side: its own connection, making and managing windows.
 class Client {
  public:
-  explicit Client(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+  explicit Client(const std::string& display) : display_(open_display(display)) {
     if (display_ != nullptr) XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
   }
   ~Client() {
@@ -334,7 +455,7 @@ class Client {
     for (Window w : windows_) XDestroyWindow(display_, w);
     if (probe_ != None) XDestroyWindow(display_, probe_);
     XSync(display_, False);
-    XCloseDisplay(display_);
+    close_display(display_);
   }
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
@@ -506,14 +627,15 @@ class Client {
 
   // Asks the manager to activate (focus and raise) a window, as a pager does.
   // A request that comes while the manager is still busy with a window just
-  // mapped may be dropped, so it is repeated until it took (2 s at most).
+  // mapped may be dropped, so it is repeated until it took (within kPatience).
   void activate(Window w) {
     // The manager may still be settling the focus of a window just mapped
     // (it focuses new windows, and names the active window only once the
     // focus arrived): a window active already may not stay so. Only after
     // that does the active window tell that this request was handled.
     settle_manager();
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
       send_activate(w);
       if (wait_until(
               display_, [&] { return active() == w; }, 200ms))
@@ -537,7 +659,7 @@ class Client {
   // this call: it answers a frame-extents request (on a window of ours that
   // is never mapped) after everything queued before it. Nothing without a
   // manager; false when it did not answer in `timeout`.
-  bool settle_manager(std::chrono::milliseconds timeout = 5000ms) {
+  bool settle_manager(std::chrono::milliseconds timeout = kPatience) {
     if (root_list("_NET_SUPPORTING_WM_CHECK").empty()) return true;
     if (probe_ == None) {
       XSetWindowAttributes attributes{};
@@ -545,33 +667,7 @@ class Client {
       probe_ = XCreateWindow(display_, root(), 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask,
                              &attributes);
     }
-    struct Match {
-      Window window;
-      Atom atom;
-    } match{probe_, atom("_NET_FRAME_EXTENTS")};
-    auto is_answer = [](Display*, XEvent* event, XPointer arg) -> Bool {
-      const auto* m = reinterpret_cast<const Match*>(arg);
-      return event->type == PropertyNotify && event->xproperty.window == m->window && event->xproperty.atom == m->atom;
-    };
-    XEvent event;
-    while (XCheckIfEvent(display_, &event, is_answer, reinterpret_cast<XPointer>(&match))) {
-    }
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = probe_;
-    request.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
-    request.xclient.format = 32;
-    XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-    XFlush(display_);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!XCheckIfEvent(display_, &event, is_answer, reinterpret_cast<XPointer>(&match))) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-      ::poll(&fd, 1, static_cast<int>(left.count()));
-    }
-    return true;
+    return manager_answers(display_, probe_, timeout);
   }
 
   // The top-level ancestor (the manager's frame) of a window.

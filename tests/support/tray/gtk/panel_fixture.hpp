@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "support/app/program_fixture.hpp"
+#include "support/bus.hpp"
+#include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 #include "support/tray/gtk/fake_panel.hpp"
 
@@ -23,7 +24,7 @@ namespace tessmar::tray::gtk::testing {
 // and kept until the process ends: GTK and GLib hold on to the display and
 // the session bus they first opened.
 struct PanelEnvironment {
-  std::string skip;
+  std::string skip;  // why a peer could not start, if one could not
   std::unique_ptr<platform::x11::testing::XServer> x;
   std::unique_ptr<tessmar::testing::SessionBus> bus;
   std::unique_ptr<Watcher> watcher;
@@ -67,7 +68,7 @@ class PanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& env = PanelEnvironment::get();
-    if (!env.skip.empty()) GTEST_SKIP() << env.skip;
+    if (!env.skip.empty()) TESSMAR_PEER_MISSING() << env.skip;
     watcher_ = env.watcher.get();
     auto c = PanelClient::connect(env.bus->address(), [this] { pump(); });
     ASSERT_TRUE(c) << c.error();
