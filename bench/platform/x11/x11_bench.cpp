@@ -38,9 +38,9 @@
 #include "focus_scene.hpp"
 #include "log/log.hpp"
 #include "support/platform/x11/damage_meter.hpp"
+#include "support/platform/x11/no_system_bus.hpp"
 #include "support/platform/x11/request_counter.hpp"
 #include "support/threads/thread_cpu.hpp"
-#include "support/platform/x11/no_system_bus.hpp"
 
 namespace tessmar::platform::x11::bench {
 namespace {
