@@ -513,6 +513,67 @@ TEST_F(OverlayTest, TheWindowLeftGetsAPatchAndTheOverlayStays) {
   EXPECT_LE(parked[0] + parked[2], 0) << "the patch is off screen";
 }
 
+// A patch follows the window it dims as the window moves, and leaves when
+// the window leaves the screen, without the overlay being asked again.
+TEST_F(OverlayTest, APatchFollowsItsWindowAndLeavesWithIt) {
+  const Window one = client_->make_window(window_description("One", 1001, 60, 60, 0xFFFFFF));
+  const Window two = client_->make_window(window_description("Two", 1002, 460, 200, 0xC080FF));
+  auto overlay = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-a", {0, 0, 1280, 800});
+  ASSERT_TRUE(overlay);
+  NativeWindow& shown = *overlay->native;
+  overlay::tint(shown, {0, 0, 0});
+  shown.set_alpha(0.4);
+  client_->activate(one);
+  ASSERT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(one)),
+            overlay::OrderOutcome::Ordered);
+  client_->activate(two);
+  ASSERT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(two)),
+            overlay::OrderOutcome::Ordered);
+  desktop_->sync();
+  const Window frame_one = client_->frame_of(one);
+  auto geometry = [&](Window w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(client_->display(), w, &a);
+    return std::array<int, 4>{a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+  };
+  auto patch_over = [&](Window frame) -> std::optional<Window> {
+    const auto order = client_->stacking();
+    auto it = std::find(order.begin(), order.end(), frame);
+    if (it == order.end() || it + 1 == order.end()) return std::nullopt;
+    if (client_->wm_class(*(it + 1)) != std::pair<std::string, std::string>{"tessmar-patch", "tessmar"})
+      return std::nullopt;
+    return *(it + 1);
+  };
+  // Runs the program's watch and loop until `condition` holds.
+  auto eventually = [&](const std::function<bool()>& condition) {
+    return testing::wait_until(
+        client_->display(),
+        [&] {
+          pump_watch(1ms);
+          loop_.run_pending();
+          desktop_->sync();
+          return condition();
+        },
+        5000ms);
+  };
+  const auto patch = patch_over(frame_one);
+  ASSERT_TRUE(patch);
+  EXPECT_EQ(geometry(*patch), geometry(frame_one));
+
+  XMoveWindow(client_->display(), one, 200, 420);
+  XFlush(client_->display());
+  EXPECT_TRUE(eventually([&] { return geometry(*patch) == geometry(frame_one) && geometry(frame_one)[0] > 60; }))
+      << "the patch stays on the window as it moves";
+  EXPECT_EQ(patch_over(frame_one), patch);
+
+  XUnmapWindow(client_->display(), one);
+  XFlush(client_->display());
+  EXPECT_TRUE(eventually([&] {
+    const auto parked = geometry(*patch);
+    return parked[0] + parked[2] <= 0;
+  })) << "the patch goes off screen with its window";
+}
+
 // An overlay placed in front, or below a window, stays there as the manager
 // raises windows: the main loop follows the stacking on the overlay's
 // connection, and a window raised above an overlay that is to dim it gets
