@@ -62,7 +62,7 @@ run: configure
 	$(BUILD)/tessmar
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure --repeat until-pass:2 -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)

@@ -215,8 +215,9 @@ TEST_F(ProgramRun, AProfileUrlOfASecondLaunchSwitchesTheFirstsProfile) {
   const auto store_file = home_.data() / "com.tessmar.app/store.json";
   start_first();
   ASSERT_EQ(launch({"dim", "40"}, home_), 0);  // an edit saves the settings
-  for (int i = 0; i < 200 && !std::filesystem::exists(store_file); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto saved = std::chrono::steady_clock::now() + testing::kPatience;
+  while (!std::filesystem::exists(store_file) && std::chrono::steady_clock::now() < saved)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   first_.signal(SIGTERM);
   ASSERT_EQ(first_.wait(), 0);
   auto store = nlohmann::json::parse(testing::TempDir::read(store_file), nullptr, false);
@@ -398,7 +399,8 @@ TEST_F(ProgramRun, ItsLogAndItsMcpServerNameTheBuildsVersion) {
   start_first();
   EXPECT_THAT(first_text(), HasSubstr(std::string("tessmar ") + TESSMAR_VERSION + " starting"));
   std::string answer;
-  for (int i = 0; i < 400 && answer.empty(); ++i) {
+  const auto listening = std::chrono::steady_clock::now() + testing::kPatience;
+  while (answer.empty() && std::chrono::steady_clock::now() < listening) {
     answer = mcp_initialize(config.mcp.port, config.mcp.token);
     if (answer.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine_channel/channel.hpp"
+#include "support/patience.hpp"
 
 namespace tessmar::app {
 namespace {
@@ -16,7 +17,7 @@ TEST(TickThread, SendsTickCommandsAndSurvivesAClosedChannel) {
   auto state = platform::engine_channel::make_shared_engine_state({});
   start_tick_thread(platform::engine_channel::EngineHandle(sender, state), 20ms);
   for (int i = 0; i < 3; ++i) {
-    auto msg = receiver.receive_for(10s);
+    auto msg = receiver.receive_for(tessmar::testing::kPatience);
     ASSERT_TRUE(msg.has_value());
     auto* cmd = std::get_if<platform::engine_channel::PlatformMsg::Cmd>(&msg->value);
     ASSERT_NE(cmd, nullptr);

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "support/ipc/router_fixture.hpp"
+#include "support/patience.hpp"
 
 namespace tessmar::ipc {
 namespace {
@@ -53,7 +54,7 @@ Result<core::ops::OpOutcome> fixture_edit(const ConfigOp& op) {
 }
 
 std::unique_ptr<fakes::RouterRig> rig_for(const std::string& engine) {
-  auto rig = std::make_unique<fakes::RouterRig>(engine == "stalled" ? 20ms : platform::engine_channel::kReplyTimeout,
+  auto rig = std::make_unique<fakes::RouterRig>(engine == "stalled" ? 20ms : tessmar::testing::kPatience,
                                                 engine != "unmanaged");
   rig->engine.publish(fixture_state());
   rig->running = {"Firefox", "Terminal"};

@@ -7,6 +7,7 @@
 
 #include "support/ipc/router_fixture.hpp"
 #include "support/log_capture.hpp"
+#include "support/patience.hpp"
 
 namespace tessmar::ipc {
 namespace {
@@ -79,7 +80,7 @@ TEST(Router, ArgumentPrecedenceAndTexts) {
        wrong("names", "get_app_icons", "invalid type: integer `1`, expected a string")},
   };
   for (const auto& c : cases) {
-    RouterRig rig(platform::engine_channel::kReplyTimeout, c.engine_managed);
+    RouterRig rig(tessmar::testing::kPatience, c.engine_managed);
     EXPECT_EQ(rig.call(c.command, c.args), Answer(fail(c.expected))) << c.command << " " << c.args.dump();
     rig.engine.drain();
     EXPECT_TRUE(rig.engine.cmds().empty()) << c.command;

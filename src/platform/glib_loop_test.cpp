@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/patience.hpp"
+
 namespace tessmar::platform {
 namespace {
 
@@ -25,7 +27,7 @@ class RunningLoop {
     std::promise<void> started;
     auto f = started.get_future();
     loop.post([&] { started.set_value(); });
-    f.wait_for(5s);
+    f.wait_for(tessmar::testing::kPatience);
   }
   ~RunningLoop() {
     loop.quit();
@@ -37,7 +39,7 @@ class RunningLoop {
     auto done = std::make_shared<std::promise<void>>();
     auto f = done->get_future();
     if (!loop.post([done] { done->set_value(); })) return false;
-    return f.wait_for(5s) == std::future_status::ready;
+    return f.wait_for(tessmar::testing::kPatience) == std::future_status::ready;
   }
 
   GLibLoop loop;
@@ -105,11 +107,27 @@ TEST(GLibLoop, TimersFireInDueOrderOnTheMainThread) {
       cv.notify_all();
     };
   };
-  ASSERT_TRUE(running.loop.post_after(60ms, note(2)));
-  ASSERT_TRUE(running.loop.post_after(10ms, note(1)));
-  std::unique_lock lock(m);
-  ASSERT_TRUE(cv.wait_for(lock, 5s, [&] { return fired.size() == 2; }));
-  EXPECT_EQ(fired, (std::vector<int>{1, 2}));
+  // The timer posted second is due first unless this thread stalled between
+  // the two posts for longer than their difference (a busy machine): such a
+  // round proves nothing and is run again.
+  const auto deadline = std::chrono::steady_clock::now() + tessmar::testing::kPatience;
+  for (;;) {
+    {
+      std::lock_guard lock(m);
+      fired.clear();
+    }
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(running.loop.post_after(60ms, note(2)));
+    ASSERT_TRUE(running.loop.post_after(10ms, note(1)));
+    const bool conclusive = std::chrono::steady_clock::now() - before < 50ms;
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, tessmar::testing::kPatience, [&] { return fired.size() == 2; }));
+    if (conclusive) {
+      EXPECT_EQ(fired, (std::vector<int>{1, 2}));
+      break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the two timers were never posted within 50 ms";
+  }
   EXPECT_TRUE(on_main);
 }
 
@@ -163,12 +181,12 @@ TEST(GLibLoop, WatchesAFileDescriptorUntilTheCallbackDeclines) {
   ASSERT_EQ(write(fds[1], "a", 1), 1);
   {
     std::unique_lock lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, 5s, [&] { return got.size() == 1; }));
+    ASSERT_TRUE(cv.wait_for(lock, tessmar::testing::kPatience, [&] { return got.size() == 1; }));
   }
   ASSERT_EQ(write(fds[1], "z", 1), 1);
   {
     std::unique_lock lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, 5s, [&] { return got.size() == 2; }));
+    ASSERT_TRUE(cv.wait_for(lock, tessmar::testing::kPatience, [&] { return got.size() == 2; }));
   }
   // The watch has ended: a further byte stays unread.
   ASSERT_EQ(write(fds[1], "q", 1), 1);

@@ -9,6 +9,7 @@
 #include "platform/x11/key_grabs.hpp"
 #include "shortcuts/register_hotkeys.hpp"
 #include "support/log_capture.hpp"
+#include "support/patience.hpp"
 #include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 #include "support/recording_engine.hpp"
@@ -45,9 +46,9 @@ class X11Hotkeys : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
-  // The commands the engine got once `count` arrived (2 s at most).
+  // The commands the engine got once `count` arrived.
   std::vector<UserCmd> commands(std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + tessmar::testing::kPatience;
     while (got_.size() < count && std::chrono::steady_clock::now() < deadline) {
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, 50) > 0 && on_ready_) on_ready_();

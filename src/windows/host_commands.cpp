@@ -5,6 +5,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "components/glib_handles.hpp"
@@ -27,6 +29,8 @@ struct Context {
   HostCommandParts parts;
   GDBusConnection* bus = nullptr;  // held for the program's life
   guint theme_watch = 0;
+  // The folder of the file last chosen in a file dialog, for this run.
+  std::string last_folder;
   std::unique_ptr<SystemTheme> theme;
 
   ~Context() {
@@ -186,43 +190,73 @@ void add_filters(GtkFileChooser* chooser, const Json& args) {
   }
 }
 
-void file_dialog(const Ctx& c, const Json& args, ipc::AnswerFn& answer, bool save) {
-  std::string name;
-  if (save) {
-    if (auto it = args.find("defaultName"); it != args.end() && !it->is_null()) {
-      if (!it->is_string()) return answer(failed("`defaultName` must be a string"));
-      name = it->get<std::string>();
+// The folder a file dialog starts in: the one of the file last chosen while
+// it still exists, else the first folder of the parts, else the home folder.
+std::string start_folder(const Context& c) {
+  if (!c.last_folder.empty() && g_file_test(c.last_folder.c_str(), G_FILE_TEST_IS_DIR)) return c.last_folder;
+  if (!c.parts.first_folder.empty()) return c.parts.first_folder;
+  return g_get_home_dir();
+}
+
+// A dialog waiting for the user, until its response (or its end) answers.
+struct PendingDialog {
+  Ctx ctx;
+  ipc::AnswerFn answer;
+};
+
+void on_dialog_response(GtkNativeDialog* d, gint response, gpointer) {
+  auto* pending = static_cast<PendingDialog*>(g_object_get_data(G_OBJECT(d), "tessmar-dialog"));
+  ipc::Answer result = ipc::json_null();
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+      result = ipc::json_string(file);
+      if (pending != nullptr) {
+        gchar* folder = g_path_get_dirname(file);
+        pending->ctx->last_folder = folder;
+        g_free(folder);
+      }
+      g_free(file);
     }
   }
+  if (pending != nullptr && pending->answer) std::exchange(pending->answer, nullptr)(std::move(result));
+  g_object_unref(d);  // the reference the command took
+}
+
+// The optional text argument `key`: nothing when absent or null.
+Result<std::optional<std::string>> optional_text(const Json& args, const char* key) {
+  auto it = args.find(key);
+  if (it == args.end() || it->is_null()) return std::optional<std::string>();
+  if (!it->is_string()) return fail(std::string("`") + key + "` must be a string");
+  return std::optional(it->get<std::string>());
+}
+
+void file_dialog(const Ctx& c, const Json& args, ipc::AnswerFn& answer, bool save) {
+  auto title = optional_text(args, "title");
+  if (!title) return answer(failed(title.error()));
+  std::optional<std::string> name;
+  if (save) {
+    auto given = optional_text(args, "defaultName");
+    if (!given) return answer(failed(given.error()));
+    name = std::move(*given);
+  }
+  const std::string shown_title = title->value_or(save ? "Save" : "Open");
   GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(save ? "Save" : "Open", window_of(c),
+      gtk_file_chooser_native_new(shown_title.c_str(), window_of(c),
                                   save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   add_filters(chooser, args);
+  gtk_file_chooser_set_current_folder(chooser, start_folder(*c).c_str());
   if (save) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    if (!name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
+    if (name && !name->empty()) gtk_file_chooser_set_current_name(chooser, name->c_str());
   }
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  auto* pending = new ipc::AnswerFn(std::move(answer));
-  g_object_set_data_full(G_OBJECT(dialog), "tessmar-answer", pending, [](gpointer p) {
-    // A dialog that ends without a response still answers once.
-    std::unique_ptr<ipc::AnswerFn> left(static_cast<ipc::AnswerFn*>(p));
-    if (*left) (*left)(ipc::json_null());
+  g_object_set_data_full(G_OBJECT(dialog), "tessmar-dialog", new PendingDialog{c, std::move(answer)}, [](gpointer p) {
+                           // A dialog that ends without a response still answers once.
+    std::unique_ptr<PendingDialog> left(static_cast<PendingDialog*>(p));
+    if (left->answer) left->answer(ipc::json_null());
   });
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer) {
-                     auto* answer = static_cast<ipc::AnswerFn*>(g_object_get_data(G_OBJECT(d), "tessmar-answer"));
-                     ipc::Answer result = ipc::json_null();
-                     if (response == GTK_RESPONSE_ACCEPT) {
-                       if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
-                         result = ipc::json_string(file);
-                         g_free(file);
-                       }
-                     }
-                     if (answer != nullptr && *answer) std::exchange(*answer, nullptr)(std::move(result));
-                     g_object_unref(d);  // the reference the command took
-                   }),
-                   nullptr);
+  g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), nullptr);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
@@ -237,6 +271,14 @@ void open_url(const Ctx& c, const Json& args, ipc::AnswerFn& answer) {
   if (auto ok = check_web_address(*url); !ok) return answer(failed(ok.error()));
   if (!c->parts.open_uri) return answer(failed("cannot open the address"));
   auto opened = c->parts.open_uri(*url);
+  answer(opened ? done() : failed(opened.error()));
+}
+
+// The build's download page, for installing by hand after a failed update.
+void open_download_page(const Ctx& c, const Json&, ipc::AnswerFn& answer) {
+  if (!check_web_address(c->parts.download_page)) return answer(failed("this build names no download page"));
+  if (!c->parts.open_uri) return answer(failed("cannot open the address"));
+  auto opened = c->parts.open_uri(c->parts.download_page);
   answer(opened ? done() : failed(opened.error()));
 }
 
@@ -360,6 +402,7 @@ constexpr std::array kCommands{
     Command{"host:open_file_dialog", &open_file_dialog},
     Command{"host:save_file_dialog", &save_file_dialog},
     Command{"host:open_url", &open_url},
+    Command{"host:open_download_page", &open_download_page},
     Command{"host:reveal_file", &reveal_file},
     Command{"host:notification_granted", &notification_granted},
     Command{"host:request_notification_permission", &request_notification_permission},

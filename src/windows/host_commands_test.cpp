@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <gdk/gdkx.h>
+
 #include "support/bus.hpp"
 #include "support/peer.hpp"
 #include "support/temp_dir.hpp"
+#include "support/web_view_fixture.hpp"
 
 namespace tessmar::windows {
 namespace {
@@ -101,11 +104,27 @@ TEST(HostCommands, BadArgumentsAreRefusedAndNothingIsOpened) {
   EXPECT_FALSE(commands.handles("host:nothing"));
   EXPECT_FALSE(commands.handles("get_state"));
 
+  EXPECT_EQ(*run(commands, "host:open_download_page", Json::object()),
+            std::unexpected(std::string("this build names no download page")));
   auto ok = run(commands, "host:open_url", Json{{"url", "https://example.org/help"}});
   EXPECT_EQ(*ok, ipc::Answer(ipc::json_null()));
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/help"});
   EXPECT_EQ(*run(commands, "host:log", Json{{"level", 4}, {"message", "from the page"}}),
             ipc::Answer(ipc::json_null()));
+}
+
+TEST(HostCommands, TheDownloadPageIsTheBuildsSetting) {
+  std::vector<std::string> opened;
+  HostCommandParts parts;
+  parts.open_uri = [&opened](std::string_view uri) -> Result<void> {
+    opened.emplace_back(uri);
+    return {};
+  };
+  parts.download_page = "https://downloads.example.org/tessmar";
+  HostCommands commands = host_commands(std::move(parts));
+  EXPECT_EQ(*run(commands, "host:open_download_page", Json{{"url", "https://elsewhere.example"}}),
+            ipc::Answer(ipc::json_null()));
+  EXPECT_EQ(opened, std::vector<std::string>{"https://downloads.example.org/tessmar"});
 }
 
 constexpr const char* kServicesXml = R"XML(
@@ -288,6 +307,106 @@ TEST_F(DesktopServicesTest, RevealAsksTheFileManagerElseOpensTheFolder) {
   ASSERT_EQ(calls_.size(), 1U);
   EXPECT_EQ(calls_[0].params, "(['file:///tmp/logs/export%20one.zip'], '')");
   EXPECT_EQ(opened.size(), 1U);
+}
+
+class FileDialogs : public tessmar::testing::WindowTest {
+ protected:
+  // The file dialog shown and given the focus, once there.
+  static GtkWindow* shown_dialog() {
+    GtkWindow* found = nullptr;
+    pump_until([&] {
+      GList* windows = gtk_window_list_toplevels();
+      for (GList* w = windows; w != nullptr; w = w->next) {
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)) &&
+            gtk_window_is_active(GTK_WINDOW(w->data)))
+          found = GTK_WINDOW(w->data);
+      }
+      g_list_free(windows);
+      return found != nullptr;
+    });
+    return found;
+  }
+
+  // The title the X server holds for the window.
+  static std::string x_title(GtkWindow* window) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    char* name = nullptr;
+    if (gdk == nullptr || XFetchName(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), &name) == 0 || name == nullptr)
+      return {};
+    std::string text(name);
+    XFree(name);
+    return text;
+  }
+
+  static std::string current_folder(GtkWindow* dialog) {
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+    std::string text = folder != nullptr ? folder : "";
+    g_free(folder);
+    return text;
+  }
+
+  // Keys through the X server, to the dialog that has the focus.
+  void keys(std::vector<std::string> words) {
+    std::vector<gchar*> argv{xdotool_->data()};
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    gint status = -1;
+    ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr,
+                             &status, nullptr));
+    ASSERT_EQ(status, 0);
+  }
+
+  std::optional<std::string> xdotool_ = platform::x11::testing::find_program("xdotool");
+};
+
+// The page's file dialogs in a real window: titled as the page asks (its
+// texts for the action), starting in the first folder (the home folder in
+// the program) and, once the user has chosen a file, in that file's folder;
+// the user chooses with the keyboard.
+TEST_F(FileDialogs, AreTitledByTheirActionAndStartInTheFolderLastUsed) {
+  if (!xdotool_) TESSMAR_PEER_MISSING() << "xdotool is not installed";
+  tessmar::testing::TempDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_show_all(window);
+  HostCommandParts parts;
+  parts.window = window;
+  parts.first_folder = dir.path().string();
+  HostCommands commands = host_commands(std::move(parts));
+  const Json filters = Json::parse(R"([{"name":"JSON","extensions":["json"]}])");
+
+  std::optional<ipc::Answer> saved;
+  commands.run("host:save_file_dialog",
+               Json{{"title", "Export"}, {"defaultName", "tessmar-config.json"}, {"filters", filters}},
+               [&](ipc::Answer a) { saved = std::move(a); });
+  GtkWindow* save = shown_dialog();
+  ASSERT_NE(save, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(save), "Export");
+  EXPECT_EQ(x_title(save), "Export");
+  EXPECT_EQ(current_folder(save), dir.path().string());
+  keys({"key", "ctrl+a"});
+  keys({"type", "sub/out.json"});
+  keys({"key", "Return"});
+  ASSERT_TRUE(pump_until([&] { return saved.has_value(); }));
+  EXPECT_EQ(*saved, ipc::Answer(ipc::json_string((dir / "sub" / "out.json").string())));
+
+  std::optional<ipc::Answer> opened;
+  commands.run("host:open_file_dialog", Json{{"title", "Import"}, {"filters", filters}},
+               [&](ipc::Answer a) { opened = std::move(a); });
+  GtkWindow* open = shown_dialog();
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(x_title(open), "Import");
+  EXPECT_EQ(current_folder(open), (dir / "sub").string());
+  keys({"key", "Escape"});
+  ASSERT_TRUE(pump_until([&] { return opened.has_value(); }));
+  EXPECT_EQ(*opened, ipc::Answer(ipc::json_null()));
+
+  // A title that is not text is refused before any dialog opens.
+  std::optional<ipc::Answer> refused;
+  commands.run("host:open_file_dialog", Json{{"title", 5}}, [&](ipc::Answer a) { refused = std::move(a); });
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(*refused, std::unexpected(std::string("`title` must be a string")));
+  gtk_widget_destroy(window);
 }
 
 }  // namespace

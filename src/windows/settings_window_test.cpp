@@ -2,7 +2,8 @@
 // window manager and compositing manager: the page in the web view adds an
 // exempt rule for a running application, with the mouse and the keyboard as
 // a user adds one, the engine stores it, and from then on the application's
-// window stays bright while another application is in front.
+// window stays bright while another application is in front. An application
+// whose windows set no icon is listed with the icon its desktop entry names.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -13,8 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "infra/icon_cache/icon_cache.hpp"
+#include "platform/x11/argb_image.hpp"
+#include "platform/x11/icon_file.hpp"
+#include "platform/x11/running_applications.hpp"
 #include "support/app/program_fixture.hpp"
 #include "support/peer.hpp"
+#include "support/platform/x11/app_entry_files.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 #include "support/process.hpp"
 
@@ -368,6 +374,51 @@ TEST_F(SettingsWindowRun, AnExemptApplicationAddedOnTheRulesPageStaysBright) {
   EXPECT_TRUE(output_after(before_other, "focus: \"Othertool\" pid=4000000 wid=" + std::to_string(other),
                            "-> target wid=" + editor_id + " rects=2 "))
       << out_text();
+}
+
+// A running application whose windows set no icon of their own (the window
+// manager gives them its placeholder) is listed in the picker with the icon
+// its desktop entry names, found by the window's class in a data folder of
+// the test's own, and the icon is kept in the icon cache; the program's own
+// windows are not listed, so nothing is asked for them.
+TEST_F(SettingsWindowRun, AnApplicationWithoutAWindowIconIsListedWithItsDesktopEntrysIcon) {
+  const auto share = home_.dir / "share";
+  platform::x11::testing::write_app_entry(share, "tessprobe.desktop", "tessprobe-icon");
+  platform::x11::testing::write_theme_icon(share, "tessprobe-icon", 48, 0xFF20A040);
+  Client::WindowDescription probe;
+  probe.klass = "Tessprobe";
+  probe.pid = 4000002;
+  probe.x = 700;
+  probe.y = 80;
+  client_->make_window(probe);
+  auto env = home_.env(server_->display(), "");
+  env["XDG_DATA_DIRS"] = share.string() + ":/usr/local/share:/usr/share";
+  ASSERT_TRUE(program_.start({kProgramBinary}, env, out()));
+  ASSERT_TRUE(wait_for_text(out(), kReadyLine)) << out_text();
+  const auto window = settings_window();
+  ASSERT_TRUE(window) << shown_titles() << out_text();
+  client_->activate(*window);
+  ASSERT_TRUE(click(*window, kRulesItemX, kRulesItemY));
+  ASSERT_TRUE(control_shown(*window, kAddButtonX, kAddButtonY)) << out_text();
+  ASSERT_TRUE(click(*window, kAddButtonX, kAddButtonY));
+
+  const auto app_data = home_.data() / "com.tessmar.app";
+  const auto cached = infra::icon_cache::path_for(app_data, "Tessprobe");
+  std::optional<platform::Image> icon;
+  ASSERT_TRUE(platform::x11::testing::wait_until(
+      client_->display(),
+      [&] {
+        icon = platform::x11::load_icon_file(cached, platform::x11::kDesktopIconSide);
+        return icon.has_value();
+      },
+      testing::kPatience))
+      << out_text();
+  const auto& pixels = *dynamic_cast<const platform::x11::ArgbImage*>(icon->handle());
+  EXPECT_EQ(pixels.width, platform::x11::kDesktopIconSide);
+  EXPECT_EQ(pixels.pixels[pixels.pixels.size() / 2 + pixels.width / 2], 0xFF20A040u);
+  // The icons of one listing are stored in one go, in the list's order, where
+  // the program's window ("Tessmar") would have come before the probe.
+  EXPECT_FALSE(std::filesystem::exists(infra::icon_cache::path_for(app_data, "Tessmar")));
 }
 
 }  // namespace

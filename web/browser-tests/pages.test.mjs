@@ -155,6 +155,31 @@ test("profiles: create, rename, duplicate, reorder and delete send their edits",
   }
 });
 
+test("an export asks where in a dialog titled by its action, then exports there", async () => {
+  const { page, close, errors } = await browser.open();
+  try {
+    await openPage(page, "profiles");
+    // Cancelled: nothing more.
+    await page.click('[data-testid="config-export"]');
+    await until(page, () => window.__fake.callsOf("host:save_file_dialog").length === 1);
+    assert.equal((await callsOf(page, "export_config_command")).length, 0);
+    await page.evaluate(() => window.__fake.answer("host:save_file_dialog", { ok: true, value: "/tmp/out.json" }));
+    await page.evaluate(() => window.__fake.answer("export_config_command", { ok: true, value: null }));
+    await page.click('[data-testid="config-export"]');
+    await page.locator(".ant-message-notice", { hasText: "Config exported" }).first().waitFor();
+    const dialogs = await callsOf(page, "host:save_file_dialog");
+    assert.deepEqual(dialogs[1].args, {
+      title: "Export",
+      defaultName: "tessmar-config.json",
+      filters: [{ name: "JSON", extensions: ["json"] }],
+    });
+    assert.deepEqual((await callsOf(page, "export_config_command"))[0].args, { path: "/tmp/out.json" });
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
 test("an import failing with each code shows its translated message", async () => {
   const { page, close, errors } = await browser.open();
   try {
@@ -185,6 +210,10 @@ test("an import failing with each code shows its translated message", async () =
       await dialog.waitFor({ state: "detached" });
     }
     assert.equal((await callsOf(page, "import_config_command")).length, cases.length);
+    // The file dialog is titled by its action, in the page's language.
+    const dialogs = await callsOf(page, "host:open_file_dialog");
+    assert.equal(dialogs.length, cases.length);
+    assert.deepEqual(dialogs[0].args, { title: "Import", filters: [{ name: "JSON", extensions: ["json"] }] });
     assert.deepEqual(errors, []);
   } finally {
     await close();

@@ -39,6 +39,10 @@ test("rules: adding from the picker shows the application's icon; the picker sta
     await picker.locator('[data-app="Firefox"] button').click();
     await toast(page, "Added");
     await page.locator('.tm-row[data-name="Firefox"] img[data-testid="app-icon"]').waitFor();
+    // The application just added is marked as added, no longer offered; the others still are.
+    await picker.locator('[data-app="Firefox"] [data-testid="picker-added"]').waitFor();
+    assert.equal(await picker.locator('[data-app="Firefox"] button:not([disabled])').count(), 0);
+    assert.equal(await picker.locator('[data-app="Terminal"] button:not([disabled])').count(), 1);
     assert.deepEqual((await opsSent(page))[0], {
       create_rule: { process_name: "Firefox", rule_type: "PauseWhenFrontmost" },
     });

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "log/log.hpp"
+#include "support/patience.hpp"
 
 namespace tessmar::commands::mcp {
 namespace {
@@ -40,7 +41,7 @@ struct Rig {
   ~Rig() {
     if (auto h = state.handle) {
       h->stop();
-      h->wait_stopped(std::chrono::seconds(5));
+      h->wait_stopped(tessmar::testing::kPatience);
     }
   }
   FakeEngine engine;

@@ -6,6 +6,7 @@
 
 #include "support/case_names.hpp"
 #include "support/log_capture.hpp"
+#include "support/patience.hpp"
 
 namespace tessmar::infra::mcp {
 namespace {
@@ -23,7 +24,7 @@ struct Rig {
   ~Rig() {
     if (state.handle) {
       state.handle->stop();
-      state.handle->wait_stopped(std::chrono::seconds(5));
+      state.handle->wait_stopped(tessmar::testing::kPatience);
     }
   }
   std::mutex mutex;
@@ -95,7 +96,7 @@ TEST_P(Reconcile, BringsTheServerInLineWithTheSettings) {
   EXPECT_EQ(rig.state.running(), c.running_after) << c.why;
   EXPECT_EQ(rig.state.handle == before && before, c.same_handle) << c.why;
   if (before && !c.same_handle) {
-    EXPECT_TRUE(before->wait_stopped(std::chrono::seconds(5))) << "the old server stopped";
+    EXPECT_TRUE(before->wait_stopped(tessmar::testing::kPatience)) << "the old server stopped";
   }
   Strings expected;
   for (const auto& l : c.lines) expected.push_back(with_ports(l, p, q));
@@ -210,7 +211,7 @@ TEST(StartManaged, RefusesABlankTokenAndLogsTheStop) {
   EXPECT_NE(bound, 0);
   (*h)->stop();
   (*h)->stop();  // repeatable
-  ASSERT_TRUE((*h)->wait_stopped(std::chrono::seconds(5)));
+  ASSERT_TRUE((*h)->wait_stopped(tessmar::testing::kPatience));
   EXPECT_EQ(rig.lines(), (Strings{"mcp server listening on 127.0.0.1:" + std::to_string(bound) + "/mcp",
                                   "mcp server stopped (127.0.0.1:" + std::to_string(bound) + ")"}));
 }

@@ -15,6 +15,7 @@
 
 #include "infra/mcp/http_server.hpp"
 #include "log/log.hpp"
+#include "support/patience.hpp"
 
 namespace tessmar::infra::mcp {
 namespace {
@@ -57,7 +58,7 @@ struct Server {
   }
   ~Server() {
     server->stop();
-    EXPECT_TRUE(server->wait_stopped(std::chrono::seconds(5)));
+    EXPECT_TRUE(server->wait_stopped(tessmar::testing::kPatience));
   }
   Settings settings;
   std::shared_ptr<HttpServer> server;
@@ -602,7 +603,8 @@ TEST(Wire, AClosedStreamFreesItsPlace) {
     ASSERT_EQ(stream.read_stream_header(), 200u);
   }
   // The server notices the close; a new stream is then allowed.
-  for (int i = 0; i < 200; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + tessmar::testing::kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
     Client again(s.port());
     again.write(get.text());
     if (again.read_stream_header() == 200u) return;
@@ -635,7 +637,7 @@ TEST(Wire, StoppingClosesIdleKeptAliveConnectionsAndStreams) {
   stream.write(get.text());
   ASSERT_EQ(stream.read_stream_header(), 200u);
   s->server->stop();
-  EXPECT_TRUE(s->server->wait_stopped(std::chrono::seconds(5)));
+  EXPECT_TRUE(s->server->wait_stopped(tessmar::testing::kPatience));
   EXPECT_TRUE(idle.closed_by_server());
   EXPECT_TRUE(stream.closed_by_server());
   EXPECT_THROW(Client{s->port()}, boost::system::system_error) << "no longer listening";

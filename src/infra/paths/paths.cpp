@@ -1,5 +1,6 @@
 #include "infra/paths/paths.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tessmar::infra::paths {
@@ -46,6 +47,26 @@ Env process_env() {
 Result<std::filesystem::path> data_home(const Env& env) {
   if (auto base = xdg_base_dir(env, "XDG_DATA_HOME", ".local/share")) return *base;
   return fail("could not determine the user's data folder: " + neither_set("XDG_DATA_HOME"));
+}
+
+std::vector<std::filesystem::path> data_dirs(const Env& env) {
+  std::vector<std::filesystem::path> dirs;
+  auto add = [&dirs](std::filesystem::path dir) {
+    dir = dir.lexically_normal();
+    if (!dir.has_filename() && dir != dir.root_path()) dir = dir.parent_path();  // no trailing "/"
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
+  };
+  if (auto home = data_home(env)) add(*home);
+  auto listed = env("XDG_DATA_DIRS");
+  const std::string list = listed && !listed->empty() ? *listed : "/usr/local/share:/usr/share";
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t end = std::min(list.find(':', start), list.size());
+    std::filesystem::path dir(list.substr(start, end - start));
+    if (dir.is_absolute()) add(std::move(dir));
+    start = end + 1;
+  }
+  return dirs;
 }
 
 Result<std::filesystem::path> app_data_dir(const Env& env) { return xdg_app_dir(env, "XDG_DATA_HOME", ".local/share"); }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "result.hpp"
 
@@ -27,6 +28,12 @@ Env process_env();
 // the desktop's per-user entries and icon themes. Empty or relative values
 // count as unset; fails when neither gives a folder.
 Result<std::filesystem::path> data_home(const Env& env = process_env());
+
+// The folders the desktop looks in for application entries and icon themes,
+// most important first: the user's data folder (when it can be named), then
+// each absolute folder of $XDG_DATA_DIRS (default /usr/local/share and
+// /usr/share), each once.
+std::vector<std::filesystem::path> data_dirs(const Env& env = process_env());
 
 // $XDG_DATA_HOME/com.tessmar.app, else $HOME/.local/share/com.tessmar.app.
 // Empty or relative values count as unset; fails when neither gives a folder.

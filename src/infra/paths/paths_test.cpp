@@ -67,6 +67,16 @@ TEST(Paths, LogFolderFallsBackToRelativeLogs) {
   EXPECT_EQ(log_dir(env_of({})), log_dir(env_of({})));
 }
 
+TEST(Paths, DataFoldersOfTheDesktop) {
+  using Dirs = std::vector<std::filesystem::path>;
+  EXPECT_EQ(data_dirs(env_of({{"HOME", "/home/u"}})), (Dirs{"/home/u/.local/share", "/usr/local/share", "/usr/share"}));
+  EXPECT_EQ(data_dirs(env_of({{"XDG_DATA_HOME", "/d/home"}, {"XDG_DATA_DIRS", "/a:/b/:relative::/a/./"}})),
+            (Dirs{"/d/home", "/a", "/b"}));
+  // An empty list counts as unset; without a home only the listed folders.
+  EXPECT_EQ(data_dirs(env_of({{"XDG_DATA_DIRS", ""}})), (Dirs{"/usr/local/share", "/usr/share"}));
+  EXPECT_EQ(data_dirs(env_of({{"XDG_DATA_DIRS", "/usr/share:/"}})), (Dirs{"/usr/share", "/"}));
+}
+
 TEST(Paths, TempFolder) {
   EXPECT_EQ(temp_dir(env_of({{"TMPDIR", "/var/tmp/x"}})).string(), "/var/tmp/x");
   EXPECT_EQ(temp_dir(env_of({{"TMPDIR", ""}})).string(), "/tmp");

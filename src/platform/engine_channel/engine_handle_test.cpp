@@ -6,6 +6,8 @@
 
 #include <thread>
 
+#include "support/patience.hpp"
+
 namespace tessmar::platform::engine_channel {
 namespace {
 
@@ -76,7 +78,7 @@ TEST(EngineHandle, SendWrapsTheCommandAndIgnoresAFailedSend) {
 
 TEST(EngineHandle, ConfigIsFetchedFromTheEngineThread) {
   Rig rig;
-  auto h = rig.handle(2s);
+  auto h = rig.handle(tessmar::testing::kPatience);
   std::thread engine([&] {
     auto msg = rig.receiver->receive();
     auto& get = std::get<PlatformMsg::GetConfig>(msg->value);
@@ -92,7 +94,7 @@ TEST(EngineHandle, ConfigIsFetchedFromTheEngineThread) {
 
 TEST(EngineHandle, ApplyOpPassesTheEnginesOwnResultThrough) {
   Rig rig;
-  auto h = rig.handle(2s);
+  auto h = rig.handle(tessmar::testing::kPatience);
   std::thread engine([&] {
     for (int i = 0; i < 2; ++i) {
       auto msg = rig.receiver->receive();

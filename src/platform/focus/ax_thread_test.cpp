@@ -6,6 +6,7 @@
 
 #include "platform/focus/log_target.hpp"
 #include "support/log_capture.hpp"
+#include "support/patience.hpp"
 #include "support/platform/focus/focus_scene.hpp"
 #include "threads/named_thread.hpp"
 
@@ -39,7 +40,7 @@ class AxThread : public ::testing::Test {
   void stop() {
     if (!control) return;
     control->request_stop();
-    EXPECT_TRUE(control->wait_ended(2s));
+    EXPECT_TRUE(control->wait_ended(tessmar::testing::kPatience));
     control.reset();
   }
   // Waits until the process is observed for both notifications.
@@ -49,8 +50,12 @@ class AxThread : public ::testing::Test {
              std::vector<std::string>{"AXFocusedWindowChanged", "AXMainWindowChanged"};
     });
   }
-  // Lets the thread run a number of its passes.
-  void let_run() { std::this_thread::sleep_for(40ms); }
+  // Lets the thread run a few whole passes (it reads the frontmost process
+  // at the top of each).
+  void let_run() {
+    const int from = counting.frontmost_reads;
+    ASSERT_TRUE(eventually([&] { return counting.frontmost_reads >= from + 3; }));
+  }
 
   Scene scene;
   test::CountingDesktop counting{scene.desktop};
@@ -66,14 +71,14 @@ TEST_F(AxThread, NotificationGivesASnapshotHintedWithItsWindow) {
   start();
   ASSERT_TRUE(observed(kEditor));
   ASSERT_EQ(scene.desktop.post_ax_notification(kEditor, kAxFocusedWindowChangedNotification, 2), 1u);
-  auto event = queue.pop(2s);
+  auto event = queue.pop();
   ASSERT_TRUE(event);
   ASSERT_NE(test::focused_info(*event), nullptr);
   // Window 2 is behind window 1: only the hint makes it the focused one.
   EXPECT_EQ(test::focused_info(*event)->wid, 2u);
 
   ASSERT_EQ(scene.desktop.post_ax_notification(kEditor, kAxMainWindowChangedNotification, 2), 1u);
-  event = queue.pop(2s);
+  event = queue.pop();
   ASSERT_TRUE(event && test::focused_info(*event));
   EXPECT_EQ(test::focused_info(*event)->wid, 2u);
 }
@@ -86,7 +91,7 @@ TEST_F(AxThread, NotificationWithoutAUsableWindowNumberHasNoHint) {
   for (std::optional<std::uint32_t> wid :
        {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(0u), std::optional<std::uint32_t>(2u)}) {
     ASSERT_EQ(scene.desktop.post_ax_notification(kEditor, kAxFocusedWindowChangedNotification, wid), 1u);
-    auto event = queue.pop(2s);
+    auto event = queue.pop();
     ASSERT_TRUE(event && test::focused_info(*event));
     EXPECT_EQ(test::focused_info(*event)->wid, 1u);
   }
@@ -171,7 +176,7 @@ TEST_F(AxThread, FailedRegistrationIsLoggedAndTheOtherStillWorks) {
     return scene.desktop.observed_notifications(kEditor) == std::vector<std::string>{"AXFocusedWindowChanged"};
   }));
   ASSERT_EQ(scene.desktop.post_ax_notification(kEditor, kAxFocusedWindowChangedNotification, 2), 1u);
-  auto event = queue.pop(2s);
+  auto event = queue.pop();
   ASSERT_TRUE(event && test::focused_info(*event));
   EXPECT_EQ(test::focused_info(*event)->wid, 2u);
 }
@@ -204,7 +209,7 @@ TEST_F(AxThread, EndsWhenTheRunLoopFinishes) {
   start();
   ASSERT_TRUE(observed(kEditor));
   scene.desktop.shutdown();
-  EXPECT_TRUE(control->wait_ended(2s));
+  EXPECT_TRUE(control->wait_ended(tessmar::testing::kPatience));
 }
 
 TEST_F(AxThread, RunsUnderItsName) {

@@ -5,6 +5,7 @@
 
 #include "log/log.hpp"
 #include "platform/focus/engine_sender.hpp"
+#include "support/patience.hpp"
 #include "support/platform/focus/focus_scene.hpp"
 #include "threads/named_thread.hpp"
 
@@ -28,7 +29,7 @@ class PollThread : public ::testing::Test {
   void TearDown() override {
     if (control) {
       control->request_stop();
-      EXPECT_TRUE(control->wait_ended(2s));
+      EXPECT_TRUE(control->wait_ended(tessmar::testing::kPatience));
     }
   }
 
@@ -64,30 +65,30 @@ TEST_F(PollThread, DeliversFocusChanges) {
 
 TEST_F(PollThread, EndsWhenTheSendFails) {
   control = start_polling(sources, queue.sender(), displays, 5ms);
-  ASSERT_TRUE(queue.pop(2s));
+  ASSERT_TRUE(queue.pop());
   queue.close();
-  EXPECT_TRUE(control->wait_ended(2s));
+  EXPECT_TRUE(control->wait_ended(tessmar::testing::kPatience));
 }
 
 TEST_F(PollThread, EndsOnRequestWithoutWaitingForThePeriod) {
   control = start_polling(sources, queue.sender(), displays, 10min);
-  ASSERT_TRUE(queue.pop(2s));
+  ASSERT_TRUE(queue.pop());
   control->request_stop();
-  EXPECT_TRUE(control->wait_ended(2s));
+  EXPECT_TRUE(control->wait_ended(tessmar::testing::kPatience));
   EXPECT_EQ(queue.size(), 0u);
 }
 
 TEST_F(PollThread, SendsOnTheEngineChannelAndEndsWhenTheEngineIsGone) {
   auto [sender, receiver] = engine_channel::make_msg_channel();
   control = start_polling(sources, engine_focus_sender(std::move(sender)), displays, 5ms);
-  auto msg = receiver.receive_for(2s);
+  auto msg = receiver.receive_for(tessmar::testing::kPatience);
   ASSERT_TRUE(msg);
   const auto* focus = std::get_if<engine_channel::PlatformMsg::Focus>(&msg->value);
   ASSERT_NE(focus, nullptr);
   ASSERT_NE(test::focused_info(focus->event), nullptr);
   EXPECT_EQ(test::focused_info(focus->event)->wid, 1u);
   { auto gone = std::move(receiver); }
-  EXPECT_TRUE(control->wait_ended(2s));
+  EXPECT_TRUE(control->wait_ended(tessmar::testing::kPatience));
 }
 
 // With a window server that announces its changes the thread sleeps between
@@ -111,7 +112,7 @@ TEST_F(PollThread, SnapshotsFollowAnnouncedChanges) {
 
   // A stop ends the wait for a change at once.
   control->request_stop();
-  EXPECT_TRUE(control->wait_ended(2s));
+  EXPECT_TRUE(control->wait_ended(tessmar::testing::kPatience));
 }
 
 TEST_F(PollThread, RunsUnderItsName) {
@@ -125,7 +126,7 @@ TEST_F(PollThread, RunsUnderItsName) {
         return false;
       },
       displays, 5ms);
-  ASSERT_TRUE(control->wait_ended(2s));
+  ASSERT_TRUE(control->wait_ended(tessmar::testing::kPatience));
   std::lock_guard lock(mutex);
   // The system keeps the first 15 bytes of "tessmar-focus-poll".
   EXPECT_EQ(name, "tessmar-focus-p");

@@ -215,8 +215,9 @@ TEST_F(AppIcons, TheProcessCacheServesTheFreeFunctions) {
   EXPECT_EQ(cache.icons(counting, {"IcProcessWide"}).at("IcProcessWide"), symbol()) << "not in this test's cache";
 }
 
-TEST(RunningApps, OwnerNamesSortedOnce) {
+TEST(RunningApps, OwnerNamesOfOtherProcessesSortedOnce) {
   Scene scene;
+  scene.desktop.set_own_process(4242, "Tessmar");
   scene.app(100, "Files");
   scene.app(200, "Mail");
   scene.app(300, "atlas");
@@ -228,6 +229,9 @@ TEST(RunningApps, OwnerNamesSortedOnce) {
   scene.window(5, 400, {0, 0, 300, 300});
   scene.window(6, 200, {0, 0, 300, 300});
   scene.desktop.edit_window(6, [](sim::SimWindow& w) { w.row_faults.no_owner_name = true; });
+  // The program's own windows, the settings window among them, are not offered.
+  scene.app(4242, "Tessmar");
+  scene.window(7, 4242, {0, 0, 680, 580});
   EXPECT_EQ(running_apps(scene.desktop.window_server()), (std::vector<std::string>{"Files", "Mail", "Zeta", "atlas"}));
   scene.desktop.set_window_list_available(false);
   EXPECT_TRUE(running_apps(scene.desktop.window_server()).empty());

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/log_capture.hpp"
+#include "support/patience.hpp"
 #include "support/platform/sim/manual_loop.hpp"
 #include "support/platform/sim/sim_desktop.hpp"
 
@@ -19,7 +20,7 @@ using engine_channel::PlatformMsg;
 
 // Waits (bounded) until the condition holds.
 template <class F>
-bool eventually(F condition, std::chrono::milliseconds limit = 2000ms) {
+bool eventually(F condition, std::chrono::milliseconds limit = tessmar::testing::kPatience) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -38,12 +39,12 @@ struct Rig {
   ~Rig() {
     sim.shutdown();
     if (tap) {
-      EXPECT_EQ(tap->ended.wait_for(2s), std::future_status::ready);
+      EXPECT_EQ(tap->ended.wait_for(tessmar::testing::kPatience), std::future_status::ready);
     }
   }
   // The next TempReveal sent, waiting at most a while.
   std::optional<bool> next() {
-    auto msg = receiver->receive_for(2s);
+    auto msg = receiver->receive_for(tessmar::testing::kPatience);
     if (!msg) return std::nullopt;
     auto& cmd = std::get<PlatformMsg::Cmd>(msg->value).cmd;
     return std::get<commands::UserCmd::TempReveal>(cmd.value).pressed;
@@ -98,7 +99,8 @@ TEST(RevealTap, WithoutPermissionTheThreadWarnsAndEnds) {
   auto started = start(rig.sim, *rig.sender, rig.mode);
   ASSERT_TRUE(started) << started.error();
   rig.tap = *started;
-  ASSERT_EQ(rig.tap->ended.wait_for(2s), std::future_status::ready);  // ends without a shutdown
+  ASSERT_EQ(rig.tap->ended.wait_for(tessmar::testing::kPatience),
+            std::future_status::ready);  // ends without a shutdown
   EXPECT_EQ(rig.sim.tap_count(), 0u);
   EXPECT_FALSE(rig.tap->pressed->load());
   EXPECT_FALSE(rig.receiver->try_receive());

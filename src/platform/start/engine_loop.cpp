@@ -37,6 +37,11 @@ EngineLoop::EngineLoop(std::unique_ptr<core::engine::DimEngine> engine, engine_c
       hooks_(std::move(hooks)) {}
 
 void EngineLoop::handle(PlatformMsg msg) {
+  // The engine ignores focus events during a forced break and while the
+  // reveal key is held; where the window server only tells of changes (X11),
+  // nothing else would say which window has the focus when either ends.
+  const bool was_ignoring = engine_->force_break_running() || engine_->temp_reveal();
+  refreshed_ = false;
   std::visit(
       [&](auto& m) {
         using M = std::decay_t<decltype(m)>;
@@ -61,6 +66,10 @@ void EngineLoop::handle(PlatformMsg msg) {
         }
       },
       msg.value);
+  if (was_ignoring && !refreshed_ && !engine_->force_break_running() && !engine_->temp_reveal()) {
+    refresh_focus();
+    publish();
+  }
 }
 
 void EngineLoop::run(engine_channel::MsgReceiver& receiver, engine_channel::EngineThreadMark* mark) {
@@ -132,6 +141,7 @@ void EngineLoop::on_get_config(PlatformMsg::GetConfig& m) {
 
 void EngineLoop::refresh_focus() {
   if (!hooks_.snapshot) return;
+  refreshed_ = true;
   engine_->handle_focus_event(hooks_.snapshot(displays_->copy()));
 }
 

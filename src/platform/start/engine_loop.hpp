@@ -98,6 +98,7 @@ class EngineLoop {
   std::shared_ptr<engine_channel::SharedEngineState> state_;
   bool ax_path_;
   EngineLoopHooks hooks_;
+  bool refreshed_ = false;  // the message being handled took a snapshot
 };
 
 }  // namespace tessmar::platform::start

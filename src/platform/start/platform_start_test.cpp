@@ -13,6 +13,7 @@
 #include "support/engine_fixture.hpp"
 #include "support/fake_clock.hpp"
 #include "support/log_capture.hpp"
+#include "support/patience.hpp"
 #include "support/platform/sim/manual_loop.hpp"
 #include "support/platform/sim/sim_desktop.hpp"
 #include "support/recording_app.hpp"
@@ -65,7 +66,7 @@ class App final : public AppHandle {
   }
   bool wait_save_started(int n) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 2s, [&] { return saves_started_ >= n; });
+    return changed_.wait_for(lock, tessmar::testing::kPatience, [&] { return saves_started_ >= n; });
   }
   std::vector<std::string> emit_threads() const {
     std::lock_guard lock(mutex_);
@@ -110,7 +111,7 @@ class PlatformStart : public ::testing::Test {
   void TearDown() override {
     app.hold_saves(false);
     sim.shutdown();
-    EXPECT_TRUE(threads->stop(2s));
+    EXPECT_TRUE(threads->stop(tessmar::testing::kPatience));
   }
 
   StartOptions options() {
@@ -123,6 +124,7 @@ class PlatformStart : public ::testing::Test {
     };
     o.poll_period = 20ms;
     o.ax_run_slice = 20ms;
+    o.reply_timeout = tessmar::testing::kPatience;  // a busy machine may answer late; one test times out on purpose
     o.threads = threads;
     return o;
   }
@@ -134,6 +136,15 @@ class PlatformStart : public ::testing::Test {
   // Every message sent before this one has been handled (the engine thread
   // takes them in order).
   static void barrier(const engine_channel::EngineHandle& h) { ASSERT_TRUE(h.config()); }
+  // Waits until the tap thread has its tap on.
+  bool tap_enabled() {
+    const auto deadline = std::chrono::steady_clock::now() + tessmar::testing::kPatience;
+    while (!sim.any_tap_enabled()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
   // Runs the handlers of a workspace notification on the main loop.
   void fire(WorkspaceEvent e) {
     sim.fire(e);
@@ -215,8 +226,7 @@ TEST_F(PlatformStart, TheRevealKeyIsReleasedOnWakeAndReportedAgainAfterIt) {
   auto handle = start_platform();
   ASSERT_TRUE(sim.settle());
   // The tap thread may still be setting up: wait for its tap to be on.
-  for (int i = 0; i < 2000 && !sim.any_tap_enabled(); ++i) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(sim.any_tap_enabled());
+  ASSERT_TRUE(tap_enabled());
 
   // The default reveal modifier: Control and Alt.
   sim.inject_flags_changed(kEventFlagMaskControl | kEventFlagMaskAlternate);
@@ -232,8 +242,7 @@ TEST_F(PlatformStart, TheRevealKeyIsReleasedOnWakeAndReportedAgainAfterIt) {
 
 TEST_F(PlatformStart, AGeneralEditSwitchesTheTapsCombination) {
   auto handle = start_platform();
-  for (int i = 0; i < 2000 && !sim.any_tap_enabled(); ++i) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(sim.any_tap_enabled());
+  ASSERT_TRUE(tap_enabled());
   auto general = testing::engine_settings().general;
   general.reveal_modifier = "Ctrl+Shift";
   ASSERT_TRUE(handle.apply_op(ConfigOp{ConfigOp::UpdateGeneral{general}}));
@@ -273,7 +282,7 @@ TEST_F(PlatformStart, AStalledEngineTimesOutWhileTheStateStillAnswers) {
   EXPECT_EQ(late.error(), "engine reply timeout");
   app.hold_saves(false);
   // The late edit was still applied; its reply went nowhere.
-  auto cfg = handle.with_reply_timeout(2s).config();
+  auto cfg = handle.with_reply_timeout(tessmar::testing::kPatience).config();
   ASSERT_TRUE(cfg) << cfg.error();
   EXPECT_EQ(cfg->rules.size(), 1u);
 }
@@ -302,7 +311,7 @@ TEST_F(PlatformStart, ARequestFromTheEngineThreadFailsAtOnce) {
 TEST_F(PlatformStart, AStoppedEngineAnswersEngineStopped) {
   auto handle = start_platform();
   sim.shutdown();
-  ASSERT_TRUE(threads->stop(2s));
+  ASSERT_TRUE(threads->stop(tessmar::testing::kPatience));
   auto cfg = handle.config();
   ASSERT_FALSE(cfg);
   EXPECT_EQ(cfg.error(), "engine stopped");

@@ -32,7 +32,8 @@ X11Desktop::X11Desktop(MainLoop& loop, X11Options options)
     : loop_(loop),
       session_(options.display_name),
       workspace_(session_, options.watch_fd, std::move(options.system_bus_address)),
-      overlay_windows_(session_, loop_, std::move(options.watch_fd)) {}
+      overlay_windows_(session_, loop_, std::move(options.watch_fd)),
+      running_applications_(session_, std::move(options.env)) {}
 
 X11Desktop::~X11Desktop() { shutdown(); }
 

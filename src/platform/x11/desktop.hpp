@@ -40,6 +40,9 @@ struct X11Options {
   // The system bus, where logind announces sleep and wake; empty: the
   // system's own (tests name a private one).
   std::string system_bus_address = {};
+  // The environment whose data folders hold the applications' desktop
+  // entries and icons.
+  infra::paths::Env env = infra::paths::process_env();
 };
 
 class X11Desktop final : public Desktop {
@@ -93,7 +96,7 @@ class X11Desktop final : public Desktop {
   X11EventTaps event_taps_{session_, run_loops_};
   X11Workspace workspace_;
   X11OverlayWindows overlay_windows_{session_, loop_};
-  X11RunningApplications running_applications_{session_};
+  X11RunningApplications running_applications_;
   X11Images images_;
 };
 

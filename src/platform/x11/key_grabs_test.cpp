@@ -39,9 +39,9 @@ class KeyGrabsTest : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
-  // Handles key events until `count` were recorded (2 s at most).
+  // Handles key events until `count` were recorded.
   bool pump_until(std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
     while (events_.size() < count) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
       pollfd p{fd_, POLLIN, 0};

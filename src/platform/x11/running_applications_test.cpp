@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include "platform/x11/argb_image.hpp"
+#include "support/platform/x11/app_entry_files.hpp"
 #include "support/platform/x11/desktop_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
@@ -120,6 +122,61 @@ TEST_F(RunningApplicationsTest, ProcessesWithWindowsInMappingOrder) {
   // (The window manager gives windows without an icon its default one.)
   EXPECT_TRUE(desktop_->running_applications().application(1002));
   EXPECT_FALSE(desktop_->running_applications().application(4242));
+}
+
+// Windows of clients that set no icon of their own (the window manager puts
+// its placeholder there) have the icon their desktop entry names, found by
+// the window's class in data folders of the test's own; an entry's icon
+// comes before a window's own, and a window keeps its own where no entry
+// names one that can be found.
+TEST_F(RunningApplicationsTest, TheDesktopEntryOfTheWindowsClassGivesTheIcon) {
+  tessmar::testing::TempDir share;
+  testing::write_app_entry(share.path(), "tessprobe.desktop", "tessprobe-icon");
+  testing::write_theme_icon(share.path(), "tessprobe-icon", 48, 0xFF20A040);
+  testing::write_app_entry(share.path(), "org.example.Iconed.desktop", "iconed-entry", "StartupWMClass=Iconed\n");
+  testing::write_theme_icon(share.path(), "iconed-entry", 48, 0xFF0000FF);
+  testing::write_app_entry(share.path(), "broken.desktop", "no-such-icon");
+  const std::string data = share.path().string();
+  auto env = [data](std::string_view name) -> std::optional<std::string> {
+    if (name == "XDG_DATA_HOME" || name == "XDG_DATA_DIRS") return data;
+    return std::nullopt;
+  };
+  X11Options options;
+  options.display_name = server_->display();
+  options.env = env;
+  auto desktop = X11Desktop::create(loop_, std::move(options));
+  ASSERT_TRUE(desktop) << desktop.error();
+
+  client_->make_window(window_description("Tessprobe", 1101, 40, 40));
+  const std::vector<unsigned long> red{1, 1, 0xFFFF0000};
+  for (auto [klass, pid] : {std::pair{"Iconed", 1102u}, std::pair{"Broken", 1103u}, std::pair{"Plain", 1104u}}) {
+    const Window w = client_->make_window(window_description(klass, pid, 300, 60));
+    XChangeProperty(client_->display(), w, client_->atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(red.data()), static_cast<int>(red.size()));
+  }
+  XSync(client_->display(), False);
+
+  struct Expected {
+    std::int32_t pid;
+    int side;
+    std::uint32_t centre;
+  };
+  for (const Expected& e : {Expected{1101, kDesktopIconSide, 0xFF20A040}, Expected{1102, kDesktopIconSide, 0xFF0000FF},
+                            Expected{1103, 1, 0xFFFF0000}, Expected{1104, 1, 0xFFFF0000}}) {
+    SCOPED_TRACE(e.pid);
+    auto app = (*desktop)->running_applications().application(e.pid);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(app->icon);
+    const ArgbImage& icon = argb(*app->icon);
+    EXPECT_EQ(icon.width, e.side);
+    EXPECT_EQ(icon.height, e.side);
+    EXPECT_EQ(icon.pixels[static_cast<std::size_t>(e.side / 2 * e.side + e.side / 2)], e.centre);
+  }
+  // Every application the same way.
+  int with_entry_icon = 0;
+  for (const auto& app : (*desktop)->running_applications().applications())
+    if (app.icon && argb(*app.icon).width == kDesktopIconSide) ++with_entry_icon;
+  EXPECT_EQ(with_entry_icon, 2);
 }
 
 TEST_F(RunningApplicationsTest, ExecutablePathFromProc) {

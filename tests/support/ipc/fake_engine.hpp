@@ -12,6 +12,7 @@
 
 #include "core/config/app_config.hpp"
 #include "platform/engine_channel/engine_handle.hpp"
+#include "support/patience.hpp"
 
 namespace tessmar::ipc::fakes {
 
@@ -30,7 +31,7 @@ class FakeEngine {
   ~FakeEngine() { stop(); }
 
   platform::engine_channel::EngineHandle handle(
-      std::chrono::milliseconds timeout = platform::engine_channel::kReplyTimeout) const {
+      std::chrono::milliseconds timeout = ::tessmar::testing::kPatience) const {
     return platform::engine_channel::EngineHandle(*sender_, state_, nullptr, timeout);
   }
 

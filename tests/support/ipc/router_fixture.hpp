@@ -9,13 +9,15 @@
 
 #include "ipc/router.hpp"
 #include "support/ipc/fake_engine.hpp"
+#include "support/patience.hpp"
 #include "support/platform/sim/manual_loop.hpp"
 #include "support/recording_app.hpp"
 
 namespace tessmar::ipc::fakes {
 
 struct RouterRig {
-  explicit RouterRig(std::chrono::milliseconds engine_timeout = platform::engine_channel::kReplyTimeout,
+  // The engine's time limit: generous unless a test stalls the engine on purpose.
+  explicit RouterRig(std::chrono::milliseconds engine_timeout = ::tessmar::testing::kPatience,
                      bool manage_engine = true) {
     RouterOptions options;
     options.post_edit.services = shell_services();

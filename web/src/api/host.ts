@@ -15,6 +15,7 @@ export const HOST = {
   openFileDialog: "host:open_file_dialog",
   saveFileDialog: "host:save_file_dialog",
   openUrl: "host:open_url",
+  openDownloadPage: "host:open_download_page",
   revealFile: "host:reveal_file",
   notificationGranted: "host:notification_granted",
   requestNotification: "host:request_notification_permission",
@@ -54,16 +55,18 @@ export function onSystemThemeChanged(fn: (theme: ThemeMode) => void): Unlisten {
   return listen(HOST_EVENTS.systemThemeChanged, (payload) => fn(payload === "dark" ? "dark" : "light"));
 }
 
-/** Asks for one JSON file to open; null when the user cancelled. */
-export const openJsonFile = async (): Promise<string | null> =>
-  (await invoke<string | null>(HOST.openFileDialog, { filters: [JSON_FILTER] })) ?? null;
+/** Asks for one JSON file to open in a dialog titled `title`; null when the user cancelled. */
+export const openJsonFile = async (title: string): Promise<string | null> =>
+  (await invoke<string | null>(HOST.openFileDialog, { title, filters: [JSON_FILTER] })) ?? null;
 
-/** Asks where to save the settings export; null when the user cancelled. */
-export const saveJsonFile = async (defaultName = EXPORT_FILE_NAME): Promise<string | null> =>
-  (await invoke<string | null>(HOST.saveFileDialog, { defaultName, filters: [JSON_FILTER] })) ?? null;
+/** Asks where to save the settings export in a dialog titled `title`; null when the user cancelled. */
+export const saveJsonFile = async (title: string, defaultName = EXPORT_FILE_NAME): Promise<string | null> =>
+  (await invoke<string | null>(HOST.saveFileDialog, { title, defaultName, filters: [JSON_FILTER] })) ?? null;
 
 /** Opens an http(s) address with the desktop's default handler. */
 export const openUrl = (url: string) => invoke(HOST.openUrl, { url });
+/** Opens the product web site's download section that the program's build names. */
+export const openDownloadPage = () => invoke(HOST.openDownloadPage);
 export const revealFile = (path: string) => invoke(HOST.revealFile, { path });
 export const notificationGranted = async () => (await invoke(HOST.notificationGranted)) === true;
 export const requestNotificationPermission = async (): Promise<"granted" | "denied"> =>

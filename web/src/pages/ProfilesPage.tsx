@@ -243,8 +243,10 @@ export default function ProfilesPage(_props: PageProps) {
   const remove = (id: string) => void applyOp(ops.deleteProfile(id)).then(toastOn("common.success.deleted"));
   const duplicate = (id: string) => void applyOp(ops.duplicateProfile(id)).then(toastOn("common.success.added"));
 
+  const dialogTitles = { export: t("configIo.export"), import: t("configIo.import") };
+
   const doExport = async () => {
-    const result = await runExport(hostConfigIo);
+    const result = await runExport(hostConfigIo(dialogTitles));
     if (result.kind === "exported") message.success(t("configIo.exported"));
     else if (result.kind === "failed")
       modal.error({ title: t("configIo.exportFailedTitle"), content: nativeErrorText(result.error, tk) });
@@ -262,7 +264,7 @@ export default function ProfilesPage(_props: PageProps) {
           onCancel: () => resolve(false),
         });
       });
-    const result = await runImport(hostConfigIo, confirm);
+    const result = await runImport(hostConfigIo(dialogTitles), confirm);
     if (result.kind === "dialogFailed") message.error(nativeErrorText(result.error, tk));
     else if (result.kind === "imported")
       modal.success({

@@ -11,7 +11,7 @@ import {
   Space,
   Switch,
 } from "antd";
-import { ListChecks, Plus, Search, ShieldCheck, Trash2 } from "lucide-react";
+import { Check, ListChecks, Plus, Search, ShieldCheck, Trash2 } from "lucide-react";
 import { startTransition, useEffect, useRef, useState } from "react";
 import type { InputRef } from "antd";
 import { useTranslation } from "react-i18next";
@@ -28,6 +28,7 @@ import {
   builtinKey,
   deletedToast,
   filterRules,
+  hasRuleFor,
   ruleName,
   selectedIds,
   toggleSelected,
@@ -56,11 +57,16 @@ function RuleTypeSelect({
   );
 }
 
-/** Adds rules from the running applications or a typed name; stays open after each addition. */
+/**
+ * Adds rules from the running applications or a typed name; stays open after
+ * each addition. An application that has a rule already is marked as added
+ * instead of being offered again.
+ */
 function RulePicker({ open, onClose }: { open: boolean; onClose: () => void }) {
   const { t } = useTranslation();
   const { message } = KitApp.useApp();
-  const { applyOp } = useAppState();
+  const { applyOp, config } = useAppState();
+  const rules = config?.rules ?? [];
   const [apps, setApps] = useState<RunningApp[] | null>(null);
   const [ruleType, setRuleType] = useState<RuleType>("DimExempt");
   // The typed name; a keystroke renders only its field. After an addition
@@ -136,9 +142,15 @@ function RulePicker({ open, onClose }: { open: boolean; onClose: () => void }) {
                   <AppIcon name={a.name} size={20} />
                   <span className="tm-ellipsis">{a.name}</span>
                 </div>
-                <Button size="small" disabled={busy} onClick={() => void add(a.name, false)}>
-                  {t("rules.add")}
-                </Button>
+                {hasRuleFor(rules, a.name) ? (
+                  <Button size="small" type="text" disabled icon={<Check size={14} />} data-testid="picker-added">
+                    {t("common.success.added")}
+                  </Button>
+                ) : (
+                  <Button size="small" disabled={busy} onClick={() => void add(a.name, false)}>
+                    {t("rules.add")}
+                  </Button>
+                )}
               </List.Item>
             )}
           />

@@ -18,6 +18,7 @@
 
 #include "core/engine/focus_event.hpp"
 #include "platform/focus/focus_sender.hpp"
+#include "support/patience.hpp"
 #include "support/platform/sim/manual_loop.hpp"
 #include "support/platform/sim/sim_desktop.hpp"
 
@@ -88,7 +89,7 @@ class EventQueue {
   }
 
   // The next event, waiting at most `timeout`.
-  std::optional<FocusEvent> pop(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+  std::optional<FocusEvent> pop(std::chrono::milliseconds timeout = ::tessmar::testing::kPatience) {
     std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, timeout, [this] { return !events_.empty(); })) return std::nullopt;
     FocusEvent event = std::move(events_.front());
@@ -98,7 +99,7 @@ class EventQueue {
 
   // Waits for the next focused event whose window is `wid`, dropping others.
   std::optional<WindowInfo> pop_focused(std::uint32_t wid,
-                                        std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+                                        std::chrono::milliseconds timeout = ::tessmar::testing::kPatience) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
       const auto left =
@@ -133,7 +134,7 @@ class EventQueue {
 
 // Waits up to `timeout` for `condition`, checking every 2 ms.
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+                       std::chrono::milliseconds timeout = ::tessmar::testing::kPatience) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -169,6 +170,7 @@ class CountingDesktop final : public Desktop {
   std::atomic<int> window_lists{0};
   std::atomic<int> app_requests{0};    // application(pid) and applications()
   std::atomic<int> image_requests{0};  // file icons, symbols, encodings
+  std::atomic<int> frontmost_reads{0};  // a focus thread reads it once a pass
 
   // Makes the window server announce its changes: its wait_for_change
   // returns once announce() or interrupt_waits was called.
@@ -196,7 +198,10 @@ class CountingDesktop final : public Desktop {
       ++owner.window_lists;
       return inner.window_list(options, relative_to);
     }
-    std::int32_t frontmost_pid() override { return inner.frontmost_pid(); }
+    std::int32_t frontmost_pid() override {
+      ++owner.frontmost_reads;
+      return inner.frontmost_pid();
+    }
     std::int32_t own_pid() override { return inner.own_pid(); }
     bool announces_changes() override { return owner.announcing_; }
     bool wait_for_change(std::chrono::milliseconds timeout) override {

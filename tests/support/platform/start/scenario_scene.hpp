@@ -35,6 +35,7 @@
 #include "platform/start/platform_start.hpp"
 #include "support/fake_clock.hpp"
 #include "support/log_capture.hpp"
+#include "support/patience.hpp"
 #include "support/platform/sim/manual_loop.hpp"
 #include "support/platform/sim/sim_desktop.hpp"
 #include "support/recording_app.hpp"
@@ -67,7 +68,7 @@ inline const Rect kMail2Bounds{2500, 560, 820, 440};
 inline const Rect kNotesBounds{1760, 120, 1000, 640};
 inline const Rect kDockBounds{356, 900, 800, 72};
 
-inline constexpr std::chrono::milliseconds kWait{2000};
+inline constexpr std::chrono::milliseconds kWait = ::tessmar::testing::kPatience;
 
 // The first-start settings with the reveal key on Control+Shift.
 inline core::config::AppConfig scenario_config() {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "result.hpp"
+#include "support/patience.hpp"
 
 namespace tessmar::tray::gtk::testing {
 
@@ -90,7 +91,8 @@ class Watcher {
   }
 
   // Waits until item number `index` (from 0) registered.
-  std::optional<Item> wait_for_item(std::size_t index, std::chrono::milliseconds timeout = 10s) {
+  std::optional<Item> wait_for_item(std::size_t index,
+                                    std::chrono::milliseconds timeout = ::tessmar::testing::kPatience) {
     std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, timeout, [&] { return items_.size() > index; })) return std::nullopt;
     return items_[index];
@@ -129,7 +131,8 @@ class Watcher {
     GVariant* owned =
         g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                     "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u),
-                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &e);
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+                                    static_cast<int>(::tessmar::testing::kPatience.count()), nullptr, &e);
     if (owned == nullptr) {
       ready.set_value(std::string("watcher: RequestName failed: ") + (e != nullptr ? e->message : ""));
       g_clear_error(&e);
@@ -247,7 +250,7 @@ class PanelClient {
   }
 
   Result<VariantPtr> call(const std::string& bus_name, const std::string& path, const char* iface, const char* method,
-                          GVariant* params, std::chrono::milliseconds timeout = 5s) {
+                          GVariant* params, std::chrono::milliseconds timeout = ::tessmar::testing::kPatience) {
     struct Reply {
       bool done = false;
       GVariant* value = nullptr;

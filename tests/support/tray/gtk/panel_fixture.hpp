@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/bus.hpp"
+#include "support/patience.hpp"
 #include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 #include "support/tray/gtk/fake_panel.hpp"
@@ -90,7 +91,8 @@ class PanelTest : public ::testing::Test {
     ASSERT_NE(own, nullptr) << "no session bus in this process";
     const std::string own_name = g_dbus_connection_get_unique_name(own);
     g_object_unref(own);
-    for (int i = 0; i < 2000 && menu_path_.empty(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + tessmar::testing::kPatience;
+    while (menu_path_.empty() && std::chrono::steady_clock::now() < deadline) {
       pump();
       for (std::size_t n = watcher_->count(); n > 0; --n) {
         auto item = watcher_->item(n - 1);
@@ -107,7 +109,8 @@ class PanelTest : public ::testing::Test {
   // The exported menu, re-read until `ready` holds it (layout updates are asynchronous).
   MenuNode layout(const std::function<bool(const MenuNode&)>& ready = nullptr) {
     MenuNode last;
-    for (int i = 0; i < 1000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + tessmar::testing::kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
       auto l = panel_->layout(item_.bus_name, menu_path_);
       if (l) {
         last = *l;

@@ -14,12 +14,19 @@ export interface ConfigIoDeps {
   importFrom: (path: string) => Promise<ImportSummary>;
 }
 
-export const hostConfigIo: ConfigIoDeps = {
-  save: () => saveJsonFile(),
-  open: () => openJsonFile(),
+/** The dialogs' titles: the page's own texts for the two actions. */
+export interface ConfigIoTitles {
+  export: string;
+  import: string;
+}
+
+/** Export and import through the host's file dialogs, titled by their action. */
+export const hostConfigIo = (titles: ConfigIoTitles): ConfigIoDeps => ({
+  save: () => saveJsonFile(titles.export),
+  open: () => openJsonFile(titles.import),
   exportTo: exportConfig,
   importFrom: importConfig,
-};
+});
 
 export async function runExport(deps: ConfigIoDeps): Promise<ExportResult> {
   try {

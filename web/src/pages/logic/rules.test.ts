@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { AppRule } from "../../api/types";
-import { deletedToast, filterRules, ruleName, selectedIds, toggleSelected } from "./rules";
+import { deletedToast, filterRules, hasRuleFor, ruleName, selectedIds, toggleSelected } from "./rules";
 
 const rule = (id: string, process_name: string): AppRule => ({
   id,
@@ -54,4 +54,20 @@ describe("rule names", () => {
     ["", null],
     ["   \t", null],
   ])("%j gives %j", (input, name) => expect(ruleName(input)).toBe(name));
+});
+
+describe("applications that have a rule", () => {
+  it.each([
+    ["Firefox", true],
+    ["FIREFOX", true], // rules match names with ASCII letter case ignored
+    ["GNOME-Terminal", true],
+    ["Firefox ", false],
+    ["Fire", false],
+    ["Émacs", false],
+  ])("%j has a rule: %j", (name, has) => expect(hasRuleFor(RULES, name)).toBe(has));
+
+  it("a non-ASCII capital is not the same letter as its small form", () => {
+    expect(hasRuleFor([rule("r9", "émacs")], "Émacs")).toBe(false);
+    expect(hasRuleFor([rule("r9", "Émacs")], "Émacs")).toBe(true);
+  });
 });

@@ -32,6 +32,15 @@ export function deletedToast(count: number): { key: TextKey; values?: { count: n
   return count > 1 ? { key: "rules.batchDeleted", values: { count } } : { key: "common.success.deleted" };
 }
 
+/** ASCII letters in lower case, every other character kept: how rules match names. */
+const asciiLower = (text: string) => text.replace(/[A-Z]/g, (c) => c.toLowerCase());
+
+/** Whether a rule already names the application (ASCII letter case ignored, as rules match). */
+export function hasRuleFor(rules: AppRule[], name: string): boolean {
+  const wanted = asciiLower(name);
+  return rules.some((r) => asciiLower(r.process_name) === wanted);
+}
+
 /** The name a new rule is created with, or null when there is none. */
 export function ruleName(input: string): string | null {
   const name = input.trim();

@@ -2,8 +2,9 @@
 // server: forty characters typed at full speed (xdotool, no delay) into each
 // text field of the page all arrive, in order, and what the page stores is
 // exactly what was typed; a shortcut pressed at full speed into the
-// recorder is stored as pressed. The engine behind the real router applies
-// each edit to its settings as the real one does.
+// recorder is stored as pressed; an application added from the picker is
+// marked as added there. The engine behind the real router applies each
+// edit to its settings as the real one does.
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
@@ -30,7 +31,7 @@ static_assert(kTyped.size() == 40);
 
 std::string js_text(std::string_view text) { return Json(std::string(text)).dump(); }
 
-class PageTyping : public tessmar::testing::WindowTest {
+class BuiltPage : public tessmar::testing::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
@@ -130,7 +131,7 @@ class PageTyping : public tessmar::testing::WindowTest {
   std::optional<WebHost> host_;
 };
 
-TEST_F(PageTyping, EveryTextFieldStoresAllThatWasTypedAtFullSpeed) {
+TEST_F(BuiltPage, EveryTextFieldStoresAllThatWasTypedAtFullSpeed) {
   // Each form: the way to its field, the field, how the page is told to
   // use the text, and where the text is stored.
   struct Form {
@@ -187,7 +188,7 @@ TEST_F(PageTyping, EveryTextFieldStoresAllThatWasTypedAtFullSpeed) {
   })) << value("[...document.querySelectorAll('[data-rule]')].map(r => r.dataset.name)");
 }
 
-TEST_F(PageTyping, TheShortcutRecorderStoresTheCombinationPressedAtFullSpeed) {
+TEST_F(BuiltPage, TheShortcutRecorderStoresTheCombinationPressedAtFullSpeed) {
   click("button[data-page=hotkeys]");
   click("[data-hotkey=Toggle] [data-testid=hotkey-record]");
   ASSERT_TRUE(pump_until([&] {
@@ -207,6 +208,21 @@ TEST_F(PageTyping, TheShortcutRecorderStoresTheCombinationPressedAtFullSpeed) {
     return value(element("[data-hotkey=Toggle] [data-testid=hotkey-accelerator]") + ".textContent") ==
            "Control+Alt+Shift+K";
   }));
+}
+
+TEST_F(BuiltPage, AnApplicationAddedFromThePickerIsMarkedAsAddedThere) {
+  rig_->running = {"Editor", "Terminal"};
+  click("button[data-page=rules]");
+  click("[data-testid=rules-add]");
+  click("[data-app=Editor] button");
+  const Json settings = stored_once([](const Json& s) { return has_named(s["rules"], "process_name", "Editor"); });
+  ASSERT_TRUE(has_named(settings["rules"], "process_name", "Editor")) << settings.dump();
+  // The picker stays open for more; the one added is marked, not offered again.
+  EXPECT_TRUE(shown("[data-app=Editor] [data-testid=picker-added]"));
+  EXPECT_EQ(value("[...document.querySelectorAll('[data-app] button:not([disabled])')].map(b => "
+                  "b.closest('[data-app]').dataset.app)"),
+            Json::array({"Terminal"}));
+  EXPECT_EQ(value("!!" + element("[data-testid=rule-picker]")), true);
 }
 
 }  // namespace
