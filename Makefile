@@ -43,7 +43,7 @@ SANITIZE_TESTS ?= .
 SANITIZE_TARGETS ?= all
 FUZZ_SECONDS ?= 60
 
-FORMAT_FILES = git ls-files -- 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'bench/*.hpp' 'fuzz/*.cpp' 'fuzz/*.hpp' 'tools/*.cpp' 'plugins/*.cpp' 'plugins/*.hpp' 'plugins/*.h' 'plugins/*.cc'
+FORMAT_FILES = git ls-files -- 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'fuzz/*.cpp' 'fuzz/*.hpp' 'tools/*.cpp' 'plugins/*.cpp' 'plugins/*.hpp' 'plugins/*.h' 'plugins/*.cc'
 CLANG_FORMAT ?= clang-format-16
 
 .PHONY: setup configure build run test bench clean asan-configure test-asan test-tsan fuzz fuzz-smoke format format-check

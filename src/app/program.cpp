@@ -153,9 +153,9 @@ void Program::on_loop_ready() {
   // The engine dims first: the settings page is built once its first target
   // is on the screen (its fade-in done), or a while after set-up without one.
   auto host_page_after_first_frame = [this] { loop_.post_after(kPageAfterFirstFocus, [this] { host_page(); }); };
-  seams_ = program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_,
-                                      window_.get(), shared_, tray_refresh_, loop_, build_.version,
-                                      host_page_after_first_frame});
+  seams_ =
+      program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_, window_.get(),
+                                 shared_, tray_refresh_, loop_, build_.version, host_page_after_first_frame});
   second_launch_.connect(deep_links_, seams_.carry_out_words);
   Result<void> done;
   try {
