@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/app_exit.hpp"
+#include "app/program_build.hpp"
 #include "app/program_seams.hpp"
 #include "app/second_launch.hpp"
 #include "app/setup.hpp"
@@ -43,8 +44,8 @@ int report_setup_failure(std::string_view error);
 
 class Program {
  public:
-  Program(platform::GLibLoop& loop, components::Launch launch, components::Claim claim, SharedState& shared,
-          SecondLaunchHandler& second_launch);
+  Program(ProgramBuild build, platform::GLibLoop& loop, components::Launch launch, components::Claim claim,
+          SharedState& shared, SecondLaunchHandler& second_launch);
 
   // Runs until the exit sequence ends the process; answers only when the
   // desktop cannot be opened.
@@ -57,6 +58,7 @@ class Program {
   void open_key_grabs();
   [[noreturn]] void fail_setup(const std::string& error);
 
+  ProgramBuild build_;
   platform::GLibLoop& loop_;
   components::Launch launch_;
   SharedState& shared_;
