@@ -8,11 +8,12 @@
 // - focus change → dimming in place: p99 under one frame (16.7 ms) from the
 //   manager's activation to the dimming standing around the new window
 //   (the overlay below it, or every window between the two patched);
-// - what one focus change costs: the program's X requests (counted by the
-//   server's RECORD extension), its threads' CPU time, the X server's and
-//   picom's CPU time and the area picom repainted (DAMAGE on the root), and
-//   the same for picom's own dimming; on two displays at most 1.5 times one
-//   display's main-thread CPU and requests;
+// - what one focus change costs: the program's and picom's X requests
+//   (counted by the server's RECORD extension, in a pass of their own), the
+//   program's threads' CPU time, the X server's and picom's CPU time and the
+//   area picom repainted (DAMAGE on the root), and the same for picom's own
+//   dimming; on two displays at most 1.5 times one display's main-thread CPU
+//   and requests;
 // - idle CPU of the started platform under 0.2 % of one core.
 //
 // Each scene starts a private Xvfb with openbox and picom, runs the
@@ -184,6 +185,7 @@ Times measure_in_place(Scene& scene, int switches) {
 // What one focus change costs, averaged over the pass.
 struct Costs {
   double requests = 0;     // the program's X requests
+  double picom_requests = 0;  // the compositing manager's
   double main_ms = 0;      // CPU of the program's main thread
   double engine_ms = 0;    // of the engine thread
   double focus_ms = 0;     // of the focus threads
@@ -199,64 +201,81 @@ double cpu_ms(pid_t pid) {
   return sum * 1000.0;
 }
 
-Costs measure_costs(Scene& scene, int switches) {
-  Costs costs;
-  auto counter = testing::RequestCounter::start(scene.display_name());
-  auto meter = testing::DamageMeter::start(scene.display_name());
-  if (!meter) return costs;
-  std::this_thread::sleep_for(200ms);
-  (void)(*meter)->take();
-  const auto threads_before = tessmar::testing::ThreadTimes::read();
-  const auto& server = scene.server();
-  if (debug()) {
-    std::printf("costs of %s: X server pid %d, picom pid %d\n", scene.program() ? "tessmar" : "picom",
-                server.server_pid(), server.compositor_pid());
-    std::fflush(stdout);
-  }
-  const double server_before = cpu_ms(server.server_pid());
-  const double picom_before = cpu_ms(server.compositor_pid());
+// Activations one after the other, each left to settle; only the window
+// left is looked at (as in picom's scene): the checks of the window order
+// would cost the X server more than the program.
+void run_switches(Scene& scene, int switches) {
   for (int n = 0; n < switches; ++n) {
     const std::size_t left = scene.active_index();
     const std::size_t target = scene.next_target();
     Clock::time_point sent;
     const auto active_at = activate(scene, target, sent);
-    // Only the window left is looked at (as in picom's scene): the checks
-    // of the window order would cost the X server more than the program.
     while (active_at && Clock::now() - *active_at < kSwitchWait && !scene.dimmed(left))
       std::this_thread::sleep_for(1ms);
     scene.set_active(target);
     std::this_thread::sleep_for(kCostSettle);
   }
+}
+
+// Two passes: one that reads the CPU times and the area painted, and one
+// that counts the requests (the recording costs the server a copy of every
+// request, so it stays out of the first).
+Costs measure_costs(Scene& scene, int switches) {
+  Costs costs;
   const double n = switches;
-  const auto painted = (*meter)->take();
-  costs.screens = static_cast<double>(painted.pixels) / kScreenPixels / n;
-  costs.server_ms = (cpu_ms(server.server_pid()) - server_before) / n;
-  costs.picom_ms = (cpu_ms(server.compositor_pid()) - picom_before) / n;
-  for (const auto& [name, seconds] : tessmar::testing::ThreadTimes::read().used_since(threads_before)) {
-    if (name == kMainThreadName) costs.main_ms += seconds * 1000.0 / n;
-    if (name == "tessmar-engine") costs.engine_ms += seconds * 1000.0 / n;
-    if (name.starts_with("tessmar-focus")) costs.focus_ms += seconds * 1000.0 / n;
-  }
-  if (counter && scene.program()) {
-    std::vector<XID> bench_own = (*counter)->own_bases();
-    bench_own.push_back((*counter)->client_base(scene.client().display()));
-    bench_own.push_back((*counter)->client_base((*meter)->display()));
-    costs.requests = static_cast<double>((*counter)->of_pid_except(::getpid(), bench_own)) / n;
+  const auto& server = scene.server();
+  {
+    auto meter = testing::DamageMeter::start(scene.display_name());
+    if (!meter) return costs;
+    std::this_thread::sleep_for(200ms);
+    (void)(*meter)->take();
+    const auto threads_before = tessmar::testing::ThreadTimes::read();
     if (debug()) {
-      const auto pids = (*counter)->client_pids();
-      for (const auto& [base, count] : (*counter)->by_client()) {
-        auto pid = pids.find(base);
-        if (pid == pids.end() || pid->second != ::getpid()) continue;
-        if (std::find(bench_own.begin(), bench_own.end(), base) != bench_own.end()) continue;
-        std::string ops;
-        for (const auto& [op, k] : (*counter)->opcodes_of(base))
-          ops += fmt::format(" {}:{:.1f}", op, static_cast<double>(k) / n);
-        std::printf("requests of client 0x%lx per switch: %.1f, by opcode:%s\n", base, static_cast<double>(count) / n,
-                    ops.c_str());
-      }
+      std::printf("costs of %s: X server pid %d, picom pid %d\n", scene.program() ? "tessmar" : "picom",
+                  server.server_pid(), server.compositor_pid());
+      std::fflush(stdout);
     }
-    costs.counted = true;
+    const double server_before = cpu_ms(server.server_pid());
+    const double picom_before = cpu_ms(server.compositor_pid());
+    run_switches(scene, switches);
+    const auto painted = (*meter)->take();
+    costs.screens = static_cast<double>(painted.pixels) / kScreenPixels / n;
+    costs.server_ms = (cpu_ms(server.server_pid()) - server_before) / n;
+    costs.picom_ms = (cpu_ms(server.compositor_pid()) - picom_before) / n;
+    for (const auto& [name, seconds] : tessmar::testing::ThreadTimes::read().used_since(threads_before)) {
+      if (name == kMainThreadName) costs.main_ms += seconds * 1000.0 / n;
+      if (name == "tessmar-engine") costs.engine_ms += seconds * 1000.0 / n;
+      if (name.starts_with("tessmar-focus")) costs.focus_ms += seconds * 1000.0 / n;
+    }
   }
+  auto counter = testing::RequestCounter::start(scene.display_name());
+  if (!counter) return costs;
+  std::this_thread::sleep_for(200ms);
+  const auto before = (*counter)->by_client();
+  run_switches(scene, switches);
+  const auto pids = (*counter)->client_pids();
+  std::vector<XID> bench_own = (*counter)->own_bases();
+  bench_own.push_back((*counter)->client_base(scene.client().display()));
+  auto since = [&](XID base, std::uint64_t count) {
+    auto was = before.find(base);
+    return static_cast<double>(count - (was != before.end() ? was->second : 0));
+  };
+  for (const auto& [base, count] : (*counter)->by_client()) {
+    auto pid = pids.find(base);
+    if (pid == pids.end()) continue;
+    if (pid->second == server.compositor_pid()) costs.picom_requests += since(base, count) / n;
+    if (!scene.program() || pid->second != ::getpid()) continue;
+    if (std::find(bench_own.begin(), bench_own.end(), base) != bench_own.end()) continue;
+    costs.requests += since(base, count) / n;
+    if (debug()) {
+      std::string ops;
+      for (const auto& [op, k] : (*counter)->opcodes_of(base))
+        ops += fmt::format(" {}:{:.1f}", op, static_cast<double>(k) / n);
+      std::printf("requests of client 0x%lx per switch: %.1f, by opcode (whole run):%s\n", base, since(base, count) / n,
+                  ops.c_str());
+    }
+  }
+  costs.counted = true;
   return costs;
 }
 
@@ -291,11 +310,11 @@ void print_scene(const SceneConfig& config, const SceneFigures& f) {
   const Costs& p = f.picom_costs;
   std::printf(
       "x11 [%s] per focus change: tessmar %s X requests, CPU main thread %.3f ms, engine %.3f ms, focus threads %.3f "
-      "ms; X server %.3f ms, picom %.3f ms, %.3f displays repainted | picom --inactive-dim: X server %.3f ms, picom "
-      "%.3f ms, %.3f displays repainted [load %.1f]\n",
+      "ms; X server %.3f ms, picom %.3f ms and %.1f requests, %.3f displays repainted | picom --inactive-dim: X "
+      "server %.3f ms, picom %.3f ms and %.1f requests, %.3f displays repainted [load %.1f]\n",
       name.c_str(), c.counted ? fmt::format("{:.1f}", c.requests).c_str() : "(not counted)", c.main_ms, c.engine_ms,
-      c.focus_ms, c.server_ms, c.picom_ms, c.screens / config.displays, p.server_ms, p.picom_ms,
-      p.screens / config.displays, load_average());
+      c.focus_ms, c.server_ms, c.picom_ms, c.picom_requests, c.screens / config.displays, p.server_ms, p.picom_ms,
+      p.picom_requests, p.screens / config.displays, load_average());
   std::fflush(stdout);
 }
 

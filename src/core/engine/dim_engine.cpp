@@ -82,7 +82,7 @@ DimEngine::Shown DimEngine::shown_now() const {
   if (focus_lost_dims_all()) {
     shown = Shown{true, std::nullopt};
   } else if (current_target_) {
-    shown = Shown{true, *current_target_};
+    shown = Shown{true, with_own_window(*current_target_)};
   }
   if (!shown.target && own_focus_) shown = Shown{true, own_target(*own_focus_), true};
   return shown;
@@ -93,6 +93,16 @@ HighlightTarget DimEngine::own_target(const OwnFocus& own) const {
   t.rects.push_back(own.frame);
   t.anchor_wid = own.wid;
   if (!own.display_id.empty()) t.display_anchors.push_back(DisplayAnchor{own.display_id, own.wid});
+  return t;
+}
+
+HighlightTarget DimEngine::with_own_window(HighlightTarget t) const {
+  // Without display anchors every display's overlays go below the target's
+  // anchor, which the own window in front stands above.
+  if (!own_focus_ || own_focus_->display_id.empty() || t.display_anchors.empty()) return t;
+  for (const auto& a : t.display_anchors)
+    if (a.display_id == own_focus_->display_id) return t;
+  t.display_anchors.push_back(DisplayAnchor{own_focus_->display_id, own_focus_->wid});
   return t;
 }
 

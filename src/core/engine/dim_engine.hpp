@@ -150,6 +150,9 @@ class DimEngine {
   // The overlays below the own window: it stays bright, every display is
   // dimmed around it (a display it is not on, completely).
   HighlightTarget own_target(const OwnFocus& own) const;
+  // A target with the own window in front added where nothing on its
+  // display is to stay bright (that display's overlays go below it).
+  HighlightTarget with_own_window(HighlightTarget t) const;
   // From a loss of focus under DimAll until a window gets focus again: every
   // display is dimmed (what shown_now() answers then, without a copy).
   bool focus_lost_dims_all() const;

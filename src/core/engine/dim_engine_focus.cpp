@@ -137,7 +137,7 @@ void DimEngine::on_no_focus(const FocusEvent::NoFocus& event) {
       if (no_focus_handled_ && !overlays_hidden_ && !own_changed) return;
       std::optional<HighlightTarget> shown;
       if (strategy == config::NoFocusStrategy::KeepLastWindow && current_target_) {
-        shown = *current_target_;
+        shown = with_own_window(*current_target_);
       } else if (own_focus_) {
         // Nothing else is to stay bright: the program's own window is readable.
         shown = own_target(*own_focus_);

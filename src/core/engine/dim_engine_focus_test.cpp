@@ -270,6 +270,22 @@ TEST(FocusEvents, TheProgramsOwnWindowInFrontStaysReadable) {
   }
 }
 
+// On two displays, the last window kept bright on one, the own window in
+// front on the other, where nothing stays bright: the overlays of that
+// display stand below it.
+TEST(FocusEvents, TheOwnWindowInFrontOnADisplayWithNothingBright) {
+  std::vector<displays::DisplayInfo> two = one_display();
+  two.push_back(testing::display("2", 2000, 0, 1920, 1080));
+  EngineRig rig(testing::engine_settings(), two);
+  rig->handle_focus_event(editor().event());
+  rig.calls();
+  rig->handle_focus_event(
+      FocusEvent::no_focus_in_own(testing::summary("tessmar", 900, 4242, Rect{2300, 200, 900, 700})));
+  EXPECT_EQ(rig.calls(), Calls{"retarget(wid=101 rects=1 anchors=[1:101,2:900] animate=true)"});
+  rig->handle_focus_event(own_window());  // on display 1, over the window kept bright
+  EXPECT_EQ(rig.calls(), Calls{"retarget(wid=101 rects=1 anchors=[1:101] animate=true)"});
+}
+
 TEST(FocusEvents, TheOwnWindowInFrontFollowsWindowsCommandsAndBreaks) {
   EngineRig rig(testing::engine_settings(), one_display());  // KeepLastWindow, no window focused yet
   testing::LogCapture log;
