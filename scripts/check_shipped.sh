@@ -6,20 +6,26 @@
 # test's program takes its download host and release key from there; the
 # shipped one only from its build), or when shipped source under src/
 # includes test support (tests/support/).
+# The program is its launcher and the shared library built into the
+# launcher's file (the library is also left in the build folder).
 set -euo pipefail
 program=${1:-build}/tessmar
+library=${1:-build}/libtessmar_program.so
 [ -x "$program" ] || { echo "check_shipped: $program not built" >&2; exit 1; }
+[ -f "$library" ] || { echo "check_shipped: $library not built" >&2; exit 1; }
 status=0
-if libs=$(ldd "$program" | grep -Ei 'gtest|gmock|benchmark'); then
-  echo "check_shipped: $program links test libraries:" >&2
-  echo "$libs" >&2
-  status=1
-fi
-if syms=$(nm -C "$program" | grep -E 'testing::|platform::sim::|FakeClock|ManualLoop|benchmark::' | head -20); then
-  echo "check_shipped: $program holds test code:" >&2
-  echo "$syms" >&2
-  status=1
-fi
+for file in "$program" "$library"; do
+  if libs=$(ldd "$file" | grep -Ei 'gtest|gmock|benchmark'); then
+    echo "check_shipped: $file links test libraries:" >&2
+    echo "$libs" >&2
+    status=1
+  fi
+  if syms=$(nm -C "$file" | grep -E 'testing::|platform::sim::|FakeClock|ManualLoop|benchmark::' | head -20); then
+    echo "check_shipped: $file holds test code:" >&2
+    echo "$syms" >&2
+    status=1
+  fi
+done
 if names=$(grep -ao 'TESSMAR_TEST_[A-Z_]*' "$program" | sort -u | head -5); [ -n "$names" ]; then
   echo "check_shipped: $program reads test settings:" >&2
   echo "$names" >&2

@@ -1,4 +1,5 @@
-// The tessmar program entry: the build's version and updater settings.
+// The program's entry, called by its launcher (src/launcher) once no running
+// instance took the launch: the build's version and updater settings.
 #include "app/lib.hpp"
 
 #if !defined(TESSMAR_VERSION) || !defined(TESSMAR_UPDATER_HOST) || !defined(TESSMAR_UPDATER_PUBLIC_KEY) || \
@@ -6,7 +7,7 @@
 #error "the build names the version and the updater's settings"
 #endif
 
-int main(int argc, char** argv) {
+extern "C" int tessmar_program_main(int argc, char** argv) {
   return tessmar::app::run(argc, argv,
                            {TESSMAR_VERSION,
                             {TESSMAR_UPDATER_HOST, TESSMAR_UPDATER_PUBLIC_KEY, TESSMAR_DOWNLOAD_PAGE}});
