@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Fails when the program in the build folder given as $1 links test code or a
 # test library (GoogleTest, Google Benchmark, the simulated desktop, the
-# hand-driven main loop, the fake clock or the shared test support), or when
-# shipped source under src/ includes test support (tests/support/).
+# hand-driven main loop, the fake clock or the shared test support), when it
+# names the test entry's environment settings (TESSMAR_TEST_...: the update
+# test's program takes its download host and release key from there; the
+# shipped one only from its build), or when shipped source under src/
+# includes test support (tests/support/).
 set -euo pipefail
 program=${1:-build}/tessmar
 [ -x "$program" ] || { echo "check_shipped: $program not built" >&2; exit 1; }
@@ -15,6 +18,11 @@ fi
 if syms=$(nm -C "$program" | grep -E 'testing::|platform::sim::|FakeClock|ManualLoop|benchmark::' | head -20); then
   echo "check_shipped: $program holds test code:" >&2
   echo "$syms" >&2
+  status=1
+fi
+if names=$(grep -ao 'TESSMAR_TEST_[A-Z_]*' "$program" | sort -u | head -5); [ -n "$names" ]; then
+  echo "check_shipped: $program reads test settings:" >&2
+  echo "$names" >&2
   status=1
 fi
 cd "$(dirname "$0")/.."

@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost1.81-dev
   libglib2.0-dev libpng-dev libicu-dev libgdk-pixbuf-2.0-dev
-  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxi-dev libxres-dev libxss-dev
+  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxi-dev libxres-dev libxss-dev libxtst-dev libxdamage-dev
   xvfb openbox picom x11-utils
   ccache
   libgtk-3-dev dbus xdg-utils
@@ -21,6 +21,7 @@ PACKAGES=(
   libayatana-appindicator3-dev
   xdotool
   xfce4-panel xfconf
+  xterm x11-xserver-utils
 )
 
 missing=()

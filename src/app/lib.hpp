@@ -4,10 +4,13 @@
 // the components, runs the set-up step when the loop is ready and keeps
 // running until it is asked to quit.
 
+#include "app/program_build.hpp"
+
 namespace tessmar::app {
 
 // Answers the exit code of a second launch or of a start that cannot open the
 // desktop; the primary instance ends its process from its exit sequence.
-int run(int argc, char** argv);
+// `build` is what the build chose: the version and the updater's settings.
+int run(int argc, char** argv, const ProgramBuild& build);
 
 }  // namespace tessmar::app

@@ -40,9 +40,13 @@ Result<std::unique_ptr<platform::Desktop>> open_desktop(platform::GLibLoop& loop
 
 }  // namespace
 
-Program::Program(platform::GLibLoop& loop, components::Launch launch, components::Claim claim, SharedState& shared,
-                 SecondLaunchHandler& second_launch)
-    : loop_(loop), launch_(std::move(launch)), shared_(shared), second_launch_(second_launch) {
+Program::Program(ProgramBuild build, platform::GLibLoop& loop, components::Launch launch, components::Claim claim,
+                 SharedState& shared, SecondLaunchHandler& second_launch)
+    : build_(std::move(build)),
+      loop_(loop),
+      launch_(std::move(launch)),
+      shared_(shared),
+      second_launch_(second_launch) {
   register_components(std::move(claim));
 }
 
@@ -54,7 +58,7 @@ void Program::register_components(components::Claim claim) {
   deep_links_ = &components_.add(std::make_unique<components::DeepLinks>());
   logging_ = &components_.add(std::make_unique<components::LogOutputs>());
   const std::string log_problem = logging_->install();
-  log::info(log::targets::kLib, "tessmar {} starting", TESSMAR_VERSION);
+  log::info(log::targets::kLib, "tessmar {} starting", build_.version);
   if (!log_problem.empty()) log::warn(log::targets::kLib, "{}", log_problem);
   if (!claim.note.empty()) log::info(log::targets::kLib, "{}", claim.note);
 
@@ -69,7 +73,8 @@ void Program::register_components(components::Claim claim) {
   // Its events reach the page through the application handle, which exists
   // before the page can send a command.
   updater_ = &components_.add(
-      std::make_unique<components::UpdaterComponent>(components::UpdaterComponent::for_program(TESSMAR_VERSION),
+      std::make_unique<components::UpdaterComponent>(components::UpdaterComponent::for_program(build_.updater,
+                                                                                               build_.version),
                                                      [this](std::string_view event, std::string_view payload) {
                                                        if (app_) app_->emit(event, payload);
                                                      }));
@@ -78,7 +83,7 @@ void Program::register_components(components::Claim claim) {
   // The analytics plug-in, last: its client and periodic upload exist before
   // the first event; its exit hook sends the queue (at most 3 s).
   analytics_plugin_ = std::make_unique<kitemetrics::Plugin>(analytics_plugin_from_build());
-  if (auto ready = analytics_plugin_->setup(TESSMAR_VERSION); !ready)
+  if (auto ready = analytics_plugin_->setup(build_.version); !ready)
     end_process_now(report_setup_failure(ready.error()));
   analytics_ = &components_.add(
       std::make_unique<components::AnalyticsComponent>(analytics_tracker(*analytics_plugin_,
@@ -145,11 +150,12 @@ void Program::on_loop_ready() {
   app_->attach_main_window(window_.get());
   feedback_windows_ = std::make_unique<windows::FeedbackWindows>(loop_, *analytics_plugin_);
   analytics_plugin_->attach_windows(feedback_windows_.get());
-  page_ = host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_, loop_, *desktop_,
-                                               *updater_, *shortcuts_, *launch_at_login_, tray_refresh_,
-                                               [this] { process_->restart(); }, *analytics_plugin_, *store_});
-  seams_ = program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_,
-                                      window_.get(), shared_, tray_refresh_, loop_});
+  // The engine dims first: the settings page is built once its first target
+  // is on the screen (its fade-in done), or a while after set-up without one.
+  auto host_page_after_first_frame = [this] { loop_.post_after(kPageAfterFirstFocus, [this] { host_page(); }); };
+  seams_ =
+      program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_, window_.get(),
+                                 shared_, tray_refresh_, loop_, build_.version, host_page_after_first_frame});
   second_launch_.connect(deep_links_, seams_.carry_out_words);
   Result<void> done;
   try {
@@ -160,7 +166,16 @@ void Program::on_loop_ready() {
     done = fail("unknown exception");
   }
   if (!done) fail_setup(done.error());
+  loop_.post_after(kPageAtTheLatest, [this] { host_page(); });
   log::info(log::targets::kLib, "tessmar is dimming; quit from the tray, with Ctrl+C, or with SIGTERM");
+}
+
+void Program::host_page() {
+  if (page_) return;
+  page_ = host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_, loop_, *desktop_,
+                                               *updater_, *shortcuts_, *launch_at_login_, tray_refresh_,
+                                               [this] { process_->restart(); }, *analytics_plugin_, *store_,
+                                               build_.version, build_.updater.download_page});
 }
 
 void Program::fail_setup(const std::string& error) { end_process_now(report_setup_failure(error)); }

@@ -55,9 +55,11 @@ SetupSeams program_seams(ProgramParts parts) {
   s.set_autostart = [&autostart = parts.launch_at_login](bool on) { return autostart.apply(on); };
 
   // Step 11.
-  s.start_engine = [&desktop = parts.desktop, &app](core::config::AppConfig cfg) -> Result<EngineHandle> {
+  s.start_engine = [&desktop = parts.desktop, &app,
+                    after_first_focus = parts.after_first_focus](core::config::AppConfig cfg) -> Result<EngineHandle> {
     platform::start::StartOptions options;
     options.make_driver = [&desktop] { return std::make_unique<platform::overlay::DesktopOverlayDriver>(desktop); };
+    options.after_first_focus = after_first_focus;
     auto started = platform::start::start(desktop, app, std::move(cfg), std::move(options));
     if (!started) return fail(started.error());
     return started->handle;
@@ -70,7 +72,7 @@ SetupSeams program_seams(ProgramParts parts) {
   };
 
   // Step 13: the tray (tray::build); it fills parts.tray_refresh for the page's edits.
-  auto tray = std::make_shared<TraySteps>(app, parts.loop, parts.tray_refresh);
+  auto tray = std::make_shared<TraySteps>(app, parts.loop, parts.tray_refresh, parts.version);
   s.build_tray = [tray](const EngineHandle& handle, const core::config::AppConfig& config,
                         const std::vector<core::displays::DisplayInfo>& displays) {
     return tray->build(handle, config, displays);
@@ -104,10 +106,10 @@ SetupSeams program_seams(ProgramParts parts) {
 
   // Step 21: the MCP server, with the engine handle registered at step 17.
   s.make_mcp_state = [] { return std::make_shared<infra::mcp::McpState>(); };
-  s.reconcile_mcp = [&shared = parts.shared](const McpStateRef& state) -> Result<void> {
+  s.reconcile_mcp = [&shared = parts.shared, version = parts.version](const McpStateRef& state) -> Result<void> {
     auto handle = shared.get<EngineHandle>();
     if (!handle) return fail("read config failed: engine stopped");
-    return infra::mcp::reconcile(ipc::mcp_context(*handle, TESSMAR_VERSION), *state);
+    return infra::mcp::reconcile(ipc::mcp_context(*handle, version), *state);
   };
 
   // Step 23.
@@ -117,16 +119,16 @@ SetupSeams program_seams(ProgramParts parts) {
   return s;
 }
 
-ipc::InjectedState injected_state(SharedState& shared) {
+ipc::InjectedState injected_state(SharedState& shared, std::string version) {
   ipc::InjectedState injected;
   injected.engine_handle = [&shared]() -> std::optional<EngineHandle> {
     if (auto handle = shared.get<EngineHandle>()) return *handle;
     return std::nullopt;
   };
-  injected.mcp_state = [&shared]() -> std::shared_ptr<ipc::McpCommands> {
+  injected.mcp_state = [&shared, version = std::move(version)]() -> std::shared_ptr<ipc::McpCommands> {
     auto state = shared.get<infra::mcp::McpState>();
     if (!state) return nullptr;
-    return std::make_shared<ipc::McpStateCommands>(std::move(state), TESSMAR_VERSION);
+    return std::make_shared<ipc::McpStateCommands>(std::move(state), version);
   };
   return injected;
 }
@@ -189,7 +191,7 @@ windows::HostCommands updater_commands(components::UpdaterComponent& updater) {
 
 std::unique_ptr<windows::SettingsPage> host_settings_page(SettingsPageParts parts) {
   ipc::RouterOptions router;
-  router.injected = injected_state(parts.shared);
+  router.injected = injected_state(parts.shared, parts.version);
   router.post_edit.services = shell_services(parts);
   router.post_edit.loop = &parts.loop;
   router.desktop = ipc::desktop_access(parts.desktop);
@@ -198,6 +200,7 @@ std::unique_ptr<windows::SettingsPage> host_settings_page(SettingsPageParts part
   host.window = parts.window.widget();
   host.open_uri = [](std::string_view uri) { return components::DesktopOpener().open(uri); };
   host.restart = parts.restart;
+  host.download_page = parts.download_page;
   host.emit = [&app = parts.app](std::string_view event, std::string_view payload) { app.emit(event, payload); };
   std::vector<windows::HostCommands> host_commands;
   host_commands.push_back(analytics_commands(parts.analytics));

@@ -51,13 +51,18 @@ struct ProgramParts {
   SharedState& shared;  // where the MCP reconcile finds the engine handle
   TrayRefresh& tray_refresh;  // filled with the tray's refresh once it is built
   platform::MainLoop& loop;   // where the tray's refreshes run
+  std::string version;        // the program's (the tray's line, the MCP server's information)
+  // Runs once on the engine thread once its first target is on its way to
+  // the screen (platform::start::StartOptions::after_first_focus).
+  std::function<void()> after_first_focus = {};
 };
 
 SetupSeams program_seams(ProgramParts parts);
 
 // What the settings page's host works with. It is called once, on the main
-// thread, right after window "main" was made and before the set-up step:
-// the page loads at start and stays loaded.
+// thread, right after the engine's first target reached the screen (the
+// engine dims before the web view exists): the page loads at start and stays
+// loaded.
 struct SettingsPageParts {
   windows::MainWindow& window;
   ShellApp& app;                         // app events (add_event_listener), exit, the store
@@ -72,11 +77,14 @@ struct SettingsPageParts {
   std::function<void()> restart;                    // ends and starts the program again
   kitemetrics::Plugin& analytics;                   // the page's "plugin:kitemetrics|..." commands
   infra::config_store::ConfigStore& store;          // the analytics opt-out flag's store
+  std::string version;                              // the program's (the MCP server's information)
+  std::string download_page;                        // where a failed update sends the user
 };
 
 // The router's lookups of the engine handle and the MCP state that set-up
 // registers in the shared state; both find nothing before set-up registered them.
-ipc::InjectedState injected_state(SharedState& shared);
+// `version` is the program's, for the MCP server's information.
+ipc::InjectedState injected_state(SharedState& shared, std::string version);
 
 // Puts the settings page into window "main" (the web view host); the page
 // lives as long as the answer is kept.

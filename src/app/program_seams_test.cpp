@@ -9,7 +9,7 @@ namespace {
 
 TEST(InjectedState, FindsTheMcpStateOnceSetUpRegisteredIt) {
   SharedState shared;
-  auto injected = injected_state(shared);
+  auto injected = injected_state(shared, "1.0.1");
   EXPECT_FALSE(injected.engine_handle());
   EXPECT_EQ(injected.mcp_state(), nullptr);
   shared.manage(std::make_shared<infra::mcp::McpState>());

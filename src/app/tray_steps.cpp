@@ -18,8 +18,8 @@ struct TraySteps::Impl {
 struct TraySteps::Impl {};
 #endif
 
-TraySteps::TraySteps(platform::AppHandle& app, platform::MainLoop& loop, TrayRefresh& refresh)
-    : app_(app), loop_(loop), refresh_(refresh) {}
+TraySteps::TraySteps(platform::AppHandle& app, platform::MainLoop& loop, TrayRefresh& refresh, std::string version)
+    : app_(app), loop_(loop), refresh_(refresh), version_(std::move(version)) {}
 
 TraySteps::~TraySteps() = default;
 
@@ -27,7 +27,7 @@ TraySteps::~TraySteps() = default;
 
 Result<TrayItemsRef> TraySteps::build(const EngineHandle& engine, const core::config::AppConfig& settings,
                                       const std::vector<core::displays::DisplayInfo>& displays) {
-  if (!impl_) impl_.reset(new Impl{tray::gtk::ProgramTray(app_, loop_, TESSMAR_VERSION)});
+  if (!impl_) impl_.reset(new Impl{tray::gtk::ProgramTray(app_, loop_, version_)});
   auto items = impl_->tray.build(engine, settings, displays);
   if (!items) return fail(items.error());
   TrayItemsRef shared = *items;

@@ -20,7 +20,8 @@ namespace tessmar::app {
 class TraySteps {
  public:
   // All three outlive the object; `refresh` is filled once the tray is built.
-  TraySteps(platform::AppHandle& app, platform::MainLoop& loop, TrayRefresh& refresh);
+  // `version` is the program's, for the menu's version line.
+  TraySteps(platform::AppHandle& app, platform::MainLoop& loop, TrayRefresh& refresh, std::string version);
   ~TraySteps();
 
   // On the main thread, GTK initialised.
@@ -33,6 +34,7 @@ class TraySteps {
   platform::AppHandle& app_;
   platform::MainLoop& loop_;
   TrayRefresh& refresh_;
+  std::string version_;
   std::unique_ptr<Impl> impl_;
 };
 

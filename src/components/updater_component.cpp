@@ -9,9 +9,10 @@ namespace tessmar::components {
 
 using infra::updater::UpdaterService;
 
-UpdaterComponent::Factory UpdaterComponent::for_program(std::string version) {
-  return [version = std::move(version)](EmitFn emit) -> Result<std::unique_ptr<UpdaterService>> {
-    auto options = infra::updater::build_options(version);
+UpdaterComponent::Factory UpdaterComponent::for_program(infra::updater::BuildSettings settings, std::string version) {
+  return [settings = std::move(settings),
+          version = std::move(version)](EmitFn emit) -> Result<std::unique_ptr<UpdaterService>> {
+    auto options = infra::updater::build_options(settings, version);
     if (!options) return fail("the updater cannot run: " + options.error());
     auto fetcher = infra::updater::HttpFetcher::create(version);
     if (!fetcher) return fail("the updater cannot run: " + fetcher.error());

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "components/component.hpp"
+#include "infra/updater/build_settings.hpp"
 #include "infra/updater/service.hpp"
 #include "result.hpp"
 
@@ -24,8 +25,8 @@ class UpdaterComponent final : public Component {
   using DoneFn = infra::updater::UpdaterService::DoneFn;
   using Factory = std::function<Result<std::unique_ptr<infra::updater::UpdaterService>>(EmitFn emit)>;
 
-  // The service of this build for the program of `version`.
-  static Factory for_program(std::string version);
+  // The service with the build's updater settings for the program of `version`.
+  static Factory for_program(infra::updater::BuildSettings settings, std::string version);
 
   // `emit` hands the service's events to the page; it is called on the
   // service's thread.

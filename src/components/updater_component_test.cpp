@@ -5,6 +5,7 @@
 #include <future>
 
 #include "support/map_fetcher.hpp"
+#include "support/update_test_key.hpp"
 
 namespace tessmar::components {
 namespace {
@@ -77,9 +78,15 @@ TEST(UpdaterComponent, AfterExitNothingStarts) {
   EXPECT_EQ(unmade.count, 0);
 }
 
-TEST(UpdaterComponent, TheBuildsSettingsMakeAWorkingService) {
-  auto made = UpdaterComponent::for_program("1.0.1")([](std::string_view, std::string_view) {});
+TEST(UpdaterComponent, TheBuildsSettingsMakeAWorkingServiceOrSayWhyNot) {
+  infra::updater::BuildSettings settings{"https://download.test", std::string(testing::kUpdateTestPublicKey),
+                                         "https://download.test/page"};
+  auto made = UpdaterComponent::for_program(settings, "1.0.1")([](std::string_view, std::string_view) {});
   EXPECT_TRUE(made.has_value()) << made.error();
+  settings.public_key = "not a key";
+  auto refused = UpdaterComponent::for_program(settings, "1.0.1")([](std::string_view, std::string_view) {});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().starts_with("the updater cannot run: ")) << refused.error();
 }
 
 }  // namespace

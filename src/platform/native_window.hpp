@@ -49,6 +49,12 @@ class NativeWindow {
   // Sets the opacity through the animation context: the window reaches
   // `alpha` over `duration_seconds`; alpha() answers the target at once.
   virtual void set_alpha_animated(double alpha, double duration_seconds) = 0;
+  // Brings this window to `alpha` while `outgoing` goes to 0, both over
+  // `duration_seconds`, so that where the two cover the same place their
+  // combined darkness (1 − (1 − a)(1 − b) for opacities a and b) moves
+  // evenly from what it was to `alpha`: two separate fades would let it
+  // sag in between. alpha() of both answers the targets at once.
+  virtual void cross_fade(NativeWindow& outgoing, double alpha, double duration_seconds) = 0;
 
   // Puts the window on screen in front of all windows, also when the program
   // is not the active application.

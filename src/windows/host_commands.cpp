@@ -274,6 +274,14 @@ void open_url(const Ctx& c, const Json& args, ipc::AnswerFn& answer) {
   answer(opened ? done() : failed(opened.error()));
 }
 
+// The build's download page, for installing by hand after a failed update.
+void open_download_page(const Ctx& c, const Json&, ipc::AnswerFn& answer) {
+  if (!check_web_address(c->parts.download_page)) return answer(failed("this build names no download page"));
+  if (!c->parts.open_uri) return answer(failed("cannot open the address"));
+  auto opened = c->parts.open_uri(c->parts.download_page);
+  answer(opened ? done() : failed(opened.error()));
+}
+
 void reveal_file(const Ctx& c, const Json& args, ipc::AnswerFn& answer) {
   auto path = string_arg(args, "path");
   if (!path) return answer(failed(path.error()));
@@ -394,6 +402,7 @@ constexpr std::array kCommands{
     Command{"host:open_file_dialog", &open_file_dialog},
     Command{"host:save_file_dialog", &save_file_dialog},
     Command{"host:open_url", &open_url},
+    Command{"host:open_download_page", &open_download_page},
     Command{"host:reveal_file", &reveal_file},
     Command{"host:notification_granted", &notification_granted},
     Command{"host:request_notification_permission", &request_notification_permission},

@@ -29,6 +29,9 @@ struct HostCommandParts {
   // The bus of the desktop services (notifications, file manager, appearance);
   // none: the session bus.
   std::string bus_address;
+  // The product web site's download section (the build's setting), which
+  // "host:open_download_page" opens when an update failed.
+  std::string download_page;
   // Where the file dialogs start until the user has chosen a file in one;
   // empty: the user's home folder.
   std::string first_folder;

@@ -104,11 +104,27 @@ TEST(HostCommands, BadArgumentsAreRefusedAndNothingIsOpened) {
   EXPECT_FALSE(commands.handles("host:nothing"));
   EXPECT_FALSE(commands.handles("get_state"));
 
+  EXPECT_EQ(*run(commands, "host:open_download_page", Json::object()),
+            std::unexpected(std::string("this build names no download page")));
   auto ok = run(commands, "host:open_url", Json{{"url", "https://example.org/help"}});
   EXPECT_EQ(*ok, ipc::Answer(ipc::json_null()));
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/help"});
   EXPECT_EQ(*run(commands, "host:log", Json{{"level", 4}, {"message", "from the page"}}),
             ipc::Answer(ipc::json_null()));
+}
+
+TEST(HostCommands, TheDownloadPageIsTheBuildsSetting) {
+  std::vector<std::string> opened;
+  HostCommandParts parts;
+  parts.open_uri = [&opened](std::string_view uri) -> Result<void> {
+    opened.emplace_back(uri);
+    return {};
+  };
+  parts.download_page = "https://downloads.example.org/tessmar";
+  HostCommands commands = host_commands(std::move(parts));
+  EXPECT_EQ(*run(commands, "host:open_download_page", Json{{"url", "https://elsewhere.example"}}),
+            ipc::Answer(ipc::json_null()));
+  EXPECT_EQ(opened, std::vector<std::string>{"https://downloads.example.org/tessmar"});
 }
 
 constexpr const char* kServicesXml = R"XML(

@@ -1,503 +1,435 @@
-// Performance of the program on a real X server at 1920 × 1080 with twenty
-// application windows open, against the goals:
-// - focus change → overlay restacked: p99 under 16 ms, from the moment the
-//   window manager made the window active to the overlay standing directly
-//   below it;
-// - the window just left goes dark: the p50 of the program's time (from the
-//   activation request to the screen showing that window dimmed) at most
-//   1.5 times that of the compositing manager's own inactive-window dimming
-//   (picom --inactive-dim), measured the same way in the same run;
+// Performance of the program on a real X server (1920 × 1080 per display),
+// side by side with the compositing manager's own inactive-window dimming
+// (picom --inactive-dim) in the same run, with 20, 100 and 300 application
+// windows open and on two displays (two RandR monitors of one screen):
+// - the window just left goes dark: the p50 of the time from the activation
+//   request to the screen showing that window dimmed, the program's at most
+//   1.2 times picom's (the manager's own time is in both alike);
+// - focus change → dimming in place: p99 under one frame (16.7 ms) from the
+//   manager's activation to the dimming standing around the new window
+//   (the overlay below it, or every window between the two patched);
+// - what one focus change costs: the program's and picom's X requests
+//   (counted by the server's RECORD extension, in a pass of their own), the
+//   program's threads' CPU time, the X server's and picom's CPU time and the
+//   area picom repainted (DAMAGE on the root), and the same for picom's own
+//   dimming; on two displays at most 1.5 times one display's main-thread CPU
+//   and requests;
 // - idle CPU of the started platform under 0.2 % of one core.
 //
-// Starts a private Xvfb with openbox and picom, runs the program's platform
-// start in this process (X11 desktop, overlay driver, GLib main loop on a
-// thread of its own) and looks at the server from a separate client
-// connection; then a second server where picom dims on its own. Skips with a
-// message when no private X server can be started.
+// Each scene starts a private Xvfb with openbox and picom, runs the
+// program's platform start in this process (X11 desktop, overlay driver,
+// GLib main loop on a thread "bench-main") and looks at the server from a
+// separate client connection; then a second server where picom dims on its
+// own. Times are wall-clock and depend on the machine's load, printed with
+// every line; requests, repainted area and CPU per change do much less.
+// Skips with a message when no private X server can be started.
 //
-// TESSMAR_BENCH_IDLE_SECONDS shortens the idle measurement (30 s by default);
-// TESSMAR_BENCH_SWITCHES sets the number of activations (100 by default);
-// TESSMAR_BENCH_DEBUG (any value) shows the program's log lines, each
-// switch's timeline (request, activation, restack, dark) and, when the
-// overlay never settles at start-up, the server's stacking order.
+// TESSMAR_BENCH_SCENES: the scenes, "20,100,300,20x2" by default (windows,
+// x displays); TESSMAR_BENCH_SWITCHES: activations per timed pass (100);
+// TESSMAR_BENCH_COST_SWITCHES: activations of the pass that counts (30);
+// TESSMAR_BENCH_IDLE_SECONDS: the idle measurement of the first scene (30 s;
+// 0 leaves it out); TESSMAR_BENCH_DEBUG (any value) shows the program's log
+// lines and each switch's timeline.
 
 #include <benchmark/benchmark.h>
+
 #include <sys/resource.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <future>
-#include <map>
-#include <memory>
-#include <optional>
-#include <string>
-#include <thread>
-#include <unordered_map>
-#include <vector>
-
-#include <fmt/format.h>
-
-#include "core/config/app_config.hpp"
+#include "focus_scene.hpp"
 #include "log/log.hpp"
-#include "platform/glib_loop.hpp"
-#include "platform/overlay/desktop_overlay_driver.hpp"
-#include "platform/start/platform_start.hpp"
-#include "platform/x11/desktop.hpp"
+#include "support/platform/x11/damage_meter.hpp"
 #include "support/platform/x11/no_system_bus.hpp"
-#include "support/platform/x11/xvfb_fixture.hpp"
-#include "support/recording_app.hpp"
+#include "support/platform/x11/request_counter.hpp"
+#include "support/threads/thread_cpu.hpp"
 
-namespace tessmar::platform::x11 {
+namespace tessmar::platform::x11::bench {
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-constexpr int kWindowCount = 20;
-constexpr int kScreenWidth = 1920;
-constexpr int kScreenHeight = 1080;
-constexpr int kWindowWidth = 300;
-constexpr int kWindowHeight = 200;
-constexpr std::uint32_t kWindowColour = 0xC8C8C8;
-constexpr double kDimmedShare = 0.85;  // a channel below this share of its bright value is dimmed
-constexpr double kRestackGoalMs = 16;
-constexpr double kDarkRatioGoal = 1.5;
+constexpr double kRestackGoalMs = 16.7;
+constexpr double kDarkRatioGoal = 1.2;
+constexpr double kTwoDisplaysGoal = 1.5;
 constexpr double kIdleGoalPercent = 0.2;
-constexpr std::uint32_t kFirstPid = 3001;
-constexpr auto kPollInterval = 250us;
-constexpr auto kActivationWait = 1000ms;
-constexpr auto kRestackWait = 2000ms;
 constexpr auto kSettle = 40ms;
+constexpr auto kInPlaceInterval = 500us;
+constexpr auto kCostSettle = 80ms;
+constexpr double kScreenPixels = static_cast<double>(kDisplayWidth) * kDisplayHeight;
+
+bool debug() { return std::getenv("TESSMAR_BENCH_DEBUG") != nullptr; }
 
 double env_number(const char* name, double fallback) {
   const char* text = std::getenv(name);
   if (text == nullptr || *text == '\0') return fallback;
   char* end = nullptr;
   const double value = std::strtod(text, &end);
-  return end != text && value > 0 ? value : fallback;
+  return end != text && value >= 0 ? value : fallback;
 }
 
-double ms_between(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// The process's CPU time (user + system, every thread) in seconds.
-double process_cpu_seconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Each thread's name and run time in seconds (from /proc/self/task).
-std::map<pid_t, std::pair<std::string, double>> thread_cpu_seconds() {
-  std::map<pid_t, std::pair<std::string, double>> out;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
-    std::ifstream comm(entry.path() / "comm");
-    std::ifstream sched(entry.path() / "schedstat");
-    std::string name;
-    double ns = 0;
-    if (!std::getline(comm, name) || !(sched >> ns)) continue;
-    out[static_cast<pid_t>(std::stol(entry.path().filename().string()))] = {name, ns / 1e9};
+std::vector<SceneConfig> scene_configs() {
+  const char* text = std::getenv("TESSMAR_BENCH_SCENES");
+  std::string list = text != nullptr && *text != '\0' ? text : "20,100,300,20x2";
+  std::vector<SceneConfig> out;
+  std::size_t start = 0;
+  while (start < list.size()) {
+    const std::size_t end = std::min(list.find(',', start), list.size());
+    const std::string item = list.substr(start, end - start);
+    SceneConfig config;
+    config.windows = std::max(2, std::atoi(item.c_str()));
+    if (auto x = item.find('x'); x != std::string::npos)
+      config.displays = std::clamp(std::atoi(item.c_str() + x + 1), 1, 4);
+    out.push_back(config);
+    start = end + 1;
   }
   return out;
 }
 
-// The nearest-rank percentile of sorted values.
-double percentile(const std::vector<double>& sorted, double p) {
-  if (sorted.empty()) return 0;
-  const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
-  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+// Sends the activation of `target` (again when the manager dropped it, as
+// it does while busy) and answers when the manager made it active.
+std::optional<Clock::time_point> activate(Scene& scene, std::size_t target, Clock::time_point& sent) {
+  (void)scene.active_changed();
+  sent = Clock::now();
+  scene.client().send_activate(scene.window(target));
+  for (;;) {
+    const auto now = Clock::now();
+    if (scene.active_changed() && scene.client().active() == scene.window(target)) return now;
+    if (now - sent > kActivationWait) {
+      sent = Clock::now();
+      scene.client().send_activate(scene.window(target));
+    }
+    std::this_thread::sleep_for(kPollInterval);
+    if (now - sent > 10 * kActivationWait) return std::nullopt;
+  }
 }
 
-// The X server, the client's windows and the started platform, shared by
-// both measurements.
-class Scene {
- public:
-  // With `program`, the program dims (picom plain); without, picom dims
-  // the inactive windows itself.
-  static Result<std::unique_ptr<Scene>> start(bool program) {
-    std::unique_ptr<Scene> scene(new Scene);
-    scene->program_ = program;
-    testing::XServer::Options options{.width = kScreenWidth, .height = kScreenHeight};
-    if (!program) options.compositor_args = {"--inactive-dim", "0.4"};
-    auto server = testing::XServer::start(options);
-    if (!server) return fail("cannot run a private X server (" + server.error() + ")");
-    scene->server_ = std::move(*server);
-    scene->client_ = std::make_unique<testing::Client>(scene->server_->display());
-    if (scene->client_->display() == nullptr) return fail("cannot connect to " + scene->server_->display());
-    for (int i = 0; i < kWindowCount; ++i) {
-      testing::Client::WindowDescription window_description;
-      window_description.klass = fmt::format("Bench{:02}", i + 1);
-      window_description.pid = kFirstPid + static_cast<std::uint32_t>(i);
-      window_description.x = 40 + (i % 5) * 370;
-      window_description.y = 40 + (i / 5) * 260;
-      window_description.width = kWindowWidth;
-      window_description.height = kWindowHeight;
-      window_description.background = kWindowColour;
-      const Window w = scene->client_->make_window(window_description);
-      scene->windows_.push_back(w);
-      scene->frames_.push_back(scene->client_->frame_of(w));
-    }
-    scene->client_->activate(scene->windows_[0]);
-    if (!program) return scene;
-    if (auto started = scene->start_platform(); !started) return fail(started.error());
-    if (!scene->wait_overlay_below(0, Clock::now() + 5s)) {
-      if (std::getenv("TESSMAR_BENCH_DEBUG") != nullptr) {
-        for (Window w : scene->client_->stacking()) {
-          XWindowAttributes a{};
-          XGetWindowAttributes(scene->client_->display(), w, &a);
-          std::printf("0x%lx overlay=%d mapped=%d frame0=%d (0x%lx, client 0x%lx)\n", w, scene->is_overlay(w),
-                      a.map_state, w == scene->frames_[0], scene->frames_[0], scene->windows_[0]);
-        }
-      }
-      return fail("the overlay never stood below the active window after start-up");
-    }
-    return scene;
-  }
+void print_switch(const char* pass, std::size_t left, std::size_t target, Clock::time_point sent,
+                  Clock::time_point active_at, double figure) {
+  const auto wall = std::chrono::system_clock::now() - (Clock::now() - sent);
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count();
+  std::printf("%s %zu->%zu requested at %02lld:%02lld.%06lld: active %.2f ms later, figure %.2f ms\n", pass, left,
+              target, static_cast<long long>(us / 60000000 % 60), static_cast<long long>(us / 1000000 % 60),
+              static_cast<long long>(us % 1000000), ms_between(sent, active_at), figure);
+}
 
-  bool program() const { return program_; }
+struct Times {
+  std::vector<double> values;  // sorted
+  int missed = 0;
+  double load = 0;
+};
 
-  // Whether the screen shows window i dimmed at its centre.
-  bool dimmed(std::size_t i) {
-    int x = 0;
-    int y = 0;
-    Window child = None;
-    XTranslateCoordinates(client_->display(), windows_[i], client_->root(), kWindowWidth / 2, kWindowHeight / 2, &x, &y,
-                          &child);
-    XImage* image = XGetImage(client_->display(), client_->root(), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr) return false;
-    const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-    XDestroyImage(image);
-    const double green = static_cast<double>((pixel >> 8) & 0xFF);
-    return green < kDimmedShare * static_cast<double>((kWindowColour >> 8) & 0xFF);
-  }
-
-  // Reads the client's events; whether _NET_ACTIVE_WINDOW changed among them.
-  bool active_changed() {
-    Display* d = client_->display();
-    const Atom active = client_->atom("_NET_ACTIVE_WINDOW");
-    bool changed = false;
-    XEvent event;
-    while (XPending(d) > 0) {
-      XNextEvent(d, &event);
-      changed = changed || (event.type == PropertyNotify && event.xproperty.atom == active);
-    }
-    return changed;
-  }
-
-  ~Scene() {
-    bool ended = true;
-    if (threads_) ended = threads_->stop(2s);
-    if (desktop_ != nullptr) desktop_->shutdown();
-    loop_.quit();
-    if (loop_thread_.joinable()) loop_thread_.join();
-    // A thread that did not end may still use the desktop: leave it be.
-    if (!ended) (void)desktop_.release();
-    desktop_.reset();
-    client_.reset();
-    server_.reset();
-  }
-
-  testing::Client& client() { return *client_; }
-  std::size_t window_count() const { return windows_.size(); }
-  Window window(std::size_t i) const { return windows_[i]; }
-  std::size_t active_index() const { return active_; }
-  void set_active(std::size_t i) { active_ = i; }
-
-  void drain_client_events() {
-    Display* d = client_->display();
-    XEvent event;
-    while (XPending(d) > 0) XNextEvent(d, &event);
-  }
-
-  // Whether the window directly below window i's frame is a mapped overlay
-// that shows.
-  bool overlay_below(std::size_t i) {
-    const auto stack = client_->stacking();
-    auto it = std::find(stack.begin(), stack.end(), frames_[i]);
-    if (it == stack.end()) {
-      // Not (or no longer) a frame of the root: look the frame up again.
-      frames_[i] = client_->frame_of(windows_[i]);
-      it = std::find(stack.begin(), stack.end(), frames_[i]);
-    }
-    if (it == stack.end() || it == stack.begin()) return false;
-    const Window below = *(it - 1);
-    if (!is_overlay(below)) return false;
-    XWindowAttributes a{};
-    return XGetWindowAttributes(client_->display(), below, &a) != 0 && a.map_state == IsViewable && shows(below);
-  }
-
-  // Whether a window's _NET_WM_WINDOW_OPACITY is above zero (a pair's
-  // member faded out stays mapped).
-  bool shows(Window w) { return client_->cardinal(w, "_NET_WM_WINDOW_OPACITY").value_or(1) != 0; }
-
-  bool wait_overlay_below(std::size_t i, Clock::time_point deadline) {
-    while (Clock::now() < deadline) {
-      if (overlay_below(i)) {
-        active_ = i;
-        return true;
+// The window just left goes dark: ms from the request. The screen is only
+// read (one pixel), in both scenes alike.
+Times measure_dark(Scene& scene, int switches) {
+  Times times;
+  for (int n = 0; n < switches; ++n) {
+    const std::size_t left = scene.active_index();
+    const std::size_t target = scene.next_target();
+    Clock::time_point sent;
+    const auto active_at = activate(scene, target, sent);
+    std::optional<double> dark;
+    while (active_at && Clock::now() - *active_at < kSwitchWait) {
+      if (scene.dimmed(left)) {
+        dark = ms_between(sent, Clock::now());
+        break;
       }
       std::this_thread::sleep_for(kPollInterval);
     }
-    return false;
+    if (dark) {
+      times.values.push_back(*dark);
+    } else {
+      ++times.missed;
+    }
+    if (debug() && active_at) print_switch("dark", left, target, sent, *active_at, dark.value_or(-1));
+    if (debug() && !dark) std::printf("  below the target:%s\n", scene.describe_below(target).c_str());
+    if (scene.program()) scene.wait_in_place(target, Clock::now() + kSwitchWait);
+    scene.set_active(target);
+    std::this_thread::sleep_for(kSettle);
   }
+  std::sort(times.values.begin(), times.values.end());
+  times.load = load_average();
+  return times;
+}
 
-  // The program's overlay windows (WM_CLASS "tessmar-overlay", "tessmar"; not
-  // their patches), remembered by id until forget_windows().
-  bool is_overlay(Window w) {
-    if (auto found = overlay_.find(w); found != overlay_.end()) return found->second;
-    return overlay_[w] = client_->is_program_overlay(w);
-  }
-  void forget_windows() { overlay_.clear(); }
-
- private:
-  Scene() = default;
-
-  // The program's start, on the main loop's thread.
-  Result<void> start_platform() {
-    loop_thread_ = std::thread([this] { loop_.run(); });
-    std::promise<Result<void>> done;
-    auto result = done.get_future();
-    const bool posted = loop_.post([this, &done] {
-      auto desktop = X11Desktop::create(loop_, server_->display());
-      if (!desktop) {
-        done.set_value(fail("cannot create the X11 desktop: " + desktop.error()));
-        return;
+// Focus change → dimming in place: ms from the manager's activation.
+Times measure_in_place(Scene& scene, int switches) {
+  Times times;
+  for (int n = 0; n < switches; ++n) {
+    const std::size_t left = scene.active_index();
+    const std::size_t target = scene.next_target();
+    Clock::time_point sent;
+    const auto active_at = activate(scene, target, sent);
+    std::optional<double> placed;
+    while (active_at && Clock::now() - *active_at < kSwitchWait) {
+      if (scene.in_place(target)) {
+        placed = ms_between(*active_at, Clock::now());
+        break;
       }
-      desktop_ = std::move(*desktop);
-      platform::start::StartOptions options;
-      Desktop& d = *desktop_;
-      options.make_driver = [&d] { return std::make_unique<platform::overlay::DesktopOverlayDriver>(d); };
-      options.threads = threads_ = std::make_shared<platform::start::PlatformThreads>();
-      auto started = platform::start::start(d, app_, core::config::AppConfig::defaults(), std::move(options));
-      if (!started) {
-        done.set_value(fail("start-up failed: " + started.error()));
-        return;
-      }
-      done.set_value({});
-    });
-    if (!posted) return fail("the main loop does not take tasks");
-    if (result.wait_for(10s) != std::future_status::ready) return fail("start-up did not finish in 10 s");
-    return result.get();
+      // Each look reads the window order (a few requests): not too often,
+      // so that the looking does not slow the server down much.
+      std::this_thread::sleep_for(kInPlaceInterval);
+    }
+    if (placed) {
+      times.values.push_back(*placed);
+    } else {
+      ++times.missed;
+    }
+    if (debug() && active_at) print_switch("in place", left, target, sent, *active_at, placed.value_or(-1));
+    if (debug() && !placed) std::printf("  below the target:%s\n", scene.describe_below(target).c_str());
+    scene.set_active(target);
+    std::this_thread::sleep_for(kSettle);
   }
+  std::sort(times.values.begin(), times.values.end());
+  times.load = load_average();
+  return times;
+}
 
-  bool program_ = true;
-  std::unique_ptr<testing::XServer> server_;
-  std::unique_ptr<testing::Client> client_;
-  std::vector<Window> windows_;
-  std::vector<Window> frames_;
-  std::unordered_map<Window, bool> overlay_;
-  std::size_t active_ = 0;
-  GLibLoop loop_;
-  std::thread loop_thread_;
-  tessmar::testing::RecordingApp app_;
-  std::unique_ptr<X11Desktop> desktop_;
-  std::shared_ptr<platform::start::PlatformThreads> threads_;
+// What one focus change costs, averaged over the pass.
+struct Costs {
+  double requests = 0;     // the program's X requests
+  double picom_requests = 0;  // the compositing manager's
+  double main_ms = 0;      // CPU of the program's main thread
+  double engine_ms = 0;    // of the engine thread
+  double focus_ms = 0;     // of the focus threads
+  double server_ms = 0;    // of the X server
+  double picom_ms = 0;     // of the compositing manager
+  double screens = 0;      // area repainted, in displays of 1920 × 1080
+  bool counted = false;    // the requests could be counted
 };
 
-Scene* g_scene = nullptr;
-std::unique_ptr<Scene> g_program_scene;
+double cpu_ms(pid_t pid) {
+  double sum = 0;
+  for (const auto& [tid, thread] : tessmar::testing::ThreadTimes::read(pid).threads) sum += thread.seconds;
+  return sum * 1000.0;
+}
 
-void BM_IdleCpu(benchmark::State& state) {
-  const double seconds = env_number("TESSMAR_BENCH_IDLE_SECONDS", 30);
-  // Let start-up work (fades, first snapshots) finish before measuring.
-  std::this_thread::sleep_for(1s);
-  g_scene->drain_client_events();
-  double percent = 0;
-  std::string breakdown;
-  for (auto _ : state) {
-    const auto threads_before = thread_cpu_seconds();
-    const double cpu_before = process_cpu_seconds();
-    const auto wall_before = Clock::now();
-    // The client stays idle: this thread only sleeps.
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const double cpu = process_cpu_seconds() - cpu_before;
-    const double wall = std::chrono::duration<double>(Clock::now() - wall_before).count();
-    percent = 100.0 * cpu / wall;
-    state.SetIterationTime(wall);
-    state.counters["cpu_ms"] = cpu * 1000.0;
-    for (const auto& [tid, now] : thread_cpu_seconds()) {
-      const auto before = threads_before.find(tid);
-      const double used = now.second - (before != threads_before.end() ? before->second.second : 0.0);
-      if (used * 1000.0 >= 0.5) breakdown += fmt::format(" {}={:.1f}ms", now.first, used * 1000.0);
+// Activations one after the other, each left to settle; only the window
+// left is looked at (as in picom's scene): the checks of the window order
+// would cost the X server more than the program.
+void run_switches(Scene& scene, int switches) {
+  for (int n = 0; n < switches; ++n) {
+    const std::size_t left = scene.active_index();
+    const std::size_t target = scene.next_target();
+    Clock::time_point sent;
+    const auto active_at = activate(scene, target, sent);
+    while (active_at && Clock::now() - *active_at < kSwitchWait && !scene.dimmed(left))
+      std::this_thread::sleep_for(1ms);
+    scene.set_active(target);
+    std::this_thread::sleep_for(kCostSettle);
+  }
+}
+
+// Two passes: one that reads the CPU times and the area painted, and one
+// that counts the requests (the recording costs the server a copy of every
+// request, so it stays out of the first).
+Costs measure_costs(Scene& scene, int switches) {
+  Costs costs;
+  const double n = switches;
+  const auto& server = scene.server();
+  {
+    auto meter = testing::DamageMeter::start(scene.display_name());
+    if (!meter) return costs;
+    std::this_thread::sleep_for(200ms);
+    (void)(*meter)->take();
+    const auto threads_before = tessmar::testing::ThreadTimes::read();
+    if (debug()) {
+      std::printf("costs of %s: X server pid %d, picom pid %d\n", scene.program() ? "tessmar" : "picom",
+                  server.server_pid(), server.compositor_pid());
+      std::fflush(stdout);
+    }
+    const double server_before = cpu_ms(server.server_pid());
+    const double picom_before = cpu_ms(server.compositor_pid());
+    run_switches(scene, switches);
+    const auto painted = (*meter)->take();
+    costs.screens = static_cast<double>(painted.pixels) / kScreenPixels / n;
+    costs.server_ms = (cpu_ms(server.server_pid()) - server_before) / n;
+    costs.picom_ms = (cpu_ms(server.compositor_pid()) - picom_before) / n;
+    for (const auto& [name, seconds] : tessmar::testing::ThreadTimes::read().used_since(threads_before)) {
+      if (name == kMainThreadName) costs.main_ms += seconds * 1000.0 / n;
+      if (name == "tessmar-engine") costs.engine_ms += seconds * 1000.0 / n;
+      if (name.starts_with("tessmar-focus")) costs.focus_ms += seconds * 1000.0 / n;
     }
   }
-  state.counters["cpu_pct_of_core"] = percent;
-  state.counters["windows"] = static_cast<double>(g_scene->window_count());
-  std::printf("x11 idle: %.3f %% of one core over %.1f s with %zu windows open (goal < %.1f %%: %s); by thread:%s\n",
-              percent, seconds, g_scene->window_count(), kIdleGoalPercent,
+  auto counter = testing::RequestCounter::start(scene.display_name());
+  if (!counter) return costs;
+  std::this_thread::sleep_for(200ms);
+  const auto before = (*counter)->by_client();
+  run_switches(scene, switches);
+  const auto pids = (*counter)->client_pids();
+  std::vector<XID> bench_own = (*counter)->own_bases();
+  bench_own.push_back((*counter)->client_base(scene.client().display()));
+  auto since = [&](XID base, std::uint64_t count) {
+    auto was = before.find(base);
+    return static_cast<double>(count - (was != before.end() ? was->second : 0));
+  };
+  for (const auto& [base, count] : (*counter)->by_client()) {
+    auto pid = pids.find(base);
+    if (pid == pids.end()) continue;
+    if (pid->second == server.compositor_pid()) costs.picom_requests += since(base, count) / n;
+    if (!scene.program() || pid->second != ::getpid()) continue;
+    if (std::find(bench_own.begin(), bench_own.end(), base) != bench_own.end()) continue;
+    costs.requests += since(base, count) / n;
+    if (debug()) {
+      std::string ops;
+      for (const auto& [op, k] : (*counter)->opcodes_of(base))
+        ops += fmt::format(" {}:{:.1f}", op, static_cast<double>(k) / n);
+      std::printf("requests of client 0x%lx per switch: %.1f, by opcode (whole run):%s\n", base, since(base, count) / n,
+                  ops.c_str());
+    }
+  }
+  costs.counted = true;
+  return costs;
+}
+
+struct SceneFigures {
+  Times dark;
+  Times picom_dark;
+  Times in_place;
+  Costs costs;
+  Costs picom_costs;
+};
+
+std::map<std::string, SceneFigures> g_figures;
+
+void print_scene(const SceneConfig& config, const SceneFigures& f) {
+  const std::string name = config.name();
+  const double ours = percentile(f.dark.values, 50);
+  const double theirs = percentile(f.picom_dark.values, 50);
+  const double ratio = theirs > 0 ? ours / theirs : 0;
+  std::printf(
+      "x11 [%s] window left goes dark, p50 after the activation request: tessmar %.2f ms, picom --inactive-dim %.2f "
+      "ms, ratio %.2f (goal <= %.1f: %s); %d/%d missed [load %.1f]\n",
+      name.c_str(), ours, theirs, ratio, kDarkRatioGoal, ratio > 0 && ratio <= kDarkRatioGoal ? "met" : "NOT met",
+      f.dark.missed, f.picom_dark.missed, f.picom_dark.load);
+  const double p99 = percentile(f.in_place.values, 99);
+  std::printf(
+      "x11 [%s] focus change -> dimming in place after the manager's activation: p50 %.2f ms, p99 %.2f ms, max %.2f "
+      "ms over %zu (goal p99 < %.1f ms: %s); %d missed [load %.1f]\n",
+      name.c_str(), percentile(f.in_place.values, 50), p99, f.in_place.values.empty() ? 0.0 : f.in_place.values.back(),
+      f.in_place.values.size(), kRestackGoalMs, !f.in_place.values.empty() && p99 < kRestackGoalMs ? "met" : "NOT met",
+      f.in_place.missed, f.in_place.load);
+  const Costs& c = f.costs;
+  const Costs& p = f.picom_costs;
+  std::printf(
+      "x11 [%s] per focus change: tessmar %s X requests, CPU main thread %.3f ms, engine %.3f ms, focus threads %.3f "
+      "ms; X server %.3f ms, picom %.3f ms and %.1f requests, %.3f displays repainted | picom --inactive-dim: X "
+      "server %.3f ms, picom %.3f ms and %.1f requests, %.3f displays repainted [load %.1f]\n",
+      name.c_str(), c.counted ? fmt::format("{:.1f}", c.requests).c_str() : "(not counted)", c.main_ms, c.engine_ms,
+      c.focus_ms, c.server_ms, c.picom_ms, c.picom_requests, c.screens / config.displays, p.server_ms, p.picom_ms,
+      p.picom_requests, p.screens / config.displays, load_average());
+  std::fflush(stdout);
+}
+
+void print_display_comparison() {
+  for (const auto& [name, two] : g_figures) {
+    const auto x = name.find("x");
+    if (x == std::string::npos) continue;
+    const auto one = g_figures.find(name.substr(0, x));
+    if (one == g_figures.end()) continue;
+    const double cpu = one->second.costs.main_ms > 0 ? two.costs.main_ms / one->second.costs.main_ms : 0;
+    const double requests = one->second.costs.requests > 0 ? two.costs.requests / one->second.costs.requests : 0;
+    std::printf(
+        "x11 two displays vs one (%s windows), per focus change: main thread CPU %.2f x, X requests %.2f x (goal <= "
+        "%.1f x: %s)\n",
+        name.substr(0, x).c_str(), cpu, requests, kTwoDisplaysGoal,
+        cpu <= kTwoDisplaysGoal && requests <= kTwoDisplaysGoal ? "met" : "NOT met");
+  }
+  std::fflush(stdout);
+}
+
+std::string key_of(const SceneConfig& config) {
+  return config.displays == 1 ? std::to_string(config.windows) : fmt::format("{}x{}", config.windows, config.displays);
+}
+
+void idle_cpu(Scene& scene, benchmark::State& state) {
+  const double seconds = env_number("TESSMAR_BENCH_IDLE_SECONDS", 30);
+  if (seconds <= 0) return;
+  std::this_thread::sleep_for(1s);  // start-up work (fades, first snapshots) ends first
+  scene.drain_client_events();
+  const auto before = tessmar::testing::ThreadTimes::read();
+  const auto wall_before = Clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const double wall = std::chrono::duration<double>(Clock::now() - wall_before).count();
+  double cpu = 0;
+  std::string breakdown;
+  for (const auto& [name, used] : tessmar::testing::ThreadTimes::read().used_since(before)) {
+    if (name.starts_with("benchmark") || name == "x11_bench") continue;
+    cpu += used;
+    if (used * 1000.0 >= 0.5) breakdown += fmt::format(" {}={:.1f}ms", name, used * 1000.0);
+  }
+  const double percent = 100.0 * cpu / wall;
+  state.counters["idle_cpu_pct_of_core"] = percent;
+  std::printf("x11 [%s] idle: %.3f %% of one core over %.1f s (goal < %.1f %%: %s); by thread:%s\n",
+              scene.config().name().c_str(), percent, seconds, kIdleGoalPercent,
               percent < kIdleGoalPercent ? "met" : "NOT met", breakdown.c_str());
   std::fflush(stdout);
 }
 
-// One switch's times in ms: from the manager's activation to the overlay
-// standing below the new window (the program's scene only), and from the
-// activation request to the window just left showing dimmed (the manager's
-// own time is in both dimming figures alike); nothing where it did not
-// happen in time.
-struct SwitchTimes {
-  std::optional<double> restacked;
-  std::optional<double> dark;
-  bool resent = false;
-};
-
-// One switch's timeline, with the request's wall-clock time so that it lines
-// up with the program's log lines (snapshot, engine target, overlay retarget).
-void print_switch(std::size_t left, std::size_t target, Clock::time_point sent, Clock::time_point active_at,
-                  const SwitchTimes& times) {
-  const auto wall = std::chrono::system_clock::now() - (Clock::now() - sent);
-  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count();
-  std::printf(
-      "switch %zu->%zu requested at %02lld:%02lld.%06lld: active %.2f ms later, restacked +%.2f ms, dark %.2f ms\n",
-      left, target, static_cast<long long>(us / 60000000 % 60), static_cast<long long>(us / 1000000 % 60),
-      static_cast<long long>(us % 1000000), ms_between(sent, active_at), times.restacked.value_or(-1),
-      times.dark.value_or(-1));
-}
-
-SwitchTimes measure_switch(Scene& scene, std::size_t target) {
-  SwitchTimes times;
-  const std::size_t left = scene.active_index();
-  scene.forget_windows();
-  (void)scene.active_changed();
-  auto sent = Clock::now();
-  scene.client().send_activate(scene.window(target));
-  std::optional<Clock::time_point> active_at;
-  for (;;) {
-    const auto now = Clock::now();
-    if (!active_at && scene.active_changed() && scene.client().active() == scene.window(target)) active_at = now;
-    if (!active_at && now - sent > kActivationWait) {
-      // The manager dropped the request (it does while busy): ask again.
-      times.resent = true;
-      sent = Clock::now();
-      scene.client().send_activate(scene.window(target));
-      continue;
-    }
-    if (active_at) {
-      if (scene.program() && !times.restacked && scene.overlay_below(target)) {
-        times.restacked = ms_between(*active_at, Clock::now());
+void run_scene(benchmark::State& state, SceneConfig config, bool with_idle) {
+  const int switches = static_cast<int>(env_number("TESSMAR_BENCH_SWITCHES", 100));
+  const int cost_switches = static_cast<int>(env_number("TESSMAR_BENCH_COST_SWITCHES", 30));
+  SceneFigures figures;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    {
+      auto scene = Scene::start(config, true);
+      if (!scene) {
+        state.SkipWithError(scene.error().c_str());
+        return;
       }
-      if (!times.dark && scene.dimmed(left)) times.dark = ms_between(sent, Clock::now());
-      if (times.dark && (times.restacked || !scene.program())) break;
-      if (Clock::now() - *active_at > kRestackWait) break;
+      if (with_idle) idle_cpu(**scene, state);
+      figures.dark = measure_dark(**scene, switches);
+      figures.in_place = measure_in_place(**scene, switches);
+      figures.costs = measure_costs(**scene, cost_switches);
+      if (debug()) std::printf("%zu patches at the end\n", (*scene)->patch_count());
     }
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  if (scene.program() && !times.restacked) scene.wait_overlay_below(target, Clock::now() + 2s);
-  if (std::getenv("TESSMAR_BENCH_DEBUG") != nullptr && active_at) print_switch(left, target, sent, *active_at, times);
-  scene.set_active(target);
-  return times;
-}
-
-struct Figures {
-  std::vector<double> restacked;
-  std::vector<double> dark;
-  int resent = 0;
-  int missed = 0;
-};
-
-Figures measure_switches(Scene& scene, int switches) {
-  Figures figures;
-  for (int n = 0; n < switches; ++n) {
-    const std::size_t target = (scene.active_index() + 1 + static_cast<std::size_t>(n) % 7) % scene.window_count();
-    const SwitchTimes times = measure_switch(scene, target);
-    if (times.resent) ++figures.resent;
-    if (times.restacked) figures.restacked.push_back(*times.restacked);
-    if (times.dark) figures.dark.push_back(*times.dark);
-    if ((scene.program() && !times.restacked) || !times.dark) ++figures.missed;
-    std::this_thread::sleep_for(kSettle);
-  }
-  std::sort(figures.restacked.begin(), figures.restacked.end());
-  std::sort(figures.dark.begin(), figures.dark.end());
-  return figures;
-}
-
-double g_program_dark_p50 = 0;
-
-void BM_FocusRestackLatency(benchmark::State& state) {
-  const int switches = static_cast<int>(env_number("TESSMAR_BENCH_SWITCHES", 100));
-  Figures figures;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    figures = measure_switches(*g_scene, switches);
+    {
+      auto scene = Scene::start(config, false);
+      if (!scene) {
+        state.SkipWithError(scene.error().c_str());
+        return;
+      }
+      std::this_thread::sleep_for(500ms);
+      figures.picom_dark = measure_dark(**scene, switches);
+      figures.picom_costs = measure_costs(**scene, cost_switches);
+    }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  const double p50 = percentile(figures.restacked, 50);
-  const double p99 = percentile(figures.restacked, 99);
-  g_program_dark_p50 = percentile(figures.dark, 50);
-  state.counters["restack_p50_ms"] = p50;
-  state.counters["restack_p99_ms"] = p99;
-  state.counters["dark_p50_ms"] = g_program_dark_p50;
-  state.counters["switches"] = static_cast<double>(switches);
-  state.counters["missed"] = figures.missed;
-  std::printf(
-      "x11 focus->restack: p50 %.2f ms, p99 %.2f ms, max %.2f ms after the manager's activation over %zu switches "
-      "(goal p99 < %.0f ms: %s); window left dark p50 %.2f ms; %d request(s) resent, %d missed\n",
-      p50, p99, figures.restacked.empty() ? 0.0 : figures.restacked.back(), figures.restacked.size(), kRestackGoalMs,
-      p99 < kRestackGoalMs ? "met" : "NOT met", g_program_dark_p50, figures.resent, figures.missed);
-  std::fflush(stdout);
+  const double ours = percentile(figures.dark.values, 50);
+  const double theirs = percentile(figures.picom_dark.values, 50);
+  state.counters["dark_p50_ms"] = ours;
+  state.counters["picom_dark_p50_ms"] = theirs;
+  state.counters["dark_ratio"] = theirs > 0 ? ours / theirs : 0;
+  state.counters["in_place_p99_ms"] = percentile(figures.in_place.values, 99);
+  state.counters["requests"] = figures.costs.requests;
+  state.counters["main_ms"] = figures.costs.main_ms;
+  print_scene(config, figures);
+  g_figures[key_of(config)] = figures;
+  if (config.displays > 1) print_display_comparison();
 }
-
-// The compositing manager's own dimming of inactive windows on a server of
-// its own (the program's scene ends first), and the ratio to the program's.
-void BM_PicomInactiveDim(benchmark::State& state) {
-  const int switches = static_cast<int>(env_number("TESSMAR_BENCH_SWITCHES", 100));
-  g_program_scene.reset();
-  g_scene = nullptr;
-  auto scene = Scene::start(false);
-  if (!scene) {
-    state.SkipWithError(scene.error().c_str());
-    return;
-  }
-  std::this_thread::sleep_for(500ms);
-  Figures figures;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    figures = measure_switches(**scene, switches);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  const double p50 = percentile(figures.dark, 50);
-  const double ratio = p50 > 0 ? g_program_dark_p50 / p50 : 0;
-  state.counters["dark_p50_ms"] = p50;
-  state.counters["ratio"] = ratio;
-  std::printf(
-      "x11 window left goes dark (p50 after the activation request): tessmar %.2f ms, picom --inactive-dim %.2f ms, "
-      "ratio %.2f (goal <= %.1f: %s); %d missed\n",
-      g_program_dark_p50, p50, ratio, kDarkRatioGoal, ratio > 0 && ratio <= kDarkRatioGoal ? "met" : "NOT met",
-      figures.missed);
-  std::fflush(stdout);
-}
-
-BENCHMARK(BM_IdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FocusRestackLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PicomInactiveDim)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace tessmar::platform::x11
+}  // namespace tessmar::platform::x11::bench
 
-// Its own main: the scene starts before the benchmarks and is torn down in
-// order after them (the X server last).
+// Its own main: the scenes run one after the other, each torn down in order
+// (the X server last) before the next starts.
 int main(int argc, char** argv) {
+  using namespace tessmar::platform::x11::bench;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  tessmar::log::set_stdout_enabled(std::getenv("TESSMAR_BENCH_DEBUG") != nullptr);
-  auto scene = tessmar::platform::x11::Scene::start(true);
-  if (!scene) {
-    std::printf("x11 benchmarks skipped: %s\n", scene.error().c_str());
+  tessmar::log::set_stdout_enabled(debug());
+  if (!tessmar::platform::x11::testing::find_program("Xvfb")) {
+    std::printf("x11 benchmarks skipped: Xvfb is not installed\n");
     return 0;
   }
-  tessmar::platform::x11::g_program_scene = std::move(*scene);
-  tessmar::platform::x11::g_scene = tessmar::platform::x11::g_program_scene.get();
+  bool first = true;
+  for (const SceneConfig& config : scene_configs()) {
+    benchmark::RegisterBenchmark(("BM_FocusChange/" + key_of(config)).c_str(),
+                                 [config, first](benchmark::State& state) { run_scene(state, config, first); })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    first = false;
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  tessmar::platform::x11::g_scene = nullptr;
-  tessmar::platform::x11::g_program_scene.reset();
   return 0;
 }

@@ -78,15 +78,38 @@ bool DimEngine::focus_lost_dims_all() const {
 }
 
 DimEngine::Shown DimEngine::shown_now() const {
-  if (focus_lost_dims_all()) return Shown{true, std::nullopt};
-  if (!current_target_) return Shown{false, std::nullopt};
-  return Shown{true, *current_target_};
+  Shown shown;
+  if (focus_lost_dims_all()) {
+    shown = Shown{true, std::nullopt};
+  } else if (current_target_) {
+    shown = Shown{true, with_own_window(*current_target_)};
+  }
+  if (!shown.target && own_focus_) shown = Shown{true, own_target(*own_focus_), true};
+  return shown;
+}
+
+HighlightTarget DimEngine::own_target(const OwnFocus& own) const {
+  HighlightTarget t;
+  t.rects.push_back(own.frame);
+  t.anchor_wid = own.wid;
+  if (!own.display_id.empty()) t.display_anchors.push_back(DisplayAnchor{own.display_id, own.wid});
+  return t;
+}
+
+HighlightTarget DimEngine::with_own_window(HighlightTarget t) const {
+  // Without display anchors every display's overlays go below the target's
+  // anchor, which the own window in front stands above.
+  if (!own_focus_ || own_focus_->display_id.empty() || t.display_anchors.empty()) return t;
+  for (const auto& a : t.display_anchors)
+    if (a.display_id == own_focus_->display_id) return t;
+  t.display_anchors.push_back(DisplayAnchor{own_focus_->display_id, own_focus_->wid});
+  return t;
 }
 
 bool DimEngine::restore_shown() {
   Shown shown = shown_now();
   if (!shown.anything) return false;
-  if (shown.target) {
+  if (shown.target && !shown.own) {
     last_wid_ = shown.target->anchor_wid;
     anchor_fullscreen_ = target_anchor_fullscreen(*shown.target);
   }

@@ -131,11 +131,28 @@ class DimEngine {
   // (the commands, the edit tail, display changes, the reveal release, the
   // end of a break). Under DimAll every display stays dimmed from a loss of
   // focus until a window gets focus again, whatever re-sends the overlays.
+  // While the program's own window has the focus and nothing else is to
+  // stay bright, the overlays stand below that window.
   struct Shown {
     bool anything = false;                  // false: no window focused yet, nothing to restore
     std::optional<HighlightTarget> target;  // none: every display dimmed
+    bool own = false;                       // the target is the own window's (own_target)
   };
   Shown shown_now() const;
+  // The program's own window in front with the focus (the settings window),
+  // as the last loss of focus told; cleared when another window gets it.
+  struct OwnFocus {
+    std::uint32_t wid = 0;
+    displays::Rect frame;
+    std::string display_id;  // the display holding its centre; empty: none
+    bool operator==(const OwnFocus&) const = default;
+  };
+  // The overlays below the own window: it stays bright, every display is
+  // dimmed around it (a display it is not on, completely).
+  HighlightTarget own_target(const OwnFocus& own) const;
+  // A target with the own window in front added where nothing on its
+  // display is to stay bright (that display's overlays go below it).
+  HighlightTarget with_own_window(HighlightTarget t) const;
   // From a loss of focus under DimAll until a window gets focus again: every
   // display is dimmed (what shown_now() answers then, without a copy).
   bool focus_lost_dims_all() const;
@@ -159,7 +176,7 @@ class DimEngine {
 
   // Focus handling, one variant each.
   void on_system_overview();
-  void on_no_focus();
+  void on_no_focus(const FocusEvent::NoFocus& event);
   void on_focused(const WindowInfo& w);
   // The raise decision; true when windows were raised.
   bool decide_raise(const WindowInfo& w, const HighlightTarget& t, const std::vector<std::uint32_t>& bright,
@@ -208,6 +225,7 @@ class DimEngine {
   std::optional<HighlightTarget> current_target_;
   std::optional<std::uint32_t> last_wid_;
   std::optional<std::int32_t> last_pid_;
+  std::optional<OwnFocus> own_focus_;
   std::unordered_map<std::string, std::string> fired_time_;    // trigger id -> "%Y-%m-%d %H:%M"
   clock::LocalDateTime start_time_;
   std::unordered_map<std::string, std::int64_t> fired_period_;  // trigger id -> period number

@@ -75,7 +75,7 @@ void DimEngine::handle_focus_event(const FocusEvent& event) {
     return;
   }
   std::visit(Overloaded{[&](const FocusEvent::Focused& f) { on_focused(f.window); },
-                        [&](const FocusEvent::NoFocus&) { on_no_focus(); },
+                        [&](const FocusEvent::NoFocus& n) { on_no_focus(n); },
                         [&](const FocusEvent::SystemOverview&) { on_system_overview(); }},
              event.value);
 }
@@ -84,6 +84,7 @@ void DimEngine::on_system_overview() {
   if (overview_) return;
   if (!settings_.general.pause_on_system_view) return;
   overview_ = true;
+  own_focus_.reset();
   // The overview takes the place of a lost focus: nothing is left to show.
   no_focus_handled_ = false;
   pause_reason_ = PauseReason::SystemView;
@@ -94,8 +95,23 @@ void DimEngine::on_system_overview() {
   log::info(kLogTarget, "focus: system overview active, dimming hidden (US-017)");
 }
 
-void DimEngine::on_no_focus() {
+void DimEngine::on_no_focus(const FocusEvent::NoFocus& event) {
   if (overview_) return;  // the overview has hidden the overlays already
+  std::optional<OwnFocus> own;
+  if (event.own_window) {
+    const WindowSummary& w = *event.own_window;
+    own = OwnFocus{w.wid, w.frame, {}};
+    for (const auto& d : displays_) {
+      if (d.frame.contains_point(w.frame.centre_x(), w.frame.centre_y())) {
+        own->display_id = d.id;
+        break;
+      }
+    }
+  }
+  // Only a change of window or display moves the overlays.
+  const bool own_changed = (own.has_value() != own_focus_.has_value()) ||
+                           (own && (own->wid != own_focus_->wid || own->display_id != own_focus_->display_id));
+  own_focus_ = std::move(own);
   const config::NoFocusStrategy strategy = settings_.general.no_focus_strategy;
   if (!enabled_) {
     hide_overlays(false);
@@ -116,10 +132,18 @@ void DimEngine::on_no_focus() {
     case config::NoFocusStrategy::KeepLastWindow:
     case config::NoFocusStrategy::DimAll: {
       pause_reason_.reset();
-      // Acts once per loss of focus, unless something hid the overlays since.
-      if (no_focus_handled_ && !overlays_hidden_) return;
+      // Acts once per loss of focus, unless something hid the overlays
+      // since or the program's own window in front changed.
+      if (no_focus_handled_ && !overlays_hidden_ && !own_changed) return;
       std::optional<HighlightTarget> shown;
-      if (strategy == config::NoFocusStrategy::KeepLastWindow && current_target_) shown = *current_target_;
+      if (strategy == config::NoFocusStrategy::KeepLastWindow && current_target_) {
+        shown = with_own_window(*current_target_);
+      } else if (own_focus_) {
+        // Nothing else is to stay bright: the program's own window is readable.
+        shown = own_target(*own_focus_);
+        if (own_changed)
+          log::info(kLogTarget, "focus: own window wid={} in front -> overlays below it", own_focus_->wid);
+      }
       show(std::move(shown), animation_flag());
       no_focus_handled_ = true;
       return;
@@ -128,9 +152,11 @@ void DimEngine::on_no_focus() {
 }
 
 void DimEngine::on_focused(const WindowInfo& w) {
-  // Every display dimmed for a lost focus: the focused window must be shown
-  // again even when the target is the one from before the loss.
-  const bool was_all_dimmed = focus_lost_dims_all();
+  // Every display dimmed for a lost focus (or the overlays below the
+  // program's own window): the focused window must be shown again even when
+  // the target is the one from before the loss.
+  const bool was_all_dimmed = focus_lost_dims_all() || own_focus_.has_value();
+  own_focus_.reset();
   overview_ = false;
   no_focus_handled_ = false;
   if (!enabled_) {

@@ -234,6 +234,87 @@ TEST(FocusEvents, FocusBackAfterALossIsFollowedAgain) {
   EXPECT_EQ(log.count("focus: lost"), 2u);
 }
 
+// The program's own window in front with the focus (the settings window on
+// a first start, say): its windows are never the focused window, but while
+// nothing else is to stay bright the overlays stand below it.
+FocusEvent own_window(std::uint32_t wid = 900) {
+  return FocusEvent::no_focus_in_own(testing::summary("tessmar", wid, 4242, Rect{300, 200, 900, 700}));
+}
+
+TEST(FocusEvents, TheProgramsOwnWindowInFrontStaysReadable) {
+  struct Case {
+    config::NoFocusStrategy strategy;
+    bool with_target;
+    Calls calls;
+  };
+  using S = config::NoFocusStrategy;
+  const Calls below_own{"retarget(wid=900 rects=1 anchors=[1:900] animate=true)"};
+  const std::vector<Case> cases = {
+      {S::KeepLastWindow, false, below_own},
+      {S::KeepLastWindow, true, {"retarget(wid=101 rects=1 anchors=[1:101] animate=true)"}},  // it stands above that
+      {S::DimAll, false, below_own},
+      {S::DimAll, true, below_own},
+      {S::Pause, true, {"hide_all(true)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(config::text_form(c.strategy)) + (c.with_target ? " with target" : " without target"));
+    EngineRig rig(settings_with([&](auto& cfg) { cfg.general.no_focus_strategy = c.strategy; }), one_display());
+    if (c.with_target) rig->handle_focus_event(editor().event());
+    rig.calls();
+    rig->handle_focus_event(own_window());
+    EXPECT_EQ(rig.calls(), c.calls);
+    EXPECT_EQ(rig->current_target().has_value(), c.with_target) << "the own window is no focus target";
+    EXPECT_EQ(rig->last_window_id(), std::nullopt);
+    rig->handle_focus_event(own_window());
+    EXPECT_EQ(rig.calls(), Calls{}) << "the same window again changes nothing";
+  }
+}
+
+// On two displays, the last window kept bright on one, the own window in
+// front on the other, where nothing stays bright: the overlays of that
+// display stand below it.
+TEST(FocusEvents, TheOwnWindowInFrontOnADisplayWithNothingBright) {
+  std::vector<displays::DisplayInfo> two = one_display();
+  two.push_back(testing::display("2", 2000, 0, 1920, 1080));
+  EngineRig rig(testing::engine_settings(), two);
+  rig->handle_focus_event(editor().event());
+  rig.calls();
+  rig->handle_focus_event(
+      FocusEvent::no_focus_in_own(testing::summary("tessmar", 900, 4242, Rect{2300, 200, 900, 700})));
+  EXPECT_EQ(rig.calls(), Calls{"retarget(wid=101 rects=1 anchors=[1:101,2:900] animate=true)"});
+  rig->handle_focus_event(own_window());  // on display 1, over the window kept bright
+  EXPECT_EQ(rig.calls(), Calls{"retarget(wid=101 rects=1 anchors=[1:101] animate=true)"});
+}
+
+TEST(FocusEvents, TheOwnWindowInFrontFollowsWindowsCommandsAndBreaks) {
+  EngineRig rig(testing::engine_settings(), one_display());  // KeepLastWindow, no window focused yet
+  testing::LogCapture log;
+  rig->handle_focus_event(own_window());
+  EXPECT_EQ(log.count("focus: own window wid=900 in front -> overlays below it"), 1u);
+  rig.calls();
+  // An intensity from the settings page keeps it readable.
+  rig->set_intensity(55);
+  EXPECT_EQ(rig.calls(), (Calls{"set_intensity(55)", "retarget(wid=900 rects=1 anchors=[1:900] animate=false)"}));
+  // Another of its windows gets the focus; then none of them.
+  rig->handle_focus_event(own_window(901));
+  EXPECT_EQ(rig.calls(), Calls{"retarget(wid=901 rects=1 anchors=[1:901] animate=true)"});
+  rig->handle_focus_event(FocusEvent::no_focus());
+  EXPECT_EQ(rig.calls(), Calls{"retarget(none animate=true)"});
+  // A forced break dims it too; when the break ends it is readable again.
+  rig->handle_focus_event(own_window());
+  rig->fire_trigger_action({config::TriggerAction::ForceBreak{5}});
+  rig.calls();
+  rig->handle_focus_event(own_window(901));
+  EXPECT_EQ(rig.calls(), Calls{"reassert()"});
+  rig->end_force_break();
+  EXPECT_EQ(rig.calls(), Calls{"retarget(wid=900 rects=1 anchors=[1:900] animate=true)"});
+  // Another application's window gets the focus: the engine follows it.
+  rig->handle_focus_event(editor().event());
+  EXPECT_EQ(rig.calls(), Calls{"retarget(wid=101 rects=1 anchors=[1:101] animate=true)"});
+  rig->set_intensity(40);
+  EXPECT_EQ(rig.calls(), (Calls{"set_intensity(40)", "retarget(wid=101 rects=1 anchors=[1:101] animate=false)"}));
+}
+
 TEST(FocusEvents, DroppedWhileRevealHeldOrBreakRuns) {
   for (bool reveal : {true, false}) {
     SCOPED_TRACE(reveal ? "reveal held" : "forced break");

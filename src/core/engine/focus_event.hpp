@@ -3,6 +3,7 @@
 // as one snapshot of the window list saw them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -44,6 +45,10 @@ struct FocusEvent {
   };
   // No frontmost process, or it has no candidate window.
   struct NoFocus {
+    // The program's own window that has the focus (the settings window),
+    // when the program itself is frontmost; its windows are never
+    // candidates.
+    std::optional<WindowSummary> own_window;
     bool operator==(const NoFocus&) const = default;
   };
   // The system overview (workspace switcher) is showing.
@@ -55,6 +60,7 @@ struct FocusEvent {
 
   static FocusEvent focused(WindowInfo w) { return FocusEvent{Focused{std::move(w)}}; }
   static FocusEvent no_focus() { return FocusEvent{NoFocus{}}; }
+  static FocusEvent no_focus_in_own(WindowSummary own) { return FocusEvent{NoFocus{std::move(own)}}; }
   static FocusEvent system_overview() { return FocusEvent{SystemOverview{}}; }
   bool operator==(const FocusEvent&) const = default;
 };

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "log/log.hpp"
+#include "platform/accessibility.hpp"
 #include "platform/focus/ax_fullscreen.hpp"
 #include "platform/focus/fullscreen_log.hpp"
 #include "platform/focus/log_target.hpp"
@@ -40,6 +41,24 @@ bool other_window_fullscreen(const FocusSources& sources, const WindowEntry& ent
   if (auto sky = sky_window_on_fullscreen_space(sources, entry.wid)) return *sky;
   Accessibility& ax = sources.desktop().accessibility();
   return ax.is_process_trusted() && ax_window_fullscreen(ax, entry.pid, entry.wid) == true;
+}
+
+// The program itself is frontmost (its windows are never candidates): no
+// focus, with the program's window that has it (the settings window), as
+// its accessibility interface names it, when it is on screen.
+FocusEvent own_window_in_front(const FocusSources& sources, const std::vector<WindowEntry>& windows, std::int32_t own) {
+  Accessibility& ax = sources.desktop().accessibility();
+  const auto application = ax.create_application(own);
+  if (!application) return FocusEvent::no_focus();
+  const auto value = ax.copy_attribute(*application, kAxFocusedWindowAttribute);
+  const auto* element = value ? std::get_if<AxElement>(&*value) : nullptr;
+  const auto wid = element != nullptr ? ax.window_number(*element) : std::nullopt;
+  if (!wid || *wid == 0) return FocusEvent::no_focus();
+  for (const WindowEntry& entry : windows) {
+    if (entry.wid == *wid && entry.pid == own && entry.layer == 0 && !is_thin_strip(entry.bounds))
+      return FocusEvent::no_focus_in_own(summary_of(entry));
+  }
+  return FocusEvent::no_focus();
 }
 
 }  // namespace
@@ -122,7 +141,10 @@ FocusEvent snapshot_focus(const FocusSources& sources, const std::vector<Display
       }
     }
   }
-  if (focused == nullptr) return FocusEvent::no_focus();
+  if (focused == nullptr) {
+    if (front == own) return own_window_in_front(sources, windows, own);
+    return FocusEvent::no_focus();
+  }
 
   const DisplayInfo* display = display_of(focused->bounds, displays);
   FullscreenCheck check;

@@ -88,6 +88,26 @@ TEST_F(Snapshot, NoFocusCases) {
   EXPECT_EQ(take(), FocusEvent::no_focus());
 }
 
+// The program itself frontmost: no focus, with its window that has it (the
+// settings window) when the accessibility interface names one on screen.
+TEST_F(Snapshot, TheProgramsOwnWindowInFrontIsToldWithTheLossOfFocus) {
+  constexpr std::int32_t kOwnPid = 4242;
+  scene.app(kOwnPid, "tessmar");
+  scene.desktop.set_own_process(kOwnPid, "tessmar");
+  scene.window(7, kOwnPid, {300, 200, 900, 700});
+  scene.window(8, kOwnPid, {0, 0, 1000, 20});  // a strip of its own
+  scene.window(1, kEditorPid, {0, 0, 500, 400});
+  scene.desktop.set_frontmost(kOwnPid);
+  scene.desktop.set_ax_focused_window(kOwnPid, 99);
+  EXPECT_EQ(take(), FocusEvent::no_focus()) << "a window not on screen";
+  scene.desktop.set_ax_focused_window(kOwnPid, 7);
+  EXPECT_EQ(take(), FocusEvent::no_focus_in_own(WindowSummary{"tessmar", {300, 200, 900, 700}, 7, kOwnPid}));
+  scene.desktop.set_ax_focused_window(kOwnPid, 8);
+  EXPECT_EQ(take(), FocusEvent::no_focus()) << "a thin strip is no window to read";
+  scene.desktop.set_frontmost(kEditorPid);
+  ASSERT_NE(focused_info(take()), nullptr);
+}
+
 TEST_F(Snapshot, TheFrontmostProcessFrontmostCandidateHasFocus) {
   scene.window(1, kMailPid, {0, 0, 500, 400});
   scene.window(2, kEditorPid, {0, 0, 1000, 20});  // strip

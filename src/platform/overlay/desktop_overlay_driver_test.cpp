@@ -198,26 +198,56 @@ TEST_F(Driver, AfterAReconcileTheSameTargetCrossFadesToTheNewColour) {
   reconcile({display("1", kDisplay1, {0, 255, 0}), kBlue2});
   desk.clear_overlay_calls();
   retarget(target(101));
+  // Only the display whose colour changed cross-fades; the other keeps its place.
   EXPECT_EQ(retarget_lines(), Strings{"overlay retarget: wid=Some(101) dim_all=false app_changed=true animate=true "
-                                      "[1=full(reorder) 2=full(reorder)] anchors=0"});
+                                      "[1=full(reorder) 2=silent] anchors=0"});
   EXPECT_EQ(calls_of("overlay-1-a"), (Strings{"set_background_color srgb(0, 1, 0, 1)", "order_window below 101",
-                                              "set_alpha_animated 0.4 0.18"}));
-  EXPECT_EQ(calls_of("overlay-1-b"), Strings{"set_alpha_animated 0 0.18"});
+                                              "cross_fade 0.4 0.18 from overlay-1-b"}));
+  EXPECT_EQ(calls_of("overlay-1-b"), Strings{"cross_fade_out 0 0.18"});
+  EXPECT_EQ(calls_of("overlay-2-b"), Strings{"order_window below 101"});
+  EXPECT_EQ(alpha_calls(), 0u);
   EXPECT_TRUE(directly_below("overlay-1-a", 101));
   EXPECT_EQ(pairs()["1"], (PairView{true, false, 1, 101u, std::nullopt}));
 }
 
-TEST_F(Driver, ASecondReconcileWithTheSameListOnlyMovesAndResizes) {
+TEST_F(Driver, ADisplayOpacityOfItsOwnCrossFadesOnlyThatDisplay) {
+  shown_around_101();
+  reconcile({display("1", kDisplay1, {255, 0, 0}, 70), kBlue2});
+  desk.clear_overlay_calls();
+  retarget(target(101));
+  EXPECT_EQ(calls_of("overlay-1-a"), (Strings{"set_background_color srgb(1, 0, 0, 1)", "order_window below 101",
+                                              "cross_fade 0.7 0.18 from overlay-1-b"}));
+  EXPECT_EQ(calls_of("overlay-2-a"), Strings{});
+}
+
+// Settings saved unchanged (an edit that sends the same target again, the
+// intensity slider let go) change nothing on screen: no window moves, no
+// opacity changes, the overlays are ordered where they stand.
+TEST_F(Driver, AReconcileWithTheSameSettingsChangesNothingOnScreen) {
+  shown_around_101();
+  reconcile({kRed1, kBlue2});
+  EXPECT_EQ(desk.overlay_calls().size(), 0u);
+  retarget(target(101));
+  EXPECT_EQ(alpha_calls(), 0u);
+  EXPECT_EQ(count_calls("cross_fade"), 0u);
+  EXPECT_EQ(count_calls("set_background_color"), 0u);
+  EXPECT_EQ(calls_of("overlay-1-b"), Strings{"order_window below 101"});
+  EXPECT_EQ(
+      retarget_lines().back(),
+      "overlay retarget: wid=Some(101) dim_all=false app_changed=true animate=true [1=silent 2=silent] anchors=0");
+}
+
+TEST_F(Driver, AReconcileWithAMovedDisplayOnlyMovesAndResizesItsWindows) {
   shown_around_101();
   reconcile({display("1", Rect{0, 25, 1512, 957}, {255, 0, 0}), kBlue2});
   EXPECT_EQ(calls_of("overlay-1-a"), (Strings{"set_position 0 25", "set_size 1512 957"}));
-  EXPECT_EQ(calls_of("overlay-2-b"), (Strings{"set_position 1512 0", "set_size 1920 1080"}));
+  EXPECT_EQ(calls_of("overlay-2-b"), Strings{});
   EXPECT_EQ(count_calls("build"), 0u);
   EXPECT_EQ(alpha_calls(), 0u);
   EXPECT_EQ(logs.messages(log::Level::Info), Strings{"overlay reconcile: 2 display(s), sandwich state invalidated"});
-  // The shown member keeps its colour and alpha until the next retarget.
+  // The shown member keeps its colour and alpha; the next retarget only orders it.
   EXPECT_EQ(alpha("overlay-1-b"), 0.4);
-  EXPECT_EQ(pairs()["1"], (PairView{true, true, 0, std::nullopt, std::nullopt}));
+  EXPECT_EQ(pairs()["1"], (PairView{true, false, 0, std::nullopt, std::nullopt}));
 }
 
 TEST_F(Driver, NoTargetDimsEveryDisplayInFrontOfAllWindows) {

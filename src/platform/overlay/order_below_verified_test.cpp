@@ -27,6 +27,7 @@ class StubbornWindow final : public NativeWindow {
   void set_alpha(double a) override { inner_.set_alpha(a); }
   double alpha() const override { return inner_.alpha(); }
   void set_alpha_animated(double a, double s) override { inner_.set_alpha_animated(a, s); }
+  void cross_fade(NativeWindow& out, double a, double s) override { inner_.cross_fade(out, a, s); }
   void order_front_regardless() override { inner_.order_front_regardless(); }
   void order_out() override { inner_.order_out(); }
   void order_window(WindowOrderingMode mode, std::int64_t other) override {

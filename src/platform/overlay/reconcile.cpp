@@ -15,9 +15,16 @@ void destroy_members(OverlayPair& pair) {
     if (m.window) m.window->destroy();
 }
 
+// Takes the display's settings. A new colour or opacity makes the next
+// retarget cross-fade the pair to it (`refresh`); a new frame moves and
+// resizes both windows. What did not change is left alone: moving a window
+// or fading it repaints the whole display, so settings saved unchanged show
+// no change at all.
 void update_pair(OverlayPair& pair, const core::displays::DisplaySettings& settings) {
+  if (pair.intensity_override != settings.intensity_override || pair.tint != settings.color) pair.refresh = true;
   pair.intensity_override = settings.intensity_override;
   pair.tint = settings.color;
+  if (pair.frame == settings.frame) return;
   pair.frame = settings.frame;
   for (auto& m : pair.members) {
     m.window->set_position(settings.frame.x, settings.frame.y);
@@ -52,10 +59,7 @@ void reconcile_pairs(Desktop& desktop, OverlayInner& inner,
   inner.last_dim_all = false;
   inner.last_fullscreen.clear();
   inner.last_anchors.clear();
-  for (auto& [id, pair] : inner.pairs) {
-    pair.anchor.reset();
-    pair.refresh = true;
-  }
+  for (auto& [id, pair] : inner.pairs) pair.anchor.reset();
 
   std::set<std::string> wanted;
   for (const auto& d : displays) wanted.insert(d.id);

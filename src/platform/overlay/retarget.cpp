@@ -62,8 +62,12 @@ void cross_fade(Desktop& desktop, OverlayInner& inner, const std::string& id, Ov
     order_member_below(desktop, id, pair, MemberSlot::Spare, *anchor, 0.0);
   else
     pair.incoming().native->order_front_regardless();
-  fade(*pair.incoming().native, animate, opacity, inner.fade_secs);
-  if (was_visible) fade(*pair.shown().native, animate, 0.0, inner.fade_secs);
+  if (was_visible && animate) {
+    pair.incoming().native->cross_fade(*pair.shown().native, opacity, inner.fade_secs);
+  } else {
+    fade(*pair.incoming().native, animate, opacity, inner.fade_secs);
+    if (was_visible) fade(*pair.shown().native, animate, 0.0, inner.fade_secs);
+  }
   pair.spare = 1 - pair.spare;
   pair.visible = true;
   pair.refresh = false;

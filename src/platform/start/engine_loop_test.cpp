@@ -245,6 +245,27 @@ TEST(EngineLoop, WakeReleasesAHeldRevealAndRefreshesFocusWithoutAnEvent) {
             std::vector<std::string>{"system woke: resync reveal state + focus snapshot"});
 }
 
+// Focus events are ignored during a forced break and while the reveal key
+// is held; when either ends a fresh snapshot says which window has the focus
+// (a window server that only tells of changes would say nothing more).
+TEST(EngineLoop, TheEndOfABreakOrAHeldRevealTakesAFreshSnapshot) {
+  Rig rig;
+  rig.loop->engine().fire_trigger_action({core::config::TriggerAction::ForceBreak{5}});
+  rig.cmd(commands::UserCmd::set_intensity(55));  // ends the break too
+  EXPECT_EQ(rig.snapshots.size(), 1u);
+  rig.loop->engine().fire_trigger_action({core::config::TriggerAction::ForceBreak{5}});
+  rig.cmd(commands::UserCmd::toggle_display("1"));  // the break goes on
+  EXPECT_EQ(rig.snapshots.size(), 1u);
+  rig.cmd(commands::UserCmd::end_force_break());
+  EXPECT_EQ(rig.snapshots.size(), 2u);
+  rig.cmd(commands::UserCmd::temp_reveal(true));
+  EXPECT_EQ(rig.snapshots.size(), 2u);
+  rig.cmd(commands::UserCmd::temp_reveal(false));
+  EXPECT_EQ(rig.snapshots.size(), 3u);
+  rig.cmd(commands::UserCmd::toggle());
+  EXPECT_EQ(rig.snapshots.size(), 3u) << "nothing ended";
+}
+
 TEST(EngineLoop, DisplayChangeReplacesTheSharedListAndAnnouncesIt) {
   Rig rig;
   std::vector<DisplayInfo> two{testing::display("1", 0, 0, 1512, 982, true),

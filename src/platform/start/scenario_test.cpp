@@ -200,7 +200,7 @@ TEST_F(Scenario, DimsAroundTheFocusThroughSwitchesPausesDisplaysRevealAndBreaks)
 
     ASSERT_EQ(desk.inject_flags_changed(0), 1u);
     ASSERT_TRUE(sync());
-    EXPECT_TRUE(dimmed_below("1", kSafariWindow)) << "the stored target comes back";
+    EXPECT_TRUE(dimmed_below("1", kMailWindow)) << "the window focused meanwhile is bright";
     EXPECT_TRUE(dimmed_completely("2"));
     EXPECT_EQ(events(), (Strings{"engine-state-changed", "engine-state-changed"}));
     EXPECT_EQ(app.recorded_tracker().events(),
@@ -234,8 +234,8 @@ TEST_F(Scenario, DimsAroundTheFocusThroughSwitchesPausesDisplaysRevealAndBreaks)
     EXPECT_EQ(events(), (Strings{"rest-break-remind", "force-break-start", "engine-state-changed", "force-break-end",
                                  "engine-state-changed"}));
     EXPECT_FALSE(handle().state().force_break);
-    EXPECT_TRUE(dimmed_below("1", kMailWindow)) << "the focus target from before the break comes back";
-    EXPECT_TRUE(dimmed_completely("2"));
+    EXPECT_TRUE(dimmed_below("2", kNotesWindow)) << "the window focused during the break is bright";
+    EXPECT_TRUE(dimmed_completely("1"));
     EXPECT_EQ(saves(), 2u);
 
     ASSERT_TRUE(switch_to(kNotesWindow));

@@ -31,18 +31,14 @@ class ObserverSource final : public EventSource {
         give_back_(std::move(give_back)) {
     Display* display = connection_->display();
     ErrorTrap trap(display);
-    XSelectInput(display, connection_->root(), PropertyChangeMask);
+    connection_->watch_root_properties();
     last_active_ = active_window(*connection_).value_or(None);
   }
 
   // The connection goes back to the session for the next observer (a new
-  // frontmost process makes a new one).
+  // frontmost process makes a new one), still watching the root.
   ~ObserverSource() override {
     if (!give_back_ || connection_->dead()) return;
-    {
-      ErrorTrap trap(connection_->display());
-      XSelectInput(connection_->display(), connection_->root(), NoEventMask);
-    }
     give_back_(std::move(connection_));
   }
 
@@ -82,6 +78,7 @@ class ObserverSource final : public EventSource {
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
+      connection_->apply(event);  // the active window is known from the events
       if (event.type == PropertyNotify && event.xproperty.window == connection_->root() &&
           event.xproperty.atom == active_atom) {
         changed = true;

@@ -3,8 +3,13 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/XRes.h>
 
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
 #include "platform/x11/errors.hpp"
 #include "platform/x11/properties.hpp"
+#include "platform/x11/window_cache.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
@@ -45,7 +50,8 @@ bool read_manager_running(const Connection& connection, Window& check_window) {
   if (!named || *named == None) return false;
   ErrorTrap trap(connection.display());  // the window may be gone
   // Its end tells that the manager went away.
-  if (connection.tracks_root()) XSelectInput(connection.display(), static_cast<Window>(*named), StructureNotifyMask);
+  if (connection.caches_root_properties())
+    XSelectInput(connection.display(), static_cast<Window>(*named), StructureNotifyMask);
   auto itself = read_card32_one(connection.display(), static_cast<Window>(*named), check, XA_WINDOW);
   check_window = static_cast<Window>(*named);
   return itself && *itself == *named;
@@ -55,7 +61,7 @@ bool read_manager_running(const Connection& connection, Window& check_window) {
 
 bool window_manager_running(const Connection& connection) {
   if (connection.dead()) return false;
-  if (!connection.tracks_root()) {
+  if (!connection.caches_root_properties()) {
     Window check = None;
     return read_manager_running(connection, check);
   }
@@ -72,8 +78,52 @@ bool window_manager_running(const Connection& connection) {
   return running;
 }
 
+namespace {
+
+// The clients in the order of their frames among the root's children, from
+// what the connection knows; nothing when it does not know every frame.
+std::optional<std::vector<Window>> in_children_order(const Connection& connection, const std::vector<Window>& clients) {
+  const std::vector<Window> children = root_children(connection);
+  std::unordered_map<Window, std::size_t> place;
+  place.reserve(children.size());
+  for (std::size_t i = 0; i < children.size(); ++i) place.emplace(children[i], i);
+  std::vector<std::pair<std::size_t, Window>> ordered;
+  ordered.reserve(clients.size());
+  for (Window client : clients) {
+    const WindowFacts* facts = connection.window_cache().placed(client);
+    if (facts == nullptr) return std::nullopt;
+    auto at = place.find(facts->frame);
+    if (at == place.end()) return std::nullopt;
+    ordered.emplace_back(at->second, client);
+  }
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Window> out;
+  out.reserve(ordered.size());
+  for (const auto& [index, client] : ordered) out.push_back(client);
+  return out;
+}
+
+}  // namespace
+
 std::vector<Window> stacking_clients(const Connection& connection) {
   if (connection.dead()) return {};
+  // Restacked only: the same clients, in their frames' new order, without
+  // a round trip (the manager restacks on every change of focus).
+  if (connection.tracks_root() && connection.root_cache().stacking_reordered) {
+    RootCache& cache = connection.root_cache();
+    std::optional<std::vector<Window>> reordered;
+    if (cache.stacking_property && *cache.stacking_property) {
+      const std::vector<Window> known = **cache.stacking_property;
+      reordered = in_children_order(connection, known);
+    }
+    // Reading the children may have taken in events that changed the list.
+    if (reordered && cache.stacking_reordered && cache.stacking_property) {
+      cache.stacking_property = std::move(reordered);
+    } else {
+      cache.stacking_property.reset();
+    }
+    cache.stacking_reordered = false;
+  }
   auto stacking = root_list(connection, connection.atoms().net_client_list_stacking, &RootCache::stacking_property,
                             &RootCache::Changes::stacking_property);
   if (stacking) return *stacking;
@@ -84,7 +134,7 @@ std::vector<Window> root_children(const Connection& connection) {
   std::vector<Window> out;
   if (connection.dead()) return out;
   if (connection.tracks_root()) {
-    if (const auto& cached = connection.root_cache().children) return *cached;
+    if (auto current = connection.root_cache().current_children()) return std::move(*current);
   }
   Window root = None;
   Window parent = None;
@@ -98,7 +148,9 @@ std::vector<Window> root_children(const Connection& connection) {
   if (connection.tracks_root()) {
     connection.discard_queued_events();  // older than the reply, or newer
     RootCache& cache = connection.root_cache();
+    cache.confirm_restacks_before(request);
     if (RootCache::current_since(cache.changed_at.children, request)) cache.children = out;
+    if (auto current = cache.current_children()) return std::move(*current);
   }
   return out;
 }
@@ -211,13 +263,13 @@ std::optional<Window> active_window(const Connection& connection) {
     const RootCache& cache = connection.root_cache();
     if (cache.focus != None && !cache.active_changed_since_focus) return cache.focus;
   }
-  std::optional<Window> cached = connection.tracks_root() ? connection.root_cache().active : std::nullopt;
+  std::optional<Window> cached = connection.caches_root_properties() ? connection.root_cache().active : std::nullopt;
   if (!cached) {
     const unsigned long request = NextRequest(connection.display());
     auto active =
         read_card32_one(connection.display(), connection.root(), connection.atoms().net_active_window, XA_WINDOW);
     cached = active ? static_cast<Window>(*active) : None;
-    if (connection.tracks_root()) {
+    if (connection.caches_root_properties()) {
       connection.discard_queued_events();
       RootCache& cache = connection.root_cache();
       if (RootCache::current_since(cache.changed_at.active, request)) cache.active = cached;

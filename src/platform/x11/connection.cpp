@@ -20,6 +20,7 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& name) {
         fmt::format("cannot open X display {}", shown != nullptr && *shown != '\0' ? shown : "(DISPLAY unset)"));
   }
   std::unique_ptr<Connection> connection(new Connection(display));
+
   if (!connection->atoms_.intern(display)) return fail("cannot intern the X atoms");
   return connection;
 }
@@ -91,14 +92,35 @@ bool followed(Atom atom, const Atoms& a) {
          atom == a.net_client_list || atom == a.net_active_window || atom == a.net_supporting_wm_check;
 }
 
+// Whether an event may have changed the root's children: their order,
+// mapping or geometry.
+bool restacks(const XEvent& event) {
+  switch (event.type) {
+    case CreateNotify:
+    case DestroyNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case ConfigureNotify:
+    case ReparentNotify:
+    case CirculateNotify:
+    case GravityNotify: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void Connection::apply(XEvent& event) const {
   if (event.type != PropertyNotify || followed(event.xproperty.atom, atoms_)) changed_ = true;
   window_cache_.apply(event, atoms_);
-  if (!tracks_root_) return;
-  if (randr_event_base_ >= 0 && event.type == randr_event_base_ + RRScreenChangeNotify) XRRUpdateConfiguration(&event);
-  root_cache_.apply(event, atoms_, root_, randr_event_base_);
+  if (tracks_root_) {
+    if (randr_event_base_ >= 0 && event.type == randr_event_base_ + RRScreenChangeNotify)
+      XRRUpdateConfiguration(&event);
+    root_cache_.apply(event, atoms_, root_, randr_event_base_);
+  } else if (watches_root_properties_) {
+    root_cache_.apply(event, atoms_, root_, -1);
+  }
+  if (stacking_listener_ && restacks(event)) stacking_listener_(event);
 }
 
 void Connection::discard_queued_events() const {
@@ -119,6 +141,12 @@ void Connection::refresh() const {
     apply(event);
     if (keep_drained_) kept_.push_back(event);
   }
+}
+
+void Connection::watch_root_properties() {
+  if (watches_root_properties_ || tracks_root_ || dead()) return;
+  XSelectInput(display_, root_, PropertyChangeMask);
+  watches_root_properties_ = true;
 }
 
 void Connection::track_root() {

@@ -6,6 +6,7 @@
 #include "platform/x11/xlib.hpp"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,10 +52,19 @@ class Connection {
   // caches what they change.
   void discard_queued_events() const;
 
+  // Asks for the root's property changes (once: a connection given back
+  // to the session and handed out again keeps them, for changing the
+  // event selection of the root makes the server walk every window).
+  void watch_root_properties();
+
   // Asks for the root's events and keeps the root cache (see RootCache); for
   // connections that only make requests.
   void track_root();
   bool tracks_root() const { return tracks_root_; }
+  // Whether the root cache follows the root's properties (the manager's
+  // lists, the active window, the manager's check): with track_root or
+  // watch_root_properties.
+  bool caches_root_properties() const { return tracks_root_ || watches_root_properties_; }
 
   // Takes in the events that arrived (without a round trip) and notes what
   // they change; then the caches are as current as the connection can know.
@@ -75,12 +85,25 @@ class Connection {
   std::vector<XEvent> take_kept_events() const { return std::exchange(kept_, {}); }
   bool has_kept_events() const { return !kept_.empty(); }
 
+  // The program restacked `window` with the request it made last (see
+  // RootCache::restacked).
+  void note_restack(Window window, Window sibling, bool below) const {
+    root_cache_.restacked(window, sibling, below, NextRequest(display_) - 1);
+  }
+
   // What this connection remembers of the root (empty unless track_root).
   RootCache& root_cache() const { return root_cache_; }
 
   // What this connection remembers of the windows it lists (see WindowCache);
   // kept current by discard_queued_events.
   WindowCache& window_cache() const { return window_cache_; }
+
+  // Called with every event applied that may have changed the root's
+  // children: their order, mapping or geometry (on the connection's thread,
+  // after the caches took it in). One listener; an empty one removes it.
+  void set_stacking_listener(std::function<void(const XEvent&)> listener) const {
+    stacking_listener_ = std::move(listener);
+  }
 
   // Stops the events about the cached windows and forgets them (for a
   // connection that lives on where nobody reads its events any more).
@@ -100,9 +123,11 @@ class Connection {
   mutable WindowCache window_cache_;
   mutable RootCache root_cache_;
   mutable bool tracks_root_ = false;
+  bool watches_root_properties_ = false;
   bool keep_drained_ = false;
   mutable bool changed_ = false;
   mutable std::vector<XEvent> kept_;
+  mutable std::function<void(const XEvent&)> stacking_listener_;
 };
 
 }  // namespace tessmar::platform::x11

@@ -6,20 +6,11 @@
 
 #include "platform/x11/xlib.hpp"
 
-#include <unordered_set>
 #include <vector>
 
-#include "platform/x11/connection.hpp"
+#include "platform/x11/stack_view.hpp"
 
 namespace tessmar::platform::x11 {
-
-// What one of the root's children is to the placement.
-enum class StackRole {
-  Unmapped,  // not on screen: not in the way
-  Normal,    // an application window (or the desktop): the overlays go above
-  Front,     // a window of the layers that stay in front: the overlays go below
-  Overlay,   // one of the program's own overlays
-};
 
 struct FrontPlace {
   // The window to stack relative to (None: on top of everything).
@@ -33,10 +24,5 @@ struct FrontPlace {
 // the role of each: directly above the topmost application window, else
 // below the lowest window of the front layers, else on top.
 FrontPlace front_place(const std::vector<Window>& children, const std::vector<StackRole>& roles, Window overlay);
-
-// The role of each of the root's children (bottom to top), from what the
-// connection knows of the windows (see WindowCache).
-std::vector<StackRole> stack_roles(const Connection& connection, const std::vector<Window>& children,
-                                   const std::unordered_set<Window>& overlays);
 
 }  // namespace tessmar::platform::x11

@@ -13,10 +13,12 @@
 
 #include "log/log.hpp"
 #include "log/targets.hpp"
+#include "platform/cross_fade.hpp"
 #include "platform/x11/clients.hpp"
 #include "platform/x11/errors.hpp"
-#include "platform/x11/front_place.hpp"
 #include "platform/x11/monitors.hpp"
+#include "platform/x11/overlay_window_state.hpp"
+#include "platform/x11/own_windows.hpp"
 #include "platform/x11/properties.hpp"
 #include "platform/x11/window_facts.hpp"
 
@@ -24,118 +26,6 @@ namespace tessmar::platform::x11 {
 namespace {
 
 int to_extent(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
-
-struct Box {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-
-Box intersection(const Box& a, const Box& b) {
-  const int x = std::max(a.x, b.x);
-  const int y = std::max(a.y, b.y);
-  const int right = std::min(a.x + a.width, b.x + b.width);
-  const int bottom = std::min(a.y + a.height, b.y + b.height);
-  return {x, y, std::max(0, right - x), std::max(0, bottom - y)};
-}
-
-// Gives a window an empty shape of this kind: ShapeBounding shows nothing,
-// ShapeInput lets the pointer through to whatever lies below.
-void set_empty_shape(Display* display, Window window, int kind) {
-  XserverRegion empty = XFixesCreateRegion(display, nullptr, 0);
-  XFixesSetWindowShapeRegion(display, window, kind, 0, 0, empty);
-  XFixesDestroyRegion(display, empty);
-}
-
-}  // namespace
-
-struct OverlayState {
-  std::shared_ptr<Connection> connection;
-  Session* session = nullptr;
-  MainLoop* loop = nullptr;
-  Window window = None;
-  Colormap colormap = None;
-  bool own_colormap = false;
-  bool argb = false;
-  unsigned long red_mask = 0;
-  unsigned long green_mask = 0;
-  unsigned long blue_mask = 0;
-  bool destroyed = false;
-  double alpha = 1.0;        // the value asked for (the target of a fade)
-  double shown_alpha = 1.0;  // the value on screen now
-  std::uint64_t fade_generation = 0;
-  bool mapped = false;
-  std::uint64_t map_generation = 0;
-  bool opaque = true;
-  bool has_shadow = true;
-  std::uint64_t collection_behavior = 0;
-  bool off_screen = false;  // no compositing manager: an empty bounding shape
-  Visual* visual = nullptr;
-  int depth = 0;
-  unsigned long background = 0;  // the tint's pixel
-  Box frame;                     // relative to the root
-  // The client window this overlay was last put directly below.
-  Window below_client = None;
-  // The patch (see order_below_by_patch): the window, the pixel and
-  // opacity it was last given, and whether it stands on screen.
-  Window patch = None;
-  unsigned long patch_background = 0;
-  std::uint32_t patch_opacity = 0;
-  int patch_width = 1;
-  int patch_height = 1;
-  bool patch_placed = false;
-  // The restack that follows the patch: the sibling to go below.
-  Window restack_sibling = None;
-  std::uint64_t restack_generation = 0;
-
-  Display* display() const { return connection->display(); }
-  bool usable() const { return !destroyed && !connection->dead(); }
-
-  void write_opacity(double value) {
-    shown_alpha = value;
-    if (!usable()) return;
-    const std::uint32_t property = opacity_property_value(value);
-    write_cardinal(display(), window, connection->atoms().net_wm_window_opacity, property);
-    // The patch off screen keeps the overlay's opacity, ready to be shown.
-    if (patch != None && !patch_placed && property != patch_opacity) {
-      write_cardinal(display(), patch, connection->atoms().net_wm_window_opacity, property);
-      patch_opacity = property;
-    }
-    connection->flush();
-  }
-
-  // Shows nothing (an empty bounding shape) or its whole frame again.
-  void set_off_screen(bool value) {
-    off_screen = value;
-    if (!usable()) return;
-    ErrorTrap trap(display());
-    if (value) {
-      set_empty_shape(display(), window, ShapeBounding);
-    } else {
-      XFixesSetWindowShapeRegion(display(), window, ShapeBounding, 0, 0, None);
-      XClearWindow(display(), window);
-    }
-    connection->flush();
-  }
-
-  void destroy() {
-    if (destroyed) return;
-    destroyed = true;
-    ++fade_generation;
-    restack_sibling = None;
-    session->remove_overlay(window);
-    if (patch != None) session->remove_overlay(patch);
-    if (connection->dead()) return;
-    ErrorTrap trap(display());
-    XDestroyWindow(display(), window);
-    if (patch != None) XDestroyWindow(display(), patch);
-    if (own_colormap) XFreeColormap(display(), colormap);
-    trap.sync_ok();
-  }
-};
-
-namespace {
 
 void repaint_if_still_mapped(const std::weak_ptr<OverlayState>& weak, std::uint64_t generation) {
   auto state = weak.lock();
@@ -168,7 +58,7 @@ void note_mapped(const std::shared_ptr<OverlayState>& state) {
 }
 
 // Maps the window (unless it is) and sends the requests; the caches learn of
-// it at once.
+// it at once. Mapping keeps the place in the stacking order just set.
 void map_window(const std::shared_ptr<OverlayState>& state) {
   if (!state->mapped) XMapWindow(state->display(), state->window);
   state->connection->window_cache().set_viewable(state->window, true);
@@ -176,211 +66,21 @@ void map_window(const std::shared_ptr<OverlayState>& state) {
   note_mapped(state);
 }
 
-// Puts the window in front of every application window, below the layers
-// that stay in front; no request when it stands there already.
-void put_in_front(const std::shared_ptr<OverlayState>& state) {
-  Display* display = state->display();
-  const Connection& c = *state->connection;
-  ErrorTrap trap(display);
-  const std::vector<Window> children = root_children(c);
-  const FrontPlace place = front_place(children, stack_roles(c, children, state->session->overlays()), state->window);
-  if (place.in_place && state->mapped) return;
-  if (place.sibling == None) {
-    XRaiseWindow(display, state->window);
-  } else {
-    XWindowChanges changes{};
-    changes.sibling = place.sibling;
-    changes.stack_mode = place.below ? kStackBelow : kStackAbove;
-    XConfigureWindow(display, state->window, CWSibling | CWStackMode, &changes);
-  }
-  c.root_cache().restacked(state->window, place.sibling, place.below);
+// Asks for a place and brings the overlay there (see realise).
+void keep_at(const std::shared_ptr<OverlayState>& state, const DimPlace& place) {
+  state->place = place;
+  const bool was_mapped = state->mapped;
+  realise(*state);
   map_window(state);
+  // Shown now: its patches can be readied.
+  if (!was_mapped) realise(*state);
 }
 
-// Whether `window` stands directly below (or above) `sibling` among the root's children.
-bool stands_next_to(const std::vector<Window>& children, Window window, Window sibling, bool below) {
-  auto at = std::find(children.begin(), children.end(), window);
-  if (at == children.end()) return false;
-  if (below) return at + 1 != children.end() && *(at + 1) == sibling;
-  return at != children.begin() && *(at - 1) == sibling;
-}
-
-// The box of a window's frame (borders included) within the overlay; empty
-// when it lies elsewhere.
-Box box_within(const OverlayState& s, const WindowFacts& facts) {
-  const Box frame{facts.x, facts.y, facts.width + 2 * facts.border_width, facts.height + 2 * facts.border_width};
-  return intersection(frame, s.frame);
-}
-
-// Where the patch waits while it is not needed: mapped, just off the
-// root's top left corner, at the size it will next be shown at.
-void park_patch(OverlayState& s) {
-  XMoveWindow(s.display(), s.patch, -s.patch_width - 16, -s.patch_height - 16);
-  s.patch_placed = false;
-}
-
-// Names a window of the program's: WM_CLASS (`instance`, "tessmar"), an
-// empty title and _NET_WM_PID.
-void label_window(Display* display, const Atoms& a, Window window, const char* instance) {
-  XClassHint hint{const_cast<char*>(instance), const_cast<char*>("tessmar")};
-  XSetClassHint(display, window, &hint);
-  XStoreName(display, window, "");
-  XChangeProperty(display, window, a.net_wm_name, a.utf8_string, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(""), 0);
-  write_cardinal(display, window, a.net_wm_pid, static_cast<std::uint32_t>(::getpid()));
-}
-
-// The overlay's patch: a window of the overlay's visual that lets the
-// pointer through and casts no shadow. Mapped once and only moved
-// afterwards, so the compositing manager never misses its first paint (see
-// schedule_repaints). Whether there is one.
-bool ensure_patch(OverlayState& s) {
-  if (s.patch != None) return true;
-  Display* display = s.display();
-  const Connection& c = *s.connection;
-  ErrorTrap trap(display);
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
-  attributes.background_pixel = s.background;
-  attributes.border_pixel = 0;
-  attributes.colormap = s.colormap;
-  const Window patch = XCreateWindow(display, c.root(), -17, -17, 1, 1, 0, s.depth, InputOutput, s.visual,
-                                     CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
-  if (patch == None || !trap.sync_ok()) {
-    log::debug(log::targets::kX11Overlay, "cannot create the patch of overlay 0x{:x}", s.window);
-    return false;
-  }
-  label_window(display, c.atoms(), patch, "tessmar-patch");
-  write_cardinal(display, patch, c.atoms().compton_shadow, 0);
-  set_empty_shape(display, patch, ShapeInput);
-  XMapWindow(display, patch);
-  s.session->add_overlay(patch);
-  s.patch = patch;
-  s.patch_background = s.background;
-  s.patch_opacity = opacity_property_value(1.0);
-  s.patch_width = 1;
-  s.patch_height = 1;
-  return true;
-}
-
-// Readies the patch for the window the overlay now stands below, the one
-// the focus will leave next: its size and the overlay's tint and opacity,
-// off screen. A resize costs the compositing manager a new picture of the
-// window, so it is done here rather than when the patch is shown.
-void ready_patch(OverlayState& s) {
-  if (s.below_client == None || s.off_screen || !ensure_patch(s)) return;
-  Display* display = s.display();
-  ErrorTrap trap(display);
-  if (s.patch_background != s.background) {
-    XSetWindowBackground(display, s.patch, s.background);
-    XClearWindow(display, s.patch);
-    s.patch_background = s.background;
-  }
-  if (const std::uint32_t opacity = opacity_property_value(s.shown_alpha); opacity != s.patch_opacity) {
-    write_cardinal(display, s.patch, s.connection->atoms().net_wm_window_opacity, opacity);
-    s.patch_opacity = opacity;
-  }
-  const WindowFacts* below = current_facts(*s.connection, s.below_client, false);
-  const Box box = below != nullptr ? box_within(s, *below) : Box{};
-  if (box.width > 0 && box.height > 0 && (box.width != s.patch_width || box.height != s.patch_height)) {
-    s.patch_width = box.width;
-    s.patch_height = box.height;
-    XMoveResizeWindow(display, s.patch, -box.width - 16, -box.height - 16, static_cast<unsigned>(box.width),
-                      static_cast<unsigned>(box.height));
-  }
-  s.connection->flush();
-}
-
-// Sends the restack that follows a patch (the overlay goes below the window
-// it was asked to) and takes the patch off screen, in one server grab: the
-// compositing manager sees both at once, so no frame shows the window just
-// left dimmed twice or not at all. Nothing when no restack is due.
-void settle_patch(OverlayState& s) {
-  const Window sibling = std::exchange(s.restack_sibling, None);
-  if (sibling == None || !s.usable()) return;
-  Display* display = s.display();
-  XGrabServer(display);
-  XWindowChanges changes{};
-  changes.sibling = sibling;
-  changes.stack_mode = kStackBelow;
-  XConfigureWindow(display, s.window, CWSibling | CWStackMode, &changes);
-  if (s.patch_placed) park_patch(s);
-  XUngrabServer(display);
-  s.connection->flush();
-}
-
-// kPatchHold after the overlay was ordered below a window: the restack its
-// patch holds back is sent, and the patch readied for that window.
-void after_ordering(const std::shared_ptr<OverlayState>& s) {
-  const std::uint64_t generation = ++s->restack_generation;
-  std::weak_ptr<OverlayState> weak = s;
-  auto task = [weak, generation] {
-    auto state = weak.lock();
-    if (!state || state->restack_generation != generation || !state->usable()) return;
-    settle_patch(*state);
-    ready_patch(*state);
-  };
-  if (!s->loop->post_after(kPatchHold, task)) settle_patch(*s);
-}
-
-// Restacking an overlay makes the compositing manager repaint all it
-// covers (it damages the whole extent of a window that moves in the
-// stacking order): several milliseconds for a display at 1080p, and the
-// window just left goes dark only once that is done. When the manager raised
-// the new window directly above the window the overlay stands below
-// (`left_client`'s), that window is all that changes on screen: the patch,
-// readied with the overlay's tint and opacity and that window's size, is
-// moved over it, below the new window, at once (a repaint of that window
-// only), and the overlay follows kPatchHold later (settle_patch). The
-// connection's caches take the overlay's new place at once. Whether it was
-// ordered so; otherwise the caller restacks the overlay itself.
-bool order_below_by_patch(const std::shared_ptr<OverlayState>& s, Window left_client, Window sibling) {
-  if (s->patch == None || !s->mapped || s->off_screen || left_client == None || !(s->shown_alpha > 0.0) ||
-      s->shown_alpha != s->alpha || opacity_property_value(s->shown_alpha) != s->patch_opacity ||
-      s->background != s->patch_background)
-    return false;
-  const Connection& c = *s->connection;
-  c.refresh();  // the manager's raise of the new window
-  const WindowFacts* left = current_facts(c, left_client, false);
-  if (left == nullptr || !left->viewable || left->frame == sibling) return false;
-  const Window left_frame = left->frame;
-  const Box box = box_within(*s, *left);
-  // The two windows above the overlay, passing over the program's own
-  // (the pair's other member, patches): they must be the window left and
-  // the new one.
-  const std::vector<Window> children = root_children(c);
-  const auto own = s->session->overlays();
-  auto next_above = [&](std::vector<Window>::const_iterator from) {
-    return std::find_if(from + 1, children.cend(), [&](Window w) { return !own.contains(w); });
-  };
-  const auto at = std::find(children.cbegin(), children.cend(), s->window);
-  if (at == children.cend()) return false;
-  const auto first = next_above(at);
-  if (first == children.cend() || *first != left_frame) return false;
-  const auto second = next_above(first);
-  if (second == children.cend() || *second != sibling) return false;
-  Display* display = s->display();
-  ErrorTrap trap(display);
-  if (box.width > 0 && box.height > 0) {
-    XWindowChanges changes{};
-    changes.x = box.x;
-    changes.y = box.y;
-    changes.width = box.width;
-    changes.height = box.height;
-    changes.sibling = sibling;
-    changes.stack_mode = kStackBelow;
-    const bool resize = box.width != s->patch_width || box.height != s->patch_height;
-    XConfigureWindow(display, s->patch, CWX | CWY | CWSibling | CWStackMode | (resize ? CWWidth | CWHeight : 0),
-                     &changes);
-    s->patch_width = box.width;
-    s->patch_height = box.height;
-    s->patch_placed = true;
-    c.root_cache().restacked(s->patch, sibling, true);
-  }
-  c.root_cache().restacked(s->window, sibling, true);
-  c.flush();
-  s->restack_sibling = sibling;
-  return true;
+// Ordered by a plain request: no place is kept from now on.
+void forget_place(OverlayState& s) {
+  settle(s);
+  s.place.reset();
+  s.session->set_overlay_sibling(s.window, None);
 }
 
 void fade_step(const std::weak_ptr<OverlayState>& weak, std::uint64_t generation, int step, int steps, double from,
@@ -396,15 +96,48 @@ void fade_step(const std::weak_ptr<OverlayState>& weak, std::uint64_t generation
   if (!posted) state->write_opacity(to);
 }
 
+// One step of a cross-fade: both windows' opacities in one flush, so that
+// the compositing manager paints them together.
+struct CrossFade {
+  std::weak_ptr<OverlayState> incoming;
+  std::weak_ptr<OverlayState> outgoing;
+  std::uint64_t incoming_generation = 0;
+  std::uint64_t outgoing_generation = 0;
+  double incoming_from = 0;
+  double outgoing_from = 0;
+  double to = 0;
+  int steps = 1;
+};
+
+void cross_fade_step(const CrossFade& fade, int step) {
+  auto in = fade.incoming.lock();
+  auto out = fade.outgoing.lock();
+  const bool in_live = in && !in->destroyed && in->fade_generation == fade.incoming_generation;
+  const bool out_live = out && !out->destroyed && out->fade_generation == fade.outgoing_generation;
+  if (!in_live && !out_live) return;
+  const CrossFadeStep values = platform::cross_fade_step(fade.incoming_from, fade.outgoing_from, fade.to,
+                                                         static_cast<double>(step) / fade.steps);
+  if (in_live) in->write_opacity(values.incoming);
+  if (out_live) out->write_opacity(values.outgoing);
+  if (step >= fade.steps) return;
+  MainLoop* loop = in_live ? in->loop : out->loop;
+  if (!loop->post_after(kFadeStep, [fade, step] { cross_fade_step(fade, step + 1); })) {
+    if (in_live) in->write_opacity(fade.to);
+    if (out_live) out->write_opacity(0.0);
+  }
+}
+
 class X11NativeWindow final : public NativeWindow {
  public:
   explicit X11NativeWindow(std::shared_ptr<OverlayState> state) : s_(std::move(state)) {}
+
+  const std::shared_ptr<OverlayState>& state() const { return s_; }
 
   void set_opaque(bool opaque) override { s_->opaque = opaque; }
 
   void set_background_color(const WindowColor& color) override {
     if (!s_->usable()) return;
-    settle_patch(*s_);
+    settle(*s_);
     ErrorTrap trap(s_->display());
     s_->background = pixel_for(color, s_->red_mask, s_->green_mask, s_->blue_mask, s_->argb);
     XSetWindowBackground(s_->display(), s_->window, s_->background);
@@ -437,7 +170,7 @@ class X11NativeWindow final : public NativeWindow {
 
   void set_alpha(double alpha) override {
     if (s_->destroyed) return;
-    settle_patch(*s_);
+    settle(*s_);
     ++s_->fade_generation;
     s_->alpha = alpha;
     s_->write_opacity(alpha);
@@ -447,12 +180,12 @@ class X11NativeWindow final : public NativeWindow {
 
   void set_alpha_animated(double alpha, double duration_seconds) override {
     if (s_->destroyed) return;
-    settle_patch(*s_);
+    settle(*s_);
     const std::uint64_t generation = ++s_->fade_generation;
     s_->alpha = alpha;
     const double from = s_->shown_alpha;
-    const int steps = static_cast<int>(std::ceil(duration_seconds * 1000.0 / static_cast<double>(kFadeStep.count())));
-    if (!(steps >= 1) || from == alpha) {
+    const int steps = fade_steps(duration_seconds);
+    if (steps < 1 || from == alpha) {
       s_->write_opacity(alpha);
       return;
     }
@@ -463,17 +196,45 @@ class X11NativeWindow final : public NativeWindow {
     if (!posted) s_->write_opacity(alpha);
   }
 
+  void cross_fade(NativeWindow& outgoing, double alpha, double duration_seconds) override {
+    auto* other = dynamic_cast<X11NativeWindow*>(&outgoing);
+    if (other == nullptr || other->s_ == s_ || other->s_->destroyed) {
+      outgoing.set_alpha_animated(0.0, duration_seconds);
+      set_alpha_animated(alpha, duration_seconds);
+      return;
+    }
+    if (s_->destroyed) {
+      outgoing.set_alpha_animated(0.0, duration_seconds);
+      return;
+    }
+    OverlayState& out = *other->s_;
+    settle(*s_);
+    settle(out);
+    CrossFade fade;
+    fade.incoming = s_;
+    fade.outgoing = other->s_;
+    fade.incoming_generation = ++s_->fade_generation;
+    fade.outgoing_generation = ++out.fade_generation;
+    fade.incoming_from = s_->shown_alpha;
+    fade.outgoing_from = out.shown_alpha;
+    fade.to = alpha;
+    fade.steps = fade_steps(duration_seconds);
+    s_->alpha = alpha;
+    out.alpha = 0.0;
+    if (fade.steps < 1 || !s_->loop->post_after(kFadeStep, [fade] { cross_fade_step(fade, 1); })) {
+      s_->write_opacity(alpha);
+      out.write_opacity(0.0);
+    }
+  }
+
   void order_front_regardless() override {
     if (!s_->usable()) return;
-    settle_patch(*s_);
-    s_->below_client = None;
-    put_in_front(s_);
+    keep_at(s_, DimPlace{DimPlace::Kind::Front, None});
   }
 
   void order_out() override {
     if (!s_->usable()) return;
-    settle_patch(*s_);
-    s_->below_client = None;
+    forget_place(*s_);
     s_->mapped = false;
     ++s_->map_generation;
     XUnmapWindow(s_->display(), s_->window);
@@ -490,15 +251,14 @@ class X11NativeWindow final : public NativeWindow {
     }
     const bool below = mode == WindowOrderingMode::Below;
     if (relative_to == 0) {
-      settle_patch(*s_);
-      s_->below_client = None;
       if (!below) {
-        put_in_front(s_);
-      } else {
-        XLowerWindow(display, s_->window);
-        s_->connection->root_cache().children.reset();  // read again when next asked
-        map_window(s_);
+        order_front_regardless();
+        return;
       }
+      forget_place(*s_);
+      XLowerWindow(display, s_->window);
+      s_->connection->root_cache().children.reset();  // read again when next asked
+      map_window(s_);
       return;
     }
     // Windows are stacked by their frames: order relative to the frame that
@@ -506,35 +266,34 @@ class X11NativeWindow final : public NativeWindow {
     const Connection& c = *s_->connection;
     const WindowFacts* facts = current_facts(c, static_cast<Window>(relative_to), false);
     const Window sibling = facts != nullptr ? facts->frame : None;
-    // Asked again for the place its patch holds: the restack is on its way.
-    if (below && sibling != None && sibling == s_->restack_sibling) return;
-    settle_patch(*s_);
-    const Window left = std::exchange(s_->below_client, None);
-    if (sibling != None && sibling != s_->window) {
-      if (below) {
-        s_->below_client = static_cast<Window>(relative_to);
-        after_ordering(s_);
-        if (order_below_by_patch(s_, left, sibling)) return;
-      }
-      if (!(s_->mapped && stands_next_to(root_children(c), s_->window, sibling, below))) {
-        XWindowChanges changes{};
-        changes.sibling = sibling;
-        changes.stack_mode = below ? kStackBelow : kStackAbove;
-        XConfigureWindow(display, s_->window, CWSibling | CWStackMode, &changes);
-        c.root_cache().restacked(s_->window, sibling, below);
-      }
-    } else {
+    if (sibling == None || sibling == s_->window) {
       log::debug(log::targets::kX11Overlay, "order_window: window 0x{:x} not found; order unchanged", relative_to);
+      map_window(s_);
+      return;
     }
-    // Mapping keeps the place in the stacking order just set. One request
-    // each, no round trip: a sibling that vanished meanwhile is an error the
-    // server reports on its own.
+    if (below) {
+      keep_at(s_, DimPlace{DimPlace::Kind::Below, sibling});
+      return;
+    }
+    forget_place(*s_);
+    XWindowChanges changes{};
+    changes.sibling = sibling;
+    changes.stack_mode = kStackAbove;
+    XConfigureWindow(display, s_->window, CWSibling | CWStackMode, &changes);
+    c.note_restack(s_->window, sibling, false);
+    // One request each, no round trip: a sibling that vanished meanwhile is
+    // an error the server reports on its own.
     map_window(s_);
   }
 
   std::int64_t window_number() const override { return s_->destroyed ? 0 : static_cast<std::int64_t>(s_->window); }
 
  private:
+  static int fade_steps(double duration_seconds) {
+    const double steps = std::ceil(duration_seconds * 1000.0 / static_cast<double>(kFadeStep.count()));
+    return steps >= 1 && steps < 100000 ? static_cast<int>(steps) : 0;
+  }
+
   std::shared_ptr<OverlayState> s_;
 };
 
@@ -549,7 +308,7 @@ class X11OverlayWindow final : public OverlayWindow {
 
   bool set_position(double x, double y) override {
     if (!state_->usable()) return false;
-    settle_patch(*state_);
+    settle(*state_);
     const Origin origin = primary_origin(*state_->connection);
     state_->frame.x = static_cast<int>(std::lround(x)) + origin.x;
     state_->frame.y = static_cast<int>(std::lround(y)) + origin.y;
@@ -560,7 +319,7 @@ class X11OverlayWindow final : public OverlayWindow {
 
   bool set_size(double width, double height) override {
     if (!state_->usable()) return false;
-    settle_patch(*state_);
+    settle(*state_);
     state_->frame.width = to_extent(width);
     state_->frame.height = to_extent(height);
     XResizeWindow(state_->display(), state_->window, static_cast<unsigned>(state_->frame.width),
@@ -582,6 +341,43 @@ class X11OverlayWindow final : public OverlayWindow {
 };
 
 }  // namespace
+
+void OverlayState::write_opacity(double value) {
+  shown_alpha = value;
+  if (!usable()) return;
+  write_cardinal(display(), window, connection->atoms().net_wm_window_opacity, opacity_property_value(value));
+  connection->flush();
+}
+
+void OverlayState::set_off_screen(bool value) {
+  off_screen = value;
+  if (!usable()) return;
+  ErrorTrap trap(display());
+  if (value) {
+    set_empty_shape(display(), window, ShapeBounding);
+  } else {
+    XFixesSetWindowShapeRegion(display(), window, ShapeBounding, 0, 0, None);
+    XClearWindow(display(), window);
+  }
+  connection->flush();
+}
+
+void OverlayState::destroy() {
+  if (destroyed) return;
+  destroyed = true;
+  ++fade_generation;
+  session->remove_overlay(window);
+  if (connection->dead()) {
+    for (const Patch& p : patches) session->remove_overlay(p.window);
+    patches.clear();
+    return;
+  }
+  ErrorTrap trap(display());
+  destroy_patches(*this);
+  XDestroyWindow(display(), window);
+  if (own_colormap) XFreeColormap(display(), colormap);
+  trap.sync_ok();
+}
 
 std::uint32_t opacity_property_value(double alpha) {
   const double clamped = std::isnan(alpha) ? 0.0 : std::clamp(alpha, 0.0, 1.0);
@@ -605,7 +401,51 @@ unsigned long pixel_for(const WindowColor& color, unsigned long red_mask, unsign
   return pixel;
 }
 
-X11OverlayWindows::~X11OverlayWindows() = default;
+X11OverlayWindows::~X11OverlayWindows() {
+  *alive_ = false;
+  if (unwatch_) unwatch_();
+  if (auto connection = followed_.lock()) connection->set_stacking_listener({});
+}
+
+void X11OverlayWindows::follow_stacking(const std::shared_ptr<Connection>& connection) {
+  if (followed_.lock() == connection) return;
+  if (unwatch_) std::exchange(unwatch_, {})();
+  followed_ = connection;
+  connection->set_stacking_listener([this](const XEvent& event) { on_stacking_event(event); });
+  if (!watcher_) return;
+  // Events that arrive while the main loop has nothing else to do are read
+  // as they come (a reply read on the connection takes the events before it
+  // in with it, and the listener sees them then).
+  std::weak_ptr<Connection> weak = connection;
+  unwatch_ = watcher_(connection->fd(), [weak] {
+    auto c = weak.lock();
+    if (!c || c->dead()) return false;
+    c->refresh();
+    return true;
+  });
+}
+
+void X11OverlayWindows::on_stacking_event(const XEvent& event) {
+  // The program's own windows move because it moved them.
+  if (session_.is_overlay(event.xany.window)) return;
+  if (keep_posted_) return;
+  keep_posted_ = true;
+  (void)loop_.post([this, alive = alive_] {
+    if (*alive) keep_in_place();
+  });
+}
+
+void X11OverlayWindows::keep_in_place() {
+  keep_posted_ = false;
+  std::erase_if(overlays_, [](const std::weak_ptr<OverlayState>& weak) {
+    auto state = weak.lock();
+    return !state || state->destroyed;
+  });
+  for (const auto& weak : overlays_) {
+    auto state = weak.lock();
+    if (state && state->mapped && state->place) repair(*state);
+  }
+}
 
 void X11OverlayWindows::watch_compositor() {
   if (watch_tried_ || !watcher_) return;
@@ -642,9 +482,12 @@ void X11OverlayWindows::on_compositor_change(bool running) {
   }
   for (const auto& weak : overlays_) {
     auto state = weak.lock();
-    settle_patch(*state);
+    settle(*state);
     state->set_off_screen(!running);
-    if (running && state->mapped) schedule_repaints(state);
+    if (running && state->mapped) {
+      schedule_repaints(state);
+      realise(*state);
+    }
   }
 }
 
@@ -710,6 +553,7 @@ std::unique_ptr<OverlayWindow> X11OverlayWindows::build(const std::string& label
   session_.add_overlay(state->window);
   if (!compositor) state->set_off_screen(true);
   overlays_.push_back(state);
+  follow_stacking(connection);
   return std::make_unique<X11OverlayWindow>(label, std::move(state));
 }
 

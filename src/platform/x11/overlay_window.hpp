@@ -14,7 +14,12 @@
 //
 // An overlay put "in front of all windows" stands above every application
 // window but below docks and panels, notifications, on-screen displays and
-// menus (see front_place.hpp).
+// menus (see front_place.hpp). An overlay ordered below a window or in
+// front stays there as the windows around it change: the main loop watches
+// the calling thread's connection, and when the manager raises, maps,
+// moves or lowers a window the overlay's dimming is brought back to its
+// place, with patches where they cost less than a restack (dim_plan.hpp).
+// Nothing polls while the windows are still.
 
 #include "platform/main_loop.hpp"
 #include "platform/native_window.hpp"
@@ -25,6 +30,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,11 +38,6 @@ namespace tessmar::platform::x11 {
 
 // The fade step of animated opacity changes.
 inline constexpr std::chrono::milliseconds kFadeStep{16};
-
-// How long an overlay's patch holds before the overlay itself is restacked
-// (see order_window in the source): time for the compositing manager to
-// paint the patch first.
-inline constexpr std::chrono::milliseconds kPatchHold{3};
 
 // When a window just mapped has its background repainted, for compositing
 // managers that missed the damage of the map.
@@ -71,6 +72,10 @@ class X11OverlayWindows final : public OverlayWindows {
  private:
   void watch_compositor();
   void on_compositor_change(bool running);
+  // Follows the stacking on the overlays' connection (once, at the first build).
+  void follow_stacking(const std::shared_ptr<Connection>& connection);
+  void on_stacking_event(const XEvent& event);
+  void keep_in_place();
 
   Session& session_;
   MainLoop& loop_;
@@ -79,6 +84,11 @@ class X11OverlayWindows final : public OverlayWindows {
   bool watch_tried_ = false;
   bool said_no_compositor_ = false;
   std::vector<std::weak_ptr<OverlayState>> overlays_;
+  std::weak_ptr<Connection> followed_;
+  std::function<void()> unwatch_;
+  bool keep_posted_ = false;
+  // Shared with the tasks posted to the loop, which may outlive this object.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tessmar::platform::x11

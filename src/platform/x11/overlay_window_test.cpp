@@ -17,6 +17,7 @@
 #include "platform/overlay/overlay_member.hpp"
 #include "platform/x11/argb_image.hpp"
 #include "platform/x11/front_place.hpp"
+#include "platform/x11/overlay_window_state.hpp"
 #include "support/log_capture.hpp"
 #include "support/platform/x11/desktop_fixture.hpp"
 
@@ -173,6 +174,9 @@ TEST_F(OverlayTest, OrderedDirectlyBelowAGivenWindow) {
   auto overlay = build();
   ASSERT_TRUE(overlay);
   NativeWindow& native = *overlay->native();
+  // An overlay that shows nothing is always restacked itself (patches stand
+  // in for one that shows: see TheWindowLeftGetsAPatchAndTheOverlayStays).
+  native.set_alpha(0.0);
   const Window o = id(*overlay);
 
   for (Window anchor : {b, a, c}) {
@@ -429,12 +433,13 @@ TEST_F(OverlayTest, DriverSequenceDimsEverythingButTheWindowItIsOrderedBelow) {
       << "below the second window";
 }
 
-// Moving from a window to the one the manager raised directly above it, the
-// overlay first puts its patch over the window left, so that only that
-// window is repainted, and follows itself kPatchHold later, taking the patch
-// off screen in the same step: the window left is dimmed once throughout,
-// and the program's window list has the overlay below the new window at once.
-TEST_F(OverlayTest, APatchDimsTheWindowLeftUntilTheOverlayFollows) {
+// Moving from a window to the one the manager raised above it, the overlay
+// stays where it is and puts a patch over the window left, so that only
+// that window is repainted: the window left is dimmed once, the program's
+// window list has the overlay below the new window, and the patch of the
+// right size waited off screen. Back below the window left, the patch goes
+// off screen again and the overlay does not move.
+TEST_F(OverlayTest, TheWindowLeftGetsAPatchAndTheOverlayStays) {
   constexpr double kAlpha = 0.4;
   const Window one = client_->make_window(window_description("One", 1001, 60, 60, 0xFFFFFF));
   const Window two = client_->make_window(window_description("Two", 1002, 460, 200, 0xC080FF));
@@ -446,7 +451,6 @@ TEST_F(OverlayTest, APatchDimsTheWindowLeftUntilTheOverlayFollows) {
   client_->activate(one);
   ASSERT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(one)),
             overlay::OrderOutcome::Ordered);
-  run_loop_for(100ms);  // the patch is readied for the window the overlay stands below
 
   const auto [ox, oy] = centre(one);
   const auto [tx, ty] = centre(two);
@@ -455,10 +459,6 @@ TEST_F(OverlayTest, APatchDimsTheWindowLeftUntilTheOverlayFollows) {
       return near(screen_pixel(ox, oy), dimmed(0xFFFFFF, kAlpha), 6) && near(screen_pixel(tx, ty), 0xC080FF, 2);
     });
   };
-  client_->activate(two);
-  ASSERT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(two)),
-            overlay::OrderOutcome::Ordered);
-  desktop_->sync();
   const Window overlay_window = static_cast<Window>(shown.window_number());
   const Window frame_one = client_->frame_of(one);
   const Window frame_two = client_->frame_of(two);
@@ -474,28 +474,140 @@ TEST_F(OverlayTest, APatchDimsTheWindowLeftUntilTheOverlayFollows) {
     XGetGeometry(client_->display(), w, &root, &x, &y, &width, &height, &border, &depth);
     return std::array<int, 4>{x, y, static_cast<int>(width), static_cast<int>(height)};
   };
+  run_loop_for(kReadyAfter + kFadeStep);
+  desktop_->sync();
+  EXPECT_EQ(below(frame_one), overlay_window);
+  // A patch waits off screen at the size of the window the overlay stands below.
+  std::optional<Window> waiting;
+  for (Window w : client_->stacking()) {
+    if (client_->wm_class(w) == std::pair<std::string, std::string>{"tessmar-patch", "tessmar"}) waiting = w;
+  }
+  ASSERT_TRUE(waiting);
+  const auto off = geometry(*waiting);
+  EXPECT_LE(off[0] + off[2], 0);
+  EXPECT_EQ(off[2], geometry(frame_one)[2]);
 
+  client_->activate(two);
+  ASSERT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(two)),
+            overlay::OrderOutcome::Ordered);
+  desktop_->sync();
   const Window patch = below(frame_two);
-  EXPECT_EQ(client_->wm_class(patch), (std::pair<std::string, std::string>{"tessmar-patch", "tessmar"}));
+  EXPECT_EQ(patch, *waiting);
   EXPECT_EQ(geometry(patch), geometry(frame_one));
-  EXPECT_EQ(below(frame_one), overlay_window) << "the overlay has not moved yet";
+  EXPECT_EQ(below(frame_one), overlay_window) << "the overlay has not moved";
   EXPECT_EQ(opacity(patch), opacity(overlay_window));
   EXPECT_EQ(input_rectangles(patch), 0);
   EXPECT_TRUE(shows_one_dimmed_once()) << std::hex << screen_pixel(ox, oy) << " " << screen_pixel(tx, ty);
+  // The window list has the overlay below the new window.
+  const auto numbers = listed_numbers();
+  auto at = [&](std::int64_t n) { return std::find(numbers.begin(), numbers.end(), n) - numbers.begin(); };
+  EXPECT_EQ(at(static_cast<std::int64_t>(two)), 0);
+  EXPECT_LT(at(static_cast<std::int64_t>(overlay_window)), at(static_cast<std::int64_t>(one)));
 
-  run_loop_for(kPatchHold + kFadeStep);
-  desktop_->sync();
-  EXPECT_EQ(below(frame_two), overlay_window);
-  const auto parked = geometry(patch);
-  EXPECT_LE(parked[0] + parked[2], 0) << "the patch is off screen";
-  EXPECT_TRUE(shows_one_dimmed_once()) << std::hex << screen_pixel(ox, oy) << " " << screen_pixel(tx, ty);
-
-  // Back below a window that does not stand directly above the one left
-  // (the first one lies below it): the overlay itself goes there at once.
+  // Below the window left, which lies lower: the patch goes, the overlay stays.
   ASSERT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(one)),
             overlay::OrderOutcome::Ordered);
   desktop_->sync();
   EXPECT_EQ(below(frame_one), overlay_window);
+  const auto parked = geometry(patch);
+  EXPECT_LE(parked[0] + parked[2], 0) << "the patch is off screen";
+}
+
+// A patch follows the window it dims as the window moves, and leaves when
+// the window leaves the screen, without the overlay being asked again.
+TEST_F(OverlayTest, APatchFollowsItsWindowAndLeavesWithIt) {
+  const Window one = client_->make_window(window_description("One", 1001, 60, 60, 0xFFFFFF));
+  const Window two = client_->make_window(window_description("Two", 1002, 460, 200, 0xC080FF));
+  auto overlay = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-a", {0, 0, 1280, 800});
+  ASSERT_TRUE(overlay);
+  NativeWindow& shown = *overlay->native;
+  overlay::tint(shown, {0, 0, 0});
+  shown.set_alpha(0.4);
+  client_->activate(one);
+  ASSERT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(one)),
+            overlay::OrderOutcome::Ordered);
+  client_->activate(two);
+  ASSERT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(two)),
+            overlay::OrderOutcome::Ordered);
+  desktop_->sync();
+  const Window frame_one = client_->frame_of(one);
+  auto geometry = [&](Window w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(client_->display(), w, &a);
+    return std::array<int, 4>{a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+  };
+  auto patch_over = [&](Window frame) -> std::optional<Window> {
+    const auto order = client_->stacking();
+    auto it = std::find(order.begin(), order.end(), frame);
+    if (it == order.end() || it + 1 == order.end()) return std::nullopt;
+    if (client_->wm_class(*(it + 1)) != std::pair<std::string, std::string>{"tessmar-patch", "tessmar"})
+      return std::nullopt;
+    return *(it + 1);
+  };
+  // Runs the program's watch and loop until `condition` holds.
+  auto eventually = [&](const std::function<bool()>& condition) {
+    return testing::wait_until(
+        client_->display(),
+        [&] {
+          pump_watch(1ms);
+          loop_.run_pending();
+          desktop_->sync();
+          return condition();
+        },
+        5000ms);
+  };
+  const auto patch = patch_over(frame_one);
+  ASSERT_TRUE(patch);
+  EXPECT_EQ(geometry(*patch), geometry(frame_one));
+
+  XMoveWindow(client_->display(), one, 200, 420);
+  XFlush(client_->display());
+  EXPECT_TRUE(eventually([&] { return geometry(*patch) == geometry(frame_one) && geometry(frame_one)[0] > 60; }))
+      << "the patch stays on the window as it moves";
+  EXPECT_EQ(patch_over(frame_one), patch);
+
+  XUnmapWindow(client_->display(), one);
+  XFlush(client_->display());
+  EXPECT_TRUE(eventually([&] {
+    const auto parked = geometry(*patch);
+    return parked[0] + parked[2] <= 0;
+  })) << "the patch goes off screen with its window";
+}
+
+// An overlay placed in front, or below a window, stays there as the manager
+// raises windows: the main loop follows the stacking on the overlay's
+// connection, and a window raised above an overlay that is to dim it gets
+// a patch, without anyone asking the overlay again.
+TEST_F(OverlayTest, AWindowRaisedOverAnOverlayInFrontIsDimmedAtOnce) {
+  constexpr double kAlpha = 0.5;
+  const Window one = client_->make_window(window_description("One", 1001, 60, 60, 0xFFFFFF));
+  const Window two = client_->make_window(window_description("Two", 1002, 460, 200, 0xC080FF));
+  const Window three = client_->make_window(window_description("Three", 1003, 860, 340, 0xFFC040));
+  auto overlay = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-a", {0, 0, 1280, 800});
+  ASSERT_TRUE(overlay);
+  NativeWindow& shown = *overlay->native;
+  overlay::tint(shown, {0, 0, 0});
+  shown.set_alpha(kAlpha);
+  shown.order_front_regardless();
+  for (Window w : {one, two, three, one}) {
+    client_->activate(w);
+    const auto [x, y] = centre(w);
+    // Nothing asks the overlay again: the watch and the loop do it all.
+    const bool dimmed_again = testing::wait_until(
+        client_->display(),
+        [&] {
+          pump_watch(1ms);
+          loop_.run_pending();
+          return near(screen_pixel(x, y),
+                      dimmed(client_->wm_class(w)->second == "One"   ? 0xFFFFFF
+                             : client_->wm_class(w)->second == "Two" ? 0xC080FF
+                                                                     : 0xFFC040,
+                             kAlpha),
+                      6);
+        },
+        5000ms);
+    EXPECT_TRUE(dimmed_again) << client_->wm_class(w)->second << " " << std::hex << screen_pixel(x, y);
+  }
 }
 
 // Shown "in front of all windows", an overlay stands above the application

@@ -17,6 +17,7 @@
 #include "platform/start/platform_start.hpp"
 #include "platform/x11/desktop.hpp"
 #include "platform/x11/overlay_window.hpp"
+#include "support/fake_clock.hpp"
 #include "support/peer.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 #include "support/recording_app.hpp"
@@ -69,11 +70,11 @@ class X11Start : public ::testing::Test {
   }
 
   // The program's start, on the main loop's thread, as the shell runs it.
-  ::testing::AssertionResult start(core::config::AppConfig cfg) {
+  ::testing::AssertionResult start(core::config::AppConfig cfg, const core::clock::Clock* clock = nullptr) {
     loop_thread_ = std::thread([this] { loop_.run(); });
     std::promise<std::string> done;
     auto result = done.get_future();
-    const bool posted = loop_.post([this, &done, cfg = std::move(cfg)]() mutable {
+    const bool posted = loop_.post([this, &done, clock, cfg = std::move(cfg)]() mutable {
       auto desktop = X11Desktop::create(loop_, server_->display());
       if (!desktop) {
         done.set_value("cannot create the X11 desktop: " + desktop.error());
@@ -84,6 +85,7 @@ class X11Start : public ::testing::Test {
       Desktop& d = *desktop_;
       options.make_driver = [&d] { return std::make_unique<platform::overlay::DesktopOverlayDriver>(d); };
       options.threads = threads_ = std::make_shared<platform::start::PlatformThreads>();
+      options.clock = clock;
       auto started = platform::start::start(d, app_, std::move(cfg), std::move(options));
       if (!started) {
         done.set_value("start-up failed: " + started.error());
@@ -113,6 +115,50 @@ class X11Start : public ::testing::Test {
   }
 
   std::optional<std::uint32_t> opacity(Window w) { return client_->cardinal(w, "_NET_WM_WINDOW_OPACITY"); }
+
+  // Whether one of the program's windows dims window w: an overlay that
+  // shows above its frame, or a patch over its centre above it.
+  bool covered_by_program(Window w) {
+    const auto stack = client_->stacking();
+    auto it = std::find(stack.begin(), stack.end(), client_->frame_of(w));
+    if (it == stack.end()) return false;
+    int cx = 0, cy = 0;
+    Window child = None;
+    XTranslateCoordinates(client_->display(), w, client_->root(), 100, 75, &cx, &cy, &child);
+    for (++it; it != stack.end(); ++it) {
+      const auto wm_class = client_->wm_class(*it);
+      if (!wm_class || wm_class->second != "tessmar" || !client_->viewable(*it) || opacity(*it).value_or(1) == 0)
+        continue;
+      if (wm_class->first == "tessmar-overlay") return true;
+      XWindowAttributes a{};
+      XGetWindowAttributes(client_->display(), *it, &a);
+      if (a.x <= cx && cx < a.x + a.width && a.y <= cy && cy < a.y + a.height) return true;
+    }
+    return false;
+  }
+
+  // Waits until window w shows bright or dimmed at 40 %, the program's
+  // windows standing accordingly.
+  bool shows(Window w, unsigned long colour, bool dimmed_out) {
+    return testing::wait_until(
+        client_->display(),
+        [&] {
+          if (dimmed_out) return covered_by_program(w) && near(centre_pixel(w), dimmed(colour, 0.4), 6);
+          return !covered_by_program(w) && near(centre_pixel(w), colour, 2);
+        },
+        5s);
+  }
+
+  // Waits until the manager has raised window w above every other.
+  bool raised(Window w) {
+    return testing::wait_until(
+        client_->display(),
+        [&] {
+          const auto stacking = client_->root_list("_NET_CLIENT_LIST_STACKING");
+          return !stacking.empty() && stacking.back() == w;
+        },
+        5s);
+  }
 
   // The screen's colour at the centre of a 200 × 150 client window, as the
   // compositing manager painted it.
@@ -181,6 +227,76 @@ TEST_F(X11Start, OverlaysShowTheStoredIntensityFromTheFirstFrame) {
   EXPECT_TRUE(painted) << std::hex << "dimmed window " << centre_pixel(dim_) << " (expected " << dimmed(kDimColour, 0.7)
                        << "), bright window " << centre_pixel(bright_);
 }
+
+// A forced break dims every display, and a window activated during it is
+// raised by the manager over the overlays: each stays dimmed, without a
+// focus event doing anything. After the break the window that has the
+// focus is bright.
+TEST_F(X11Start, AForcedBreakCannotBeEscapedByActivatingAWindow) {
+  constexpr unsigned long kThirdColour = 0xFFC040;
+  const Window third = client_->make_window(window_description("Third", 1003, 860, 340, kThirdColour));
+  client_->activate(bright_);
+  auto cfg = core::config::AppConfig::defaults();
+  core::config::AutomationTrigger trigger;
+  trigger.id = "break";
+  trigger.name = "Break";
+  trigger.trigger.value = core::config::TriggerSource::Interval{1};
+  trigger.action.value = core::config::TriggerAction::ForceBreak{5};
+  cfg.triggers = {trigger};
+  tessmar::testing::FakeClock clock;
+  ASSERT_TRUE(start(std::move(cfg), &clock));
+  ASSERT_TRUE(shows(bright_, kBrightColour, false)) << std::hex << centre_pixel(bright_);
+
+  clock.advance(std::chrono::minutes(2));
+  handle_->send(commands::UserCmd::tick());
+  ASSERT_TRUE(shows(bright_, kBrightColour, true)) << "the break dims every window";
+  for (auto [w, colour] : std::vector<std::pair<Window, unsigned long>>{{dim_, kDimColour},
+                                                                        {bright_, kBrightColour},
+                                                                        {third, kThirdColour}}) {
+    client_->activate(w);
+    ASSERT_TRUE(raised(w));
+    EXPECT_TRUE(shows(w, colour, true)) << "activated during the break: " << std::hex << centre_pixel(w);
+  }
+  EXPECT_TRUE(handle_->state().force_break);
+
+  // The window focused last, not the one bright before the break.
+  handle_->send(commands::UserCmd::end_force_break());
+  EXPECT_TRUE(shows(third, kThirdColour, false))
+      << "the focused window after the break: " << std::hex << centre_pixel(third);
+  EXPECT_TRUE(shows(dim_, kDimColour, true));
+  EXPECT_TRUE(shows(bright_, kBrightColour, true));
+}
+
+// The program's own window (the settings window) in front with the focus,
+// with nothing else to stay bright, stays readable: on a first start (no
+// window focused before), and in front again after another window had the
+// focus, with the settings' no-focus strategy.
+class X11StartOwnWindow : public X11Start, public ::testing::WithParamInterface<core::config::NoFocusStrategy> {};
+
+TEST_P(X11StartOwnWindow, TheProgramsOwnWindowInFrontIsNotDimmed) {
+  constexpr unsigned long kOwnColour = 0x40C0FF;
+  const Window own =
+      client_->make_window(window_description("Tessmar", static_cast<std::uint32_t>(::getpid()), 300, 300, kOwnColour));
+  client_->activate(own);
+  auto cfg = core::config::AppConfig::defaults();
+  cfg.general.no_focus_strategy = GetParam();
+  ASSERT_TRUE(start(std::move(cfg)));
+  EXPECT_TRUE(shows(own, kOwnColour, false)) << "first start: " << std::hex << centre_pixel(own);
+  EXPECT_TRUE(shows(dim_, kDimColour, true));
+  EXPECT_TRUE(shows(bright_, kBrightColour, true));
+
+  client_->activate(bright_);
+  EXPECT_TRUE(shows(bright_, kBrightColour, false));
+  EXPECT_TRUE(shows(own, kOwnColour, true));
+  client_->activate(own);
+  EXPECT_TRUE(shows(own, kOwnColour, false)) << "in front again: " << std::hex << centre_pixel(own);
+  client_->destroy_window(own);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strategies, X11StartOwnWindow,
+                         ::testing::Values(core::config::NoFocusStrategy::KeepLastWindow,
+                                           core::config::NoFocusStrategy::DimAll),
+                         [](const auto& info) { return std::string(core::config::text_form(info.param)); });
 
 }  // namespace
 }  // namespace tessmar::platform::x11

@@ -13,6 +13,11 @@ void erase(std::vector<Window>& windows, Window window) { std::erase(windows, wi
 
 void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int randr_base) {
   const unsigned long serial = event.xany.serial;
+  // The server had taken up every request up to `serial` when it sent the
+  // event: the events of those requests came with or before this one.
+  if (!pending_restacks.empty()) {
+    std::erase_if(pending_restacks, [&](const Restack& r) { return r.serial <= serial; });
+  }
   if (randr_base >= 0 && (event.type == randr_base + RRScreenChangeNotify || event.type == randr_base + RRNotify)) {
     monitors.reset();
     return;
@@ -34,9 +39,16 @@ void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int 
     }
     case UnmapNotify:
       if (event.xunmap.window == focus) focus = None;
+      if (event.xunmap.event == root) clients_may_change(serial);
+      return;
+    case MapNotify:
+      if (event.xmap.event == root) clients_may_change(serial);
       return;
     case CreateNotify:
-      if (event.xcreatewindow.parent == root) changed_at.children = serial;
+      if (event.xcreatewindow.parent == root) {
+        changed_at.children = serial;
+        clients_may_change(serial);
+      }
       if (event.xcreatewindow.parent == root && children) {
         erase(*children, event.xcreatewindow.window);
         children->push_back(event.xcreatewindow.window);  // new windows go on top
@@ -48,12 +60,16 @@ void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int 
         manager_running.reset();
         changed_at.manager_running = serial;
       }
-      if (event.xdestroywindow.event == root) changed_at.children = serial;
+      if (event.xdestroywindow.event == root) {
+        changed_at.children = serial;
+        clients_may_change(serial);
+      }
       if (event.xdestroywindow.event == root && children) erase(*children, event.xdestroywindow.window);
       return;
     case ReparentNotify:
       if (event.xreparent.event != root) return;
       changed_at.children = serial;
+      clients_may_change(serial);
       if (!children) return;
       erase(*children, event.xreparent.window);
       if (event.xreparent.parent == root) children->push_back(event.xreparent.window);
@@ -92,7 +108,11 @@ void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int 
       if (event.xproperty.window != root) return;
       const Atom changed = event.xproperty.atom;
       if (changed == atoms.net_client_list_stacking) {
-        stacking_property.reset();
+        if (stacking_property && *stacking_property) {
+          stacking_reordered = true;
+        } else {
+          stacking_property.reset();
+        }
         changed_at.stacking_property = serial;
       }
       if (changed == atoms.net_client_list) {
@@ -114,19 +134,41 @@ void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int 
   }
 }
 
-void RootCache::restacked(Window window, Window sibling, bool below) {
-  if (!children) return;
-  erase(*children, window);
-  if (sibling == None) {
-    children->push_back(window);
-    return;
+void RootCache::restacked(Window window, Window sibling, bool below, unsigned long serial) {
+  std::erase_if(pending_restacks, [&](const Restack& r) { return r.window == window; });
+  pending_restacks.push_back({window, sibling, below, serial});
+}
+
+std::optional<std::vector<Window>> RootCache::current_children() const {
+  if (!children) return std::nullopt;
+  if (pending_restacks.empty()) return children;
+  std::vector<Window> out = *children;
+  for (const Restack& r : pending_restacks) {
+    auto self = std::find(out.begin(), out.end(), r.window);
+    if (self == out.end()) continue;
+    out.erase(self);
+    if (r.sibling == None) {
+      out.push_back(r.window);
+      continue;
+    }
+    auto found = std::find(out.begin(), out.end(), r.sibling);
+    if (found == out.end()) {
+      out.push_back(r.window);  // the sibling is gone: the request failed, order unknown
+      continue;
+    }
+    out.insert(r.below ? found : found + 1, r.window);
   }
-  auto found = std::find(children->begin(), children->end(), sibling);
-  if (found == children->end()) {
-    children.reset();
-    return;
-  }
-  children->insert(below ? found : found + 1, window);
+  return out;
+}
+
+void RootCache::confirm_restacks_before(unsigned long serial) {
+  std::erase_if(pending_restacks, [&](const Restack& r) { return r.serial < serial; });
+}
+
+void RootCache::clients_may_change(unsigned long serial) {
+  stacking_property.reset();
+  stacking_reordered = false;
+  changed_at.stacking_property = serial;
 }
 
 void RootCache::clear() { *this = RootCache{}; }

@@ -28,6 +28,11 @@ struct RootCache {
   std::optional<std::vector<Window>> children;  // bottom to top
   // The manager's lists (an empty optional inside: the property is absent).
   std::optional<std::optional<std::vector<Window>>> stacking_property;  // _NET_CLIENT_LIST_STACKING
+  // The manager changed _NET_CLIENT_LIST_STACKING, but no window came or
+  // went among the root's children since it was read: the same clients,
+  // perhaps in another order, which the children's order tells (see
+  // stacking_clients).
+  bool stacking_reordered = false;
   std::optional<std::optional<std::vector<Window>>> client_list;  // _NET_CLIENT_LIST
   std::optional<Window> active;  // None: no active window
   // The remembered client window that took the input focus (FocusIn on a
@@ -40,6 +45,14 @@ struct RootCache {
   std::optional<bool> manager_running;
   Window manager_check = None;
   std::optional<std::vector<Monitor>> monitors;
+
+  struct Restack {
+    Window window = None;
+    Window sibling = None;
+    bool below = false;
+    unsigned long serial = 0;
+  };
+  std::vector<Restack> pending_restacks;  // oldest first
 
   // The serial of the latest event that changed each value (Xlib's serial:
   // the last request the server had processed when it sent the event).
@@ -59,11 +72,28 @@ struct RootCache {
   // Notes what an event changes. `randr_base` is -1 without RandR.
   void apply(const XEvent& event, const Atoms& atoms, Window root, int randr_base);
 
-  // The program restacked one of the root's children itself: directly below
-  // or above `sibling`, or on top (None). The server's event confirms it.
-  void restacked(Window window, Window sibling, bool below);
+  // The program restacked one of the root's children itself with the
+  // request of serial `serial`: directly below or above `sibling`, or on
+  // top (None). Until the server's events of that request arrive the
+  // children are answered with it (current_children); `children` itself
+  // only ever follows the events, so that an event sent before the request
+  // and read after it puts nothing in the wrong place.
+  void restacked(Window window, Window sibling, bool below, unsigned long serial);
+
+  // `children` with the program's restacks that the server has not
+  // confirmed yet; nothing when the children are not known.
+  std::optional<std::vector<Window>> current_children() const;
+
+  // Forgets the restacks older than request `serial` (a reply to a request
+  // from `serial` on reflects them).
+  void confirm_restacks_before(unsigned long serial);
 
   void clear();
+
+ private:
+  // A window came or went among the root's children: the manager's lists
+  // may name other clients now.
+  void clients_may_change(unsigned long serial);
 };
 
 }  // namespace tessmar::platform::x11

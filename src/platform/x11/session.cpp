@@ -12,6 +12,7 @@ struct SessionRegistry {
   std::mutex mutex;
   std::unordered_map<std::thread::id, std::shared_ptr<Connection>> connections;
   std::unordered_set<Window> overlays;
+  Session::Placement placement;
   bool open_failure_logged = false;
   bool lost = false;
   std::function<void()> lost_handler;
@@ -70,13 +71,15 @@ std::shared_ptr<Connection> Session::thread_connection() {
     if (registry_->lost) return nullptr;
     auto found = registry_->connections.find(id);
     if (found != registry_->connections.end()) {
-      if (found->second->dead()) {
-        lock.unlock();
+      std::shared_ptr<Connection> connection = found->second;
+      lock.unlock();
+      if (connection->dead()) {
         report_lost();
         return nullptr;
       }
-      found->second->refresh();
-      return found->second;
+      // Outside the lock: the events' listeners may ask the session.
+      connection->refresh();
+      return connection;
     }
   }
   auto opened = Connection::open(display_name_);
@@ -114,8 +117,10 @@ Session::ConnectionReturn Session::connection_return() const {
   std::weak_ptr<SessionRegistry> weak = registry_;
   return [weak](std::unique_ptr<Connection> connection) {
     if (!connection || connection->dead()) return;
-    // Whatever it was told before it was given back is of no use to the next owner.
-    connection->forget_windows();
+    // What it watches and knows stays: the events keep coming and bring its
+    // caches up to date when the next owner reads them, and the next owner
+    // (the next accessibility observer, mostly) watches the same windows,
+    // which costs no requests then.
     auto registry = weak.lock();
     if (!registry) return;
     std::lock_guard lock(registry->mutex);
@@ -155,11 +160,33 @@ void Session::add_overlay(Window window) {
 void Session::remove_overlay(Window window) {
   std::lock_guard lock(registry_->mutex);
   registry_->overlays.erase(window);
+  registry_->placement.sibling_of_overlay.erase(window);
+  registry_->placement.patches.erase(window);
+}
+
+void Session::set_overlay_sibling(Window overlay, Window sibling) {
+  std::lock_guard lock(registry_->mutex);
+  registry_->placement.sibling_of_overlay[overlay] = sibling;
+}
+
+void Session::set_patch(Window patch, Window overlay, Window dims) {
+  std::lock_guard lock(registry_->mutex);
+  registry_->placement.patches[patch] = {overlay, dims};
+}
+
+Session::Placement Session::placement() const {
+  std::lock_guard lock(registry_->mutex);
+  return registry_->placement;
 }
 
 std::unordered_set<Window> Session::overlays() const {
   std::lock_guard lock(registry_->mutex);
   return registry_->overlays;
+}
+
+bool Session::is_overlay(Window window) const {
+  std::lock_guard lock(registry_->mutex);
+  return registry_->overlays.contains(window);
 }
 
 }  // namespace tessmar::platform::x11

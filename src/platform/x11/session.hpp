@@ -40,9 +40,10 @@ class Session {
   Result<std::unique_ptr<Connection>> open_connection() const;
 
   // How a component gives its connection back when it ends, so that the next
-  // one needs no new connection: the connection's event selections must be
-  // undone first. Safe from any thread, also after the session ended (the
-  // connection is closed then).
+  // one needs no new connection. Its event selections and caches stay (the
+  // next owner reads the events that came meanwhile; changing the root's
+  // selection makes the server walk every window). Safe from any thread,
+  // also after the session ended (the connection is closed then).
   using ConnectionReturn = std::function<void(std::unique_ptr<Connection>)>;
   ConnectionReturn connection_return() const;
 
@@ -53,11 +54,28 @@ class Session {
   bool lost() const;
   void set_lost_handler(std::function<void()> handler);
 
-  // The program's own overlay windows (they are not managed by the window
-  // manager, so the window list learns of them here).
+  // The program's own overlay windows and their patches (they are not
+  // managed by the window manager, so the window list learns of them here).
   void add_overlay(Window window);
   void remove_overlay(Window window);
   std::unordered_set<Window> overlays() const;
+  bool is_overlay(Window window) const;
+
+  // Where the overlays stand as the program placed them, for the window
+  // list: the frame an overlay is to stand directly below (None: in front,
+  // or no such place), and for each patch its overlay and the frame it
+  // dims (None: off screen). See dim_plan.hpp.
+  struct Placement {
+    std::unordered_map<Window, Window> sibling_of_overlay;
+    struct Patch {
+      Window overlay = None;
+      Window dims = None;
+    };
+    std::unordered_map<Window, Patch> patches;
+  };
+  void set_overlay_sibling(Window overlay, Window sibling);
+  void set_patch(Window patch, Window overlay, Window dims);
+  Placement placement() const;
 
  private:
   std::string display_name_;

@@ -6,6 +6,20 @@ namespace tessmar::platform::x11 {
 
 const WindowFacts* WindowCache::fresh(Window window) const {
   auto found = facts_.find(window);
+  if (found == facts_.end()) return nullptr;
+  const WindowFacts& facts = found->second;
+  if (facts.stale || facts.name_stale || facts.state_stale) return nullptr;
+  return &facts;
+}
+
+const WindowFacts* WindowCache::placed(Window window) const {
+  auto found = facts_.find(window);
+  if (found == facts_.end() || found->second.stale) return nullptr;
+  return &found->second;
+}
+
+WindowFacts* WindowCache::partly_stale(Window window) {
+  auto found = facts_.find(window);
   if (found == facts_.end() || found->second.stale) return nullptr;
   return &found->second;
 }
@@ -61,11 +75,13 @@ void WindowCache::apply(const XEvent& event, const Atoms& atoms) {
       if (found == facts_.end()) return;
       const Atom changed = event.xproperty.atom;
       WindowFacts& facts = found->second;
-      if (changed == atoms.net_wm_state || changed == atoms.net_wm_window_type || changed == atoms.net_wm_pid ||
-          changed == XA_WM_CLASS) {
+      if (changed == atoms.net_wm_window_type || changed == atoms.net_wm_pid) {
         facts.stale = true;
-      } else if ((changed == atoms.net_wm_name || changed == XA_WM_NAME) && !facts.name_from_class) {
-        facts.stale = true;
+      } else if (changed == atoms.net_wm_state) {
+        facts.state_stale = true;
+      } else if (changed == XA_WM_CLASS ||
+                 ((changed == atoms.net_wm_name || changed == XA_WM_NAME) && !facts.name_from_class)) {
+        facts.name_stale = true;
       }
       return;
     }

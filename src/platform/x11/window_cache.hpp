@@ -30,6 +30,7 @@ struct WindowFacts {
   bool name_from_class = false;  // the name is WM_CLASS's, not a title
   std::int64_t layer = 0;
   bool override_redirect = false;  // a menu, tooltip or pop-up nobody manages
+  bool argb = false;               // the window has an alpha channel (a 32-bit visual)
   bool viewable = false;
   bool hidden = false;  // _NET_WM_STATE_HIDDEN
   // The frame's geometry, relative to the root.
@@ -38,13 +39,21 @@ struct WindowFacts {
   int width = 0;
   int height = 0;
   int border_width = 0;
-  bool stale = false;
+  bool stale = false;       // read it all again
+  bool name_stale = false;  // read only the owner name again
+  bool state_stale = false; // read only _NET_WM_STATE again
 };
 
 class WindowCache {
  public:
-  // The fresh facts of `window`; nullptr when unknown or stale.
+  // The fresh facts of `window`; nullptr when unknown or stale (in part).
   const WindowFacts* fresh(Window window) const;
+  // The facts of `window` of which only the name or the state is stale;
+  // nullptr otherwise.
+  WindowFacts* partly_stale(Window window);
+  // The facts of `window` whose frame and geometry are current (the name
+  // or the state may not be); nullptr otherwise.
+  const WindowFacts* placed(Window window) const;
 
   void store(Window window, WindowFacts facts);
 

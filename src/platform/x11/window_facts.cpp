@@ -8,10 +8,27 @@
 namespace tessmar::platform::x11 {
 namespace {
 
+// The owner's name: the class part of WM_CLASS, else _NET_WM_NAME, else WM_NAME.
+void read_name(const Connection& c, Window window, WindowFacts& facts) {
+  Display* display = c.display();
+  facts.owner_name.reset();
+  facts.name_from_class = false;
+  if (auto wm_class = read_wm_class(display, window); wm_class && !wm_class->second.empty()) {
+    facts.owner_name = wm_class->second;
+    facts.name_from_class = true;
+  } else if (auto title = read_text(display, window, c.atoms().net_wm_name, c.atoms().utf8_string);
+             title && !title->empty()) {
+    facts.owner_name = std::move(title);
+  } else if (auto name = read_text(display, window, XA_WM_NAME, XA_STRING); name && !name->empty()) {
+    facts.owner_name = std::move(name);
+  }
+}
+
 // Reads what the list shows of `window` and asks for the events that tell of its changes. Nothing when
 // the window is gone.
 std::optional<WindowFacts> read_facts(const Connection& c, Window window, bool top_level) {
   Display* display = c.display();
+
   // Selected before anything is read, so no change after the reads goes
   // unnoticed.
   XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask | FocusChangeMask);
@@ -23,6 +40,7 @@ std::optional<WindowFacts> read_facts(const Connection& c, Window window, bool t
   if (XGetWindowAttributes(display, window, &attributes) == 0) return std::nullopt;
   facts.viewable = attributes.map_state == IsViewable;
   facts.override_redirect = attributes.override_redirect != 0;
+  facts.argb = attributes.depth == 32;
   if (facts.frame == window) {
     facts.x = attributes.x;
     facts.y = attributes.y;
@@ -47,15 +65,7 @@ std::optional<WindowFacts> read_facts(const Connection& c, Window window, bool t
   facts.hidden = has_wm_state(c, window, c.atoms().state_hidden);
   facts.layer = window_layer(c, window);
   facts.pid = window_pid(c, window);
-  if (auto wm_class = read_wm_class(display, window); wm_class && !wm_class->second.empty()) {
-    facts.owner_name = wm_class->second;
-    facts.name_from_class = true;
-  } else if (auto title = read_text(display, window, c.atoms().net_wm_name, c.atoms().utf8_string);
-             title && !title->empty()) {
-    facts.owner_name = std::move(title);
-  } else if (auto name = read_text(display, window, XA_WM_NAME, XA_STRING); name && !name->empty()) {
-    facts.owner_name = std::move(name);
-  }
+  read_name(c, window, facts);
   return facts;
 }
 
@@ -65,6 +75,15 @@ const WindowFacts* current_facts(const Connection& connection, Window window, bo
   WindowCache& cache = connection.window_cache();
   if (const WindowFacts* facts = cache.fresh(window)) return facts;
   if (connection.dead() || window == None) return nullptr;
+  // Only the name or the state changed (the manager sets them as the focus
+  // moves): those alone are read again.
+  if (WindowFacts* facts = cache.partly_stale(window)) {
+    if (facts->name_stale) read_name(connection, window, *facts);
+    if (facts->state_stale) facts->hidden = has_wm_state(connection, window, connection.atoms().state_hidden);
+    facts->name_stale = false;
+    facts->state_stale = false;
+    return facts;
+  }
   auto read = read_facts(connection, window, top_level);
   if (!read) return nullptr;
   cache.store(window, std::move(*read));

@@ -10,6 +10,7 @@
 
 #include "log/log.hpp"
 #include "log/targets.hpp"
+#include "platform/x11/box.hpp"
 #include "platform/x11/clients.hpp"
 #include "platform/x11/errors.hpp"
 #include "platform/x11/monitors.hpp"
@@ -65,6 +66,46 @@ std::vector<Window> X11WindowServer::clients_of(const Connection& c, const std::
   return clients;
 }
 
+namespace {
+
+Box frame_box(const WindowFacts& facts) {
+  return {facts.x, facts.y, facts.width + 2 * facts.border_width, facts.height + 2 * facts.border_width};
+}
+
+}  // namespace
+
+std::size_t dimming_place(const Connection& c, const std::vector<Window>& children, std::size_t index,
+                          const std::unordered_set<Window>& own, const Session::Placement& placement,
+                          const std::vector<const WindowFacts*>& client_facts,
+                          const std::unordered_map<Window, std::size_t>& client_of_frame) {
+  const Window overlay = children[index];
+  const WindowFacts* self = current_facts(c, overlay, true);
+  if (self == nullptr) return index;
+  const Box box = frame_box(*self);
+  const auto sibling = placement.sibling_of_overlay.find(overlay);
+  const Window stop = sibling != placement.sibling_of_overlay.end() ? sibling->second : None;
+  std::size_t at = index;
+  for (std::size_t j = index + 1; j < children.size(); ++j) {
+    const Window child = children[j];
+    if (own.contains(child)) continue;
+    if (child == stop) break;
+    const WindowFacts* facts = nullptr;
+    if (auto client = client_of_frame.find(child); client != client_of_frame.end()) {
+      facts = client_facts[client->second];
+    } else {
+      facts = current_facts(c, child, true);
+    }
+    bool passed = facts == nullptr || !facts->viewable || intersection(frame_box(*facts), box).empty();
+    for (std::size_t k = j + 1; !passed && k < children.size() && own.contains(children[k]); ++k) {
+      const auto patch = placement.patches.find(children[k]);
+      passed = patch != placement.patches.end() && patch->second.overlay == overlay && patch->second.dims == child;
+    }
+    if (!passed) break;
+    at = j;
+  }
+  return at;
+}
+
 std::vector<WindowRow> X11WindowServer::window_list(std::uint32_t options, std::uint32_t /*relative_to*/) {
   auto connection = session_.thread_connection();
   if (!connection) return {};
@@ -87,10 +128,9 @@ std::vector<WindowRow> X11WindowServer::window_list(std::uint32_t options, std::
   children = root_children(c);
   WindowCache& cache = c.window_cache();
 
+  // The root's other children are kept too: the overlays' placement reads them.
   std::unordered_set<Window> listed(clients.begin(), clients.end());
-  for (Window child : children) {
-    if (overlays.contains(child)) listed.insert(child);
-  }
+  listed.insert(children.begin(), children.end());
   cache.keep_only(listed);
 
   auto facts_of = [&](Window window, bool overlay) { return current_facts(c, window, overlay); };
@@ -102,17 +142,24 @@ std::vector<WindowRow> X11WindowServer::window_list(std::uint32_t options, std::
     if (client_facts[i] != nullptr) client_of_frame.emplace(client_facts[i]->frame, i);
   }
 
-  // Each overlay sits above the nearest managed frame below it in the root's
-  // children (bottom to top), or below every managed window.
+  // The nearest managed window at or below each of the root's children.
+  std::vector<std::optional<std::size_t>> client_at(children.size());
+  std::optional<std::size_t> last_client;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (auto found = client_of_frame.find(children[i]); found != client_of_frame.end()) last_client = found->second;
+    client_at[i] = last_client;
+  }
+
+  // Each overlay sits above the nearest managed frame below the place it
+  // dims from (see dimming_place), or below every managed window.
+  const Session::Placement placement = session_.placement();
   std::vector<std::vector<Window>> above(clients.size());
   std::vector<Window> below_all;
-  std::optional<std::size_t> last_client;
-  for (Window child : children) {
-    if (auto found = client_of_frame.find(child); found != client_of_frame.end()) {
-      last_client = found->second;
-    } else if (overlays.contains(child)) {
-      (last_client ? above[*last_client] : below_all).push_back(child);
-    }
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    // Patches are not listed: they stand in for their overlay.
+    if (!overlays.contains(children[i]) || placement.patches.contains(children[i])) continue;
+    const std::size_t at = dimming_place(c, children, i, overlays, placement, client_facts, client_of_frame);
+    (client_at[at] ? above[*client_at[at]] : below_all).push_back(children[i]);
   }
 
   struct Listed {

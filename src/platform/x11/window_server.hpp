@@ -5,14 +5,33 @@
 // Each managed window is listed by its client window id (the id that
 // _NET_ACTIVE_WINDOW names and that raising and ordering take) with the
 // bounds of the manager's frame around it. The program's own overlay windows,
-// which no manager sees, are placed where they sit in the X stacking order.
+// which no manager sees, are placed where their dimming reaches in the X
+// stacking order (see dimming_place).
 
 #include <atomic>
+#include <cstddef>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/window_server.hpp"
 #include "platform/x11/session.hpp"
+#include "platform/x11/window_cache.hpp"
 
 namespace tessmar::platform::x11 {
+
+// Where the overlay at `index` of the root's children (bottom to top)
+// dims from: an overlay dims the windows its patches cover as if it lay
+// above them (see dim_plan.hpp), and windows off screen or beyond its
+// display are none of its business. So it is listed above each window
+// above it that is either dimmed by a patch of its own standing directly
+// above it, not viewable, or outside its frame, up to the window the
+// program placed it below (Session::placement). Patches are not listed.
+// Answers the index of the last child passed (`index` when none).
+std::size_t dimming_place(const Connection& connection, const std::vector<Window>& children, std::size_t index,
+                          const std::unordered_set<Window>& own, const Session::Placement& placement,
+                          const std::vector<const WindowFacts*>& client_facts,
+                          const std::unordered_map<Window, std::size_t>& client_of_frame);
 
 class X11WindowServer final : public WindowServer {
  public:
@@ -23,8 +42,8 @@ class X11WindowServer final : public WindowServer {
 
   // Front to back: the managed clients in the manager's stacking order
   // (_NET_CLIENT_LIST_STACKING reversed) with the overlays inserted above
-  // the client whose frame lies directly below them among the root's
-  // children. With kWindowListOptionOnScreenOnly, windows that are not
+  // the client whose frame lies directly below where their dimming reaches
+  // among the root's children (dimming_place). With kWindowListOptionOnScreenOnly, windows that are not
   // viewable (minimized, on another desktop, ordered out) or carry
   // _NET_WM_STATE_HIDDEN are left out; with kWindowListExcludeDesktopElements
   // desktop windows are. Windows that nobody manages other than the overlays

@@ -4,6 +4,8 @@
 
 #include "platform/x11/window_server.hpp"
 
+#include "platform/running_apps.hpp"
+
 #include <unistd.h>
 
 #include <X11/extensions/XRes.h>
@@ -200,6 +202,24 @@ TEST_F(WindowServerTest, LayersFollowTheWindowType) {
     EXPECT_EQ(row->layer, k.layer) << k.type;
     client_->destroy_window(w);
   }
+}
+
+// A process whose windows carry two classes (a toolkit's capitalised one and
+// its own, as the program's settings window and overlays do) is one
+// application in the list, named by its normal windows.
+TEST_F(WindowServerTest, RunningApplicationsNameEachProcessOnce) {
+  auto toolkit = window_description("Dupname", 1201, 40, 40);
+  auto own = window_description("dupname", 1201, 300, 60);
+  own.type = "_NET_WM_WINDOW_TYPE_UTILITY";
+  const Window a = client_->make_window(toolkit);
+  const Window b = client_->make_window(own);
+  const Window c = client_->make_window(window_description("Dupother", 1202, 560, 80));
+  ASSERT_TRUE(testing::wait_until(client_->display(), [&] { return listed({a, b, c}).size() == 3; }));
+  const auto names = running_apps(desktop_->window_server());
+  auto has = [&](const char* name) { return std::ranges::find(names, name) != names.end(); };
+  EXPECT_TRUE(has("Dupname"));
+  EXPECT_FALSE(has("dupname"));
+  EXPECT_TRUE(has("Dupother"));
 }
 
 TEST_F(WindowServerTest, MinimizedWindowsAreNotOnScreen) {

@@ -15,6 +15,7 @@ export const HOST = {
   openFileDialog: "host:open_file_dialog",
   saveFileDialog: "host:save_file_dialog",
   openUrl: "host:open_url",
+  openDownloadPage: "host:open_download_page",
   revealFile: "host:reveal_file",
   notificationGranted: "host:notification_granted",
   requestNotification: "host:request_notification_permission",
@@ -64,6 +65,8 @@ export const saveJsonFile = async (title: string, defaultName = EXPORT_FILE_NAME
 
 /** Opens an http(s) address with the desktop's default handler. */
 export const openUrl = (url: string) => invoke(HOST.openUrl, { url });
+/** Opens the product web site's download section that the program's build names. */
+export const openDownloadPage = () => invoke(HOST.openDownloadPage);
 export const revealFile = (path: string) => invoke(HOST.revealFile, { path });
 export const notificationGranted = async () => (await invoke(HOST.notificationGranted)) === true;
 export const requestNotificationPermission = async (): Promise<"granted" | "denied"> =>

@@ -144,7 +144,7 @@ describe("installing an update", () => {
     expect(host.of("host:updater_download_install")).toHaveLength(1);
   });
 
-  it("a failed installation shows the error and opens the download page", async () => {
+  it("a failed installation shows the error and opens the build's download page", async () => {
     const host = installFakeHost((c) =>
       c.cmd === "host:updater_download_install"
         ? { ok: false, error: "signature mismatch" }
@@ -153,7 +153,9 @@ describe("installing an update", () => {
     const u = ui([true]);
     await updateApp(u, update);
     expect(u.errors).toEqual(["Update failed: signature mismatch"]);
-    expect(host.of("host:open_url")).toHaveLength(1);
+    // The program opens the address its build names; the page names none of its own.
+    expect(host.of("host:open_download_page")).toEqual([{ cmd: "host:open_download_page", args: {} }]);
+    expect(host.of("host:open_url")).toHaveLength(0);
     expect(useUpdateStore.getState()).toMatchObject({ updating: false, progress: null });
     expect(host.of("host:restart")).toHaveLength(0);
   });

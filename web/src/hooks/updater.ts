@@ -1,5 +1,5 @@
 import {
-  openUrl,
+  openDownloadPage,
   restart,
   updaterCheck,
   updaterDownloadInstall,
@@ -7,7 +7,6 @@ import {
   type UpdateManifest,
 } from "../api/host";
 import { failureMessage } from "../api/nativeErrors";
-import { DOWNLOAD_URL } from "../buildSettings";
 import i18n from "../i18n";
 import { useUpdateStore } from "../state/updateStore";
 
@@ -94,7 +93,7 @@ export async function updateApp(ui: UpdaterUi, update?: UpdateManifest | null): 
     store.resetDownload();
     // The updater's own text, as the host gave it.
     ui.error(t("updater.failed", { error: failureMessage(e) }));
-    openUrl(DOWNLOAD_URL).catch(() => {});
+    openDownloadPage().catch(() => {});
     return;
   }
   store.resetDownload();

@@ -134,6 +134,25 @@ class SimNativeWindow final : public NativeWindow {
       r.state.last_animation_seconds = duration_seconds;
     });
   }
+  // Recorded on both windows: "cross_fade 0.4 0.18 from overlay-1-a" on the
+  // incoming one, "cross_fade_out 0 0.18" on the outgoing one.
+  void cross_fade(NativeWindow& outgoing, double alpha, double duration_seconds) override {
+    auto* other = dynamic_cast<SimNativeWindow*>(&outgoing);
+    if (other == nullptr) {
+      outgoing.set_alpha_animated(0.0, duration_seconds);
+      set_alpha_animated(alpha, duration_seconds);
+      return;
+    }
+    a_.apply("cross_fade", fmt::format("{} {} from {}", alpha, duration_seconds, other->a_.label()),
+             [&](State&, OverlayRec& r) {
+               r.state.alpha = alpha;
+               r.state.last_animation_seconds = duration_seconds;
+             });
+    other->a_.apply("cross_fade_out", fmt::format("0 {}", duration_seconds), [&](State&, OverlayRec& r) {
+      r.state.alpha = 0.0;
+      r.state.last_animation_seconds = duration_seconds;
+    });
+  }
   void order_front_regardless() override {
     a_.apply("order_front_regardless", "", [](State& s, OverlayRec& r) {
       if (!ignore_ordering(r)) put_front(s, r);

@@ -7,6 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +98,9 @@ class Child {
     }
     return {};
   }
+
+  // The process id; -1 when not running.
+  pid_t pid() const { return pid_; }
 
   bool running() {
     if (pid_ <= 0) return false;
@@ -256,6 +261,10 @@ class XServer {
     int height = 800;
     // Arguments added to the compositing manager's own.
     std::vector<std::string> compositor_args = {};
+    // RandR monitors (x, y, width, height) dividing the screen, the first
+    // one primary and holding the screen's output; none: one monitor, the
+    // whole screen.
+    std::vector<std::array<int, 4>> monitors = {};
     // Arguments added to the X server's own ("-extension NAME" leaves one out).
     std::vector<std::string> server_args = {};
   };
@@ -298,6 +307,7 @@ class XServer {
     if (server->control_ == nullptr) return fail("cannot connect to Xvfb at " + server->display_);
     Display* d = server->control_;
     XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask | SubstructureNotifyMask);
+    if (auto r = server->set_monitors(); !r) return fail(r.error());
     if (options.window_manager) {
       if (auto r = server->wm_.start({"openbox"}, server->display_); !r) return fail(r.error());
       const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
@@ -331,6 +341,46 @@ class XServer {
     return server;
   }
 
+  // Divides the screen into the options' monitors (before the managers
+  // start, so that they see them from the first).
+  Result<void> set_monitors() {
+    if (options_.monitors.empty()) return {};
+    Display* d = control_;
+    const Window root = DefaultRootWindow(d);
+    XRRScreenResources* resources = XRRGetScreenResources(d, root);
+    if (resources == nullptr || resources->noutput < 1) {
+      if (resources != nullptr) XRRFreeScreenResources(resources);
+      return fail("the X server has no RandR output to divide");
+    }
+    const RROutput output = resources->outputs[0];
+    XRRFreeScreenResources(resources);
+    for (std::size_t i = 0; i < options_.monitors.size(); ++i) {
+      const auto& [x, y, width, height] = options_.monitors[i];
+      XRRMonitorInfo* monitor = XRRAllocateMonitor(d, i == 0 ? 1 : 0);
+      if (monitor == nullptr) return fail("cannot allocate a RandR monitor");
+      const std::string name = "TESSMAR-" + std::to_string(i + 1);
+      monitor->name = XInternAtom(d, name.c_str(), False);
+      monitor->primary = i == 0 ? True : False;
+      monitor->x = x;
+      monitor->y = y;
+      monitor->width = width;
+      monitor->height = height;
+      monitor->mwidth = width * 254 / 960;  // 96 dots per inch
+      monitor->mheight = height * 254 / 960;
+      if (i == 0) monitor->outputs[0] = output;
+      XRRSetMonitor(d, root, monitor);
+      XRRFreeMonitors(monitor);
+    }
+    XSync(d, False);
+    int count = 0;
+    XRRMonitorInfo* set = XRRGetMonitors(d, root, True, &count);
+    if (set != nullptr) XRRFreeMonitors(set);
+    if (count != static_cast<int>(options_.monitors.size()))
+      return fail("the X server shows " + std::to_string(count) + " monitors, not " +
+                  std::to_string(options_.monitors.size()));
+    return {};
+  }
+
   ~XServer() {
     close_display(control_);
     compositor_.stop();
@@ -339,6 +389,12 @@ class XServer {
   }
 
   const std::string& display() const { return display_; }
+
+  // The processes' ids (-1 when one does not run), for benchmarks that
+  // read what they cost.
+  pid_t server_pid() const { return xvfb_.pid(); }
+  pid_t window_manager_pid() const { return wm_.pid(); }
+  pid_t compositor_pid() const { return compositor_.pid(); }
 
   // Ends the compositing manager and waits until its selection is gone.
   void stop_compositor() {

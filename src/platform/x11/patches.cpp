@@ -1,0 +1,128 @@
+// The patches of an overlay (see dim_plan.hpp): made on demand, mapped once
+// and only moved afterwards, so that the compositing manager never misses
+// a first paint (see schedule_repaints in overlay_window.cpp).
+#include <X11/extensions/shape.h>
+
+#include "log/log.hpp"
+#include "log/targets.hpp"
+#include "platform/x11/errors.hpp"
+#include "platform/x11/overlay_window.hpp"
+#include "platform/x11/overlay_window_state.hpp"
+#include "platform/x11/own_windows.hpp"
+#include "platform/x11/properties.hpp"
+
+namespace tessmar::platform::x11 {
+namespace {
+
+// Where a patch waits while it dims nothing: just off the root's top left
+// corner, at its size.
+Box off_screen_box(const Box& size) { return {-size.width - 16, -size.height - 16, size.width, size.height}; }
+
+// A new patch, off screen; nothing when the server refuses one.
+std::optional<std::size_t> make_patch(OverlayState& s) {
+  Display* display = s.display();
+  const Connection& c = *s.connection;
+  ErrorTrap trap(display);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = s.background;
+  attributes.border_pixel = 0;
+  attributes.colormap = s.colormap;
+  const Box box = off_screen_box({0, 0, 1, 1});
+  const Window patch = XCreateWindow(display, c.root(), box.x, box.y, 1, 1, 0, s.depth, InputOutput, s.visual,
+                                     CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
+  if (patch == None || !trap.sync_ok()) {
+    log::debug(log::targets::kX11Overlay, "cannot create a patch of overlay 0x{:x}", s.window);
+    return std::nullopt;
+  }
+  label_window(display, c.atoms(), patch, "tessmar-patch");
+  write_cardinal(display, patch, c.atoms().compton_shadow, 0);
+  const std::uint32_t opacity = opacity_property_value(1.0);
+  set_empty_shape(display, patch, ShapeInput);
+  XMapWindow(display, patch);
+  s.session->add_overlay(patch);
+  s.session->set_patch(patch, s.window, None);
+  s.patches.push_back(Patch{patch, box, None, s.background, opacity});
+  return s.patches.size() - 1;
+}
+
+// The overlay's tint and opacity, where the patch has others.
+void give_look(OverlayState& s, Patch& p) {
+  Display* display = s.display();
+  if (p.background != s.background) {
+    XSetWindowBackground(display, p.window, s.background);
+    XClearWindow(display, p.window);
+    p.background = s.background;
+  }
+  if (const std::uint32_t opacity = opacity_property_value(s.shown_alpha); opacity != p.opacity) {
+    write_cardinal(display, p.window, s.connection->atoms().net_wm_window_opacity, opacity);
+    p.opacity = opacity;
+  }
+}
+
+}  // namespace
+
+void place_patch(OverlayState& s, std::optional<std::size_t> slot, Window over, const Box& box) {
+  const std::optional<std::size_t> index = slot ? slot : make_patch(s);
+  if (!index || *index >= s.patches.size()) return;
+  Patch& p = s.patches[*index];
+  give_look(s, p);
+  XWindowChanges changes{};
+  changes.x = box.x;
+  changes.y = box.y;
+  changes.width = box.width;
+  changes.height = box.height;
+  changes.sibling = over;
+  changes.stack_mode = kStackAbove;
+  const unsigned resize = p.box.same_size(box) ? 0u : static_cast<unsigned>(CWWidth | CWHeight);
+  XConfigureWindow(s.display(), p.window, CWX | CWY | CWSibling | CWStackMode | resize, &changes);
+  p.box = box;
+  p.dims = over;
+  s.connection->note_restack(p.window, over, false);
+  s.session->set_patch(p.window, s.window, over);
+}
+
+void park_patch(OverlayState& s, std::size_t index) {
+  if (index >= s.patches.size()) return;
+  Patch& p = s.patches[index];
+  const Box parked = off_screen_box(p.box);
+  XMoveWindow(s.display(), p.window, parked.x, parked.y);
+  p.box = parked;
+  p.dims = None;
+  s.session->set_patch(p.window, s.window, None);
+}
+
+void ready_patch(OverlayState& s, const Box& size) {
+  if (size.empty() || s.off_screen || !s.usable()) return;
+  std::optional<std::size_t> parked;
+  for (std::size_t k = 0; k < s.patches.size(); ++k) {
+    if (s.patches[k].dims != None) continue;
+    if (s.patches[k].box.same_size(size)) {
+      parked = k;
+      break;
+    }
+    if (!parked) parked = k;
+  }
+  if (!parked) parked = make_patch(s);
+  if (!parked) return;
+  Patch& p = s.patches[*parked];
+  give_look(s, p);
+  if (!p.box.same_size(size)) {
+    // A resize costs the compositing manager a new picture of the window:
+    // done now, while nothing waits for it.
+    const Box box = off_screen_box(size);
+    XMoveResizeWindow(s.display(), p.window, box.x, box.y, static_cast<unsigned>(box.width),
+                      static_cast<unsigned>(box.height));
+    p.box = box;
+  }
+}
+
+void destroy_patches(OverlayState& s) {
+  for (const Patch& p : s.patches) {
+    s.session->remove_overlay(p.window);
+    if (!s.connection->dead()) XDestroyWindow(s.display(), p.window);
+  }
+  s.patches.clear();
+}
+
+}  // namespace tessmar::platform::x11
