@@ -8,7 +8,10 @@ import { notificationPermission } from "./notifications";
 // no notification can be shown, the window opens and shows the toast.
 
 export type Tone = "success" | "error" | "info";
-export type Toasts = Record<Tone, (text: string) => unknown>;
+export type Toasts = Record<Tone, (text: string, seconds?: number) => unknown>;
+
+/** How long a toast answering the tray stays: the window may have just opened for it. */
+export const TRAY_ANSWER_SECONDS = 8;
 
 /** Whether the settings window is on screen (the web view's own view of it). */
 export const windowShown = (): boolean => document.visibilityState === "visible";
@@ -25,5 +28,5 @@ export async function tellUser(toasts: Toasts, tone: Tone, text: string): Promis
     }
     await openSettings().catch(() => {});
   }
-  toasts[tone](text);
+  toasts[tone](text, TRAY_ANSWER_SECONDS);
 }
