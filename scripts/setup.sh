@@ -21,6 +21,7 @@ PACKAGES=(
   libayatana-appindicator3-dev
   xdotool
   xfce4-panel xfconf
+  xterm x11-xserver-utils
 )
 
 missing=()

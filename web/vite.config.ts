@@ -1,18 +1,16 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
-import legacy, { cspHashes } from "@vitejs/plugin-legacy";
 import type { Plugin } from "vite";
 
 /**
  * The Content-Security-Policy the page needs, written to dist/csp.txt for the
- * web view host: scripts from the page's own origin plus the legacy loader's
- * few inline scripts by hash; styles inline too (the interface kit injects its
- * style elements at run time and themes set variables on the body); images
- * also as data URLs (application icons).
+ * web view host: scripts from the page's own origin only; styles inline too
+ * (the interface kit injects its style elements at run time and themes set
+ * variables on the body); images also as data URLs (application icons).
  */
 export const CONTENT_SECURITY_POLICY = [
   "default-src 'self'",
-  `script-src 'self' ${cspHashes.map((h) => `'sha256-${h}'`).join(" ")}`,
+  "script-src 'self'",
   "style-src 'self' 'unsafe-inline'",
   "img-src 'self' data:",
   "font-src 'self' data:",
@@ -33,11 +31,11 @@ function contentSecurityPolicy(): Plugin {
 }
 
 // The page is served from the program's embedded assets, so every asset
-// reference is absolute from the scheme's root. The legacy plug-in adds the
-// fallback build that engines without module scripts load instead.
+// reference is absolute from the scheme's root. Module scripts only: the one
+// engine that shows the page (WebKitGTK) runs them, so no fallback build.
 export default defineConfig({
   base: "/",
-  plugins: [react(), legacy({ targets: ["defaults", "not IE 11"] }), contentSecurityPolicy()],
+  plugins: [react(), contentSecurityPolicy()],
   build: {
     outDir: "dist",
     emptyOutDir: true,

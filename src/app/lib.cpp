@@ -13,6 +13,7 @@
 #include "automation/program_info.hpp"
 #include "components/single_instance.hpp"
 #include "platform/glib_loop.hpp"
+#include "windows/webhost/engine_environment.hpp"
 
 namespace tessmar::app {
 namespace {
@@ -34,6 +35,8 @@ std::optional<int> answer_info_request(const std::vector<std::string>& words, co
 }  // namespace
 
 int run(int argc, char** argv, const ProgramBuild& build) {
+  // While this is the only thread: the web view's processes inherit them.
+  windows::webhost::set_engine_environment();
   auto launch = components::current_launch(argc, argv);
   // Before anything starts: no display, no bus, no hand-over to a running instance.
   if (auto code = answer_info_request(launch_words(launch).words, build.version)) return *code;

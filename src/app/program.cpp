@@ -150,12 +150,12 @@ void Program::on_loop_ready() {
   app_->attach_main_window(window_.get());
   feedback_windows_ = std::make_unique<windows::FeedbackWindows>(loop_, *analytics_plugin_);
   analytics_plugin_->attach_windows(feedback_windows_.get());
-  page_ = host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_, loop_, *desktop_,
-                                               *updater_, *shortcuts_, *launch_at_login_, tray_refresh_,
-                                               [this] { process_->restart(); }, *analytics_plugin_, *store_,
-                                               build_.version, build_.updater.download_page});
-  seams_ = program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_,
-                                      window_.get(), shared_, tray_refresh_, loop_, build_.version});
+  // The engine dims first: the settings page is built once its first target
+  // is on the screen (its fade-in done), or a while after set-up without one.
+  auto host_page_after_first_frame = [this] { loop_.post_after(kPageAfterFirstFocus, [this] { host_page(); }); };
+  seams_ =
+      program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_, window_.get(),
+                                 shared_, tray_refresh_, loop_, build_.version, host_page_after_first_frame});
   second_launch_.connect(deep_links_, seams_.carry_out_words);
   Result<void> done;
   try {
@@ -166,7 +166,16 @@ void Program::on_loop_ready() {
     done = fail("unknown exception");
   }
   if (!done) fail_setup(done.error());
+  loop_.post_after(kPageAtTheLatest, [this] { host_page(); });
   log::info(log::targets::kLib, "tessmar is dimming; quit from the tray, with Ctrl+C, or with SIGTERM");
+}
+
+void Program::host_page() {
+  if (page_) return;
+  page_ = host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_, loop_, *desktop_,
+                                               *updater_, *shortcuts_, *launch_at_login_, tray_refresh_,
+                                               [this] { process_->restart(); }, *analytics_plugin_, *store_,
+                                               build_.version, build_.updater.download_page});
 }
 
 void Program::fail_setup(const std::string& error) { end_process_now(report_setup_failure(error)); }

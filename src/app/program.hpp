@@ -3,6 +3,7 @@
 // the settings store, the application handle, window "main", the set-up step
 // when the loop is ready, and the exit sequence.
 
+#include <chrono>
 #include <memory>
 
 #include "app/app_exit.hpp"
@@ -38,6 +39,12 @@ inline constexpr int kExitSetupFailed = 101;
 inline constexpr int kExitNoDesktop = 1;
 inline constexpr int kExitDesktopLost = 1;
 
+// When the settings page is built: this long after the engine handled its
+// first focus snapshot (its first target's fade-in has run by then), or this
+// long after set-up when no snapshot came.
+inline constexpr std::chrono::milliseconds kPageAfterFirstFocus{200};
+inline constexpr std::chrono::milliseconds kPageAtTheLatest{2000};
+
 // A failed set-up step: the line "Failed to setup app: {error}" in the log and
 // on standard error; answers the exit code.
 int report_setup_failure(std::string_view error);
@@ -54,6 +61,8 @@ class Program {
  private:
   void register_components(components::Claim claim);
   void on_loop_ready();
+  // Puts the settings page into window "main" (once).
+  void host_page();
   // The key grabs of the X server as the global-shortcut backend.
   void open_key_grabs();
   [[noreturn]] void fail_setup(const std::string& error);

@@ -55,9 +55,11 @@ SetupSeams program_seams(ProgramParts parts) {
   s.set_autostart = [&autostart = parts.launch_at_login](bool on) { return autostart.apply(on); };
 
   // Step 11.
-  s.start_engine = [&desktop = parts.desktop, &app](core::config::AppConfig cfg) -> Result<EngineHandle> {
+  s.start_engine = [&desktop = parts.desktop, &app,
+                    after_first_focus = parts.after_first_focus](core::config::AppConfig cfg) -> Result<EngineHandle> {
     platform::start::StartOptions options;
     options.make_driver = [&desktop] { return std::make_unique<platform::overlay::DesktopOverlayDriver>(desktop); };
+    options.after_first_focus = after_first_focus;
     auto started = platform::start::start(desktop, app, std::move(cfg), std::move(options));
     if (!started) return fail(started.error());
     return started->handle;

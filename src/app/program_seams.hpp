@@ -52,13 +52,17 @@ struct ProgramParts {
   TrayRefresh& tray_refresh;  // filled with the tray's refresh once it is built
   platform::MainLoop& loop;   // where the tray's refreshes run
   std::string version;        // the program's (the tray's line, the MCP server's information)
+  // Runs once on the engine thread once its first target is on its way to
+  // the screen (platform::start::StartOptions::after_first_focus).
+  std::function<void()> after_first_focus = {};
 };
 
 SetupSeams program_seams(ProgramParts parts);
 
 // What the settings page's host works with. It is called once, on the main
-// thread, right after window "main" was made and before the set-up step:
-// the page loads at start and stays loaded.
+// thread, right after the engine's first target reached the screen (the
+// engine dims before the web view exists): the page loads at start and stays
+// loaded.
 struct SettingsPageParts {
   windows::MainWindow& window;
   ShellApp& app;                         // app events (add_event_listener), exit, the store

@@ -28,7 +28,9 @@ struct Refresh : ::testing::Test {
     auto built = build(rig.app, rig.engine(), rig.settings, rig.state.displays);
     ASSERT_TRUE(built) << built.error();
     items = *built;
-    poller.emplace(rig.app->engine_state, TraySignature::of(rig.state), items, loop);
+    poller.emplace(PublishedState{.copy = rig.app->engine_state,
+                                  .generation = [this] { return rig.published->generation(); }},
+                   TraySignature::of(rig.state), items, loop);
     rig.toolkit.clear_calls();
   }
 
@@ -53,7 +55,11 @@ TEST_F(Refresh, AnUnchangedStateCausesNoMenuWorkAtAll) {
   auto s = rig.state;
   s.ax_trusted = true;  // not shown by the menu
   EXPECT_FALSE(poll(s));
+  const auto copies = poller->copies();
+  // Published again unchanged, or not at all: the state is not even copied.
   EXPECT_FALSE(poll(s));
+  EXPECT_FALSE(poller->poll_once());
+  EXPECT_EQ(poller->copies(), copies);
   EXPECT_TRUE(rig.toolkit.calls().empty());
   EXPECT_EQ(loop.pending(), 0u);
 }

@@ -25,6 +25,8 @@ EngineHandle::EngineHandle(MsgSender sender, std::shared_ptr<const SharedEngineS
 
 core::engine::EngineState EngineHandle::state() const { return state_->copy(); }
 
+std::uint64_t EngineHandle::state_generation() const { return state_->generation(); }
+
 void EngineHandle::send(commands::UserCmd cmd) const {
   (void)sender_.send(PlatformMsg{PlatformMsg::Cmd{std::move(cmd)}});
 }

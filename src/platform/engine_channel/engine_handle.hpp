@@ -5,6 +5,7 @@
 // the same channel and the same published state.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -37,6 +38,9 @@ class EngineHandle {
   // A copy of the last published state; never talks to the engine thread, so
   // it answers at once even while the engine is busy.
   core::engine::EngineState state() const;
+  // The generation of the published state (SharedEngineState::generation):
+  // it stands still while the state does, so a poller copies nothing then.
+  std::uint64_t state_generation() const;
 
   // Posts a user command without waiting; a failed send is ignored.
   void send(commands::UserCmd cmd) const;

@@ -40,12 +40,27 @@ TEST(EngineHandle, StateIsThePublishedCopyWithoutAskingTheEngine) {
   Rig rig;
   auto h = rig.handle();
   EXPECT_EQ(h.state().intensity, 55);
-  {
-    std::unique_lock lock(rig.state->mutex);
-    rig.state->state.intensity = 70;
-  }
+  auto next = h.state();
+  next.intensity = 70;
+  rig.state->publish(next);
   EXPECT_EQ(h.state().intensity, 70);
   EXPECT_FALSE(rig.receiver->try_receive());  // nothing was sent
+}
+
+TEST(EngineHandle, TheGenerationMovesOnOnlyWhenThePublishedStateChanges) {
+  Rig rig;
+  auto h = rig.handle();
+  const auto first = h.state_generation();
+  auto same = h.state();
+  EXPECT_FALSE(rig.state->publish(same));
+  EXPECT_EQ(h.state_generation(), first);
+  auto other = same;
+  other.force_break = true;
+  EXPECT_TRUE(rig.state->publish(other));
+  EXPECT_EQ(h.state_generation(), first + 1);
+  EXPECT_TRUE(h.state().force_break);
+  EXPECT_FALSE(rig.state->publish(other));
+  EXPECT_EQ(h.state_generation(), first + 1);
 }
 
 TEST(EngineHandle, SendWrapsTheCommandAndIgnoresAFailedSend) {

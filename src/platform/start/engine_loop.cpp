@@ -20,8 +20,7 @@ using engine_channel::PlatformMsg;
 }  // namespace
 
 void publish(const core::engine::DimEngine& engine, engine_channel::SharedEngineState& state) {
-  std::unique_lock lock(state.mutex);
-  state.state = engine.state();
+  state.publish(engine.state());
 }
 
 EngineLoop::EngineLoop(std::unique_ptr<core::engine::DimEngine> engine, engine_channel::MsgSender own_sender,
@@ -51,10 +50,13 @@ void EngineLoop::handle(PlatformMsg msg) {
         } else if constexpr (std::is_same_v<M, PlatformMsg::Focus>) {
           engine_->handle_focus_event(m.event);
           publish();
+          first_focus_handled();
         } else if constexpr (std::is_same_v<M, PlatformMsg::AppActivated>) {
           on_app_activated();
+          first_focus_handled();
         } else if constexpr (std::is_same_v<M, PlatformMsg::SystemWoke>) {
           on_system_woke();
+          first_focus_handled();
         } else if constexpr (std::is_same_v<M, PlatformMsg::DisplaysChanged>) {
           on_displays_changed(m);
         } else if constexpr (std::is_same_v<M, PlatformMsg::Cmd>) {
@@ -145,11 +147,17 @@ void EngineLoop::refresh_focus() {
 
 void EngineLoop::publish() { start::publish(*engine_, *state_); }
 
+void EngineLoop::first_focus_handled() {
+  if (!hooks_.after_first_focus) return;
+  auto hook = std::move(hooks_.after_first_focus);
+  hooks_.after_first_focus = nullptr;
+  hook();
+}
+
 void EngineLoop::emit_state_changed() {
   // The read lock is held across the emit: the payload is exactly the state
   // just published, and readers are not blocked by it.
-  std::shared_lock lock(state_->mutex);
-  app_.emit("engine-state-changed", core::json::to_text(state_->state));
+  state_->read([&](const core::engine::EngineState& s) { app_.emit("engine-state-changed", core::json::to_text(s)); });
 }
 
 }  // namespace tessmar::platform::start

@@ -53,6 +53,9 @@ struct EngineLoopHooks {
   // Run first on the engine thread: reads what its snapshots read, so that
   // the first focus change costs no more than later ones.
   std::function<void()> warm_up;
+  // Run once, after the first focus snapshot was handled and published (the
+  // first target is then on its way to the overlays). Must only hand work on.
+  std::function<void()> after_first_focus;
 };
 
 class EngineLoop {
@@ -85,6 +88,7 @@ class EngineLoop {
   void refresh_focus();
   void publish();
   void emit_state_changed();
+  void first_focus_handled();
 
   std::unique_ptr<core::engine::DimEngine> engine_;
   engine_channel::MsgSender own_sender_;

@@ -195,10 +195,10 @@ Result<Started> start(Desktop& desktop, AppHandle& app, core::config::AppConfig 
   auto mark = std::make_shared<engine_channel::EngineThreadMark>();
 
   auto sources = std::make_shared<focus::FocusSources>(desktop);
-  auto loop =
-      std::make_unique<EngineLoop>(std::move(*engine), sender, app, shared_displays, mode, state,
-                                   ax.is_process_trusted(),
-                                   engine_loop_hooks(ax, sources, shared_displays, threads, options.ax_run_slice));
+  auto hooks = engine_loop_hooks(ax, sources, shared_displays, threads, options.ax_run_slice);
+  hooks.after_first_focus = std::move(options.after_first_focus);
+  auto loop = std::make_unique<EngineLoop>(std::move(*engine), sender, app, shared_displays, mode, state,
+                                           ax.is_process_trusted(), std::move(hooks));
   if (auto r = spawn_engine_thread(std::move(loop), std::move(receiver), mark, *threads); !r) return fail(r.error());
 
   start_focus_threads(ax, sources, sender, shared_displays, options, *threads);

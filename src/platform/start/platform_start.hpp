@@ -41,6 +41,10 @@ struct StartOptions {
   // Where the started threads are registered; none: a fresh set. A caller
   // that passes its own keeps a hold of them also when the start fails.
   std::shared_ptr<PlatformThreads> threads;
+  // Run once on the engine thread after it handled its first focus snapshot
+  // (its first target is then on its way to the screen); must only hand
+  // work on.
+  std::function<void()> after_first_focus;
 };
 
 // The long-lived threads of the platform. The program never stops them;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "components/opener.hpp"
+
 namespace tessmar::tray::gtk {
 
 bool is_web_url(std::string_view url) {
@@ -21,13 +23,8 @@ bool is_web_url(std::string_view url) {
 
 Result<void> open_web_url(std::string_view url) {
   if (!is_web_url(url)) return fail("not a web address: " + std::string(url));
-  const std::string text(url);
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error)) {
-    std::string message = error != nullptr ? error->message : "unknown error";
-    g_clear_error(&error);
-    return fail("cannot open " + text + ": " + message);
-  }
+  if (auto opened = components::DesktopOpener().open(url); !opened)
+    return fail("cannot open " + std::string(url) + ": " + opened.error());
   return {};
 }
 

@@ -53,7 +53,9 @@ Result<TrayItemsHolder> ProgramTray::build(const platform::engine_channel::Engin
 void ProgramTray::start_poller(const platform::engine_channel::EngineHandle& engine,
                                const core::engine::EngineState& state, TrayItemsHolder items) {
   sync(items, state);
-  start_tray_poller(TrayPoller([engine] { return engine.state(); }, TraySignature::of(state), items, loop_));
+  start_tray_poller(TrayPoller(PublishedState{.copy = [engine] { return engine.state(); },
+                                              .generation = [engine] { return engine.state_generation(); }},
+                               TraySignature::of(state), items, loop_));
 }
 
 }  // namespace tessmar::tray::gtk

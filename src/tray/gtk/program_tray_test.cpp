@@ -31,8 +31,9 @@ class ProgramTrayOnPanel : public testing::PanelTest {
     auto built = tray->build(scene.handle(), *settings, scene.handle().state().displays);
     ASSERT_TRUE(built) << built.error();
     items = *built;
-    poller.emplace([h = scene.handle()] { return h.state(); }, TraySignature::of(scene.handle().state()), items,
-                   scene.loop);
+    poller.emplace(PublishedState{.copy = [h = scene.handle()] { return h.state(); },
+                                  .generation = [h = scene.handle()] { return h.state_generation(); }},
+                   TraySignature::of(scene.handle().state()), items, scene.loop);
     attach();
   }
   void TearDown() override {

@@ -6,6 +6,8 @@
 #include <deque>
 #include <utility>
 
+#include "log/log.hpp"
+#include "log/targets.hpp"
 #include "windows/webhost/bridge.hpp"
 
 namespace tessmar::windows::webhost {
@@ -175,6 +177,10 @@ struct WebHost::Glue {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* host = static_cast<WebHost*>(data);
     if (event == WEBKIT_LOAD_STARTED) host->held_->committed = false;
+    if (event == WEBKIT_LOAD_FINISHED) {
+      const char* loaded = webkit_web_view_get_uri(view);
+      log::debug(log::targets::kLib, "web view loaded {}", loaded != nullptr ? loaded : "");
+    }
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(view);
     if (uri == nullptr || !host->shows_page(uri)) return;
@@ -211,7 +217,15 @@ WebHost::WebHost(GtkWidget* window, platform::MainLoop& loop, WebHostOptions opt
   shared_->page = options_.page;
   shared_->serve = options_.serve;
 
-  WebKitWebContext* context = webkit_web_context_new();
+  // A view kept loaded in the background: its web process measures its
+  // memory (a walk over its whole memory map) once an hour, not every 30 s,
+  // and keeps no caches for pages it might browse to.
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   const std::string& scheme = options_.scheme;
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
@@ -240,6 +254,8 @@ WebHost::WebHost(GtkWidget* window, platform::MainLoop& loop, WebHostOptions opt
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  // Painted without the compositor's layers and their buffers.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&Glue::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&Glue::on_load_changed), this);
   // Keep the page's context menu away (no "reload", no inspector).

@@ -40,6 +40,8 @@ struct WebHostOptions {
 inline constexpr std::size_t kMaxHeldScripts = 1000;
 // Most log records waiting for the page at once; beyond it records are dropped.
 inline constexpr std::size_t kMaxPendingLogRecords = 256;
+// How often the web process measures its own memory, in seconds.
+inline constexpr double kMemoryPollSeconds = 3600;
 
 class WebHost {
  public:

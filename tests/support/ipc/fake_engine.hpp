@@ -64,10 +64,7 @@ class FakeEngine {
     thread_.join();
   }
 
-  void publish(core::engine::EngineState state) {
-    std::unique_lock lock(state_->mutex);
-    state_->state = std::move(state);
-  }
+  void publish(core::engine::EngineState state) { state_->publish(std::move(state)); }
 
   std::vector<platform::commands::UserCmd> cmds() const {
     std::lock_guard lock(mutex_);

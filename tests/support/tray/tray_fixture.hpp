@@ -65,10 +65,7 @@ struct TrayRig {
 
   EngineHandle engine() const { return EngineHandle(*sender, published); }
 
-  void publish(core::engine::EngineState s) {
-    std::unique_lock lock(published->mutex);
-    published->state = std::move(s);
-  }
+  void publish(core::engine::EngineState s) { published->publish(std::move(s)); }
 
   // The user commands sent so far, oldest first.
   std::vector<UserCmd> sent() {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { activeProfile, patchConfigFromState } from "../state/AppState";
+import { activeProfile, patchConfigFromState, sameValue } from "../state/AppState";
 import {
   defaultDisplayConfig,
   ops,
@@ -114,6 +114,13 @@ describe("engine snapshots in the settings", () => {
     expect(patched.profiles).toEqual(state.profiles);
     expect(patched.rules).toBe(config.rules);
     expect(activeProfile(patched)?.intensity).toBe(10);
+  });
+
+  it("are the same when they hold the same values", () => {
+    expect(sameValue(state, JSON.parse(JSON.stringify(state)))).toBe(true);
+    expect(sameValue(state, { ...state, active_profile_id: "night" })).toBe(false);
+    expect(sameValue(null, state)).toBe(false);
+    expect(sameValue(null, null)).toBe(true);
   });
 
   it("leave unloaded settings unloaded", () => {

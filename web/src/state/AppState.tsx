@@ -46,6 +46,13 @@ export function patchConfigFromState(config: AppConfig | null, state: EngineStat
   return { ...config, active_profile_id: state.active_profile_id, profiles: state.profiles };
 }
 
+/** Whether two snapshots hold the same values (both are plain JSON data). */
+export function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (a === null || b === null || a === undefined || b === undefined) return false;
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
 /** Reports failures to the user; the shell passes the kit's toast here. */
 export type ErrorReporter = (text: string) => void;
 
@@ -59,11 +66,16 @@ export function AppStateProvider({ children, onError }: { children: ReactNode; o
   // The newest values, readable at once by queued edits.
   const latest = useRef<{ state: EngineState | null; config: AppConfig | null }>({ state: null, config: null });
 
+  // A snapshot equal to the one held keeps the held object, so the pages are
+  // not rendered again for it (the engine announces its state after every
+  // command, the periodic tick included).
   const setState = useCallback((s: EngineState) => {
+    if (sameValue(latest.current.state, s)) return;
     latest.current.state = s;
     setStateValue(s);
   }, []);
   const setConfig = useCallback((c: AppConfig | null) => {
+    if (sameValue(latest.current.config, c)) return;
     latest.current.config = c;
     setConfigValue(c);
   }, []);

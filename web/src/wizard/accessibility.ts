@@ -1,5 +1,6 @@
 import { getAccessibilityStatus, requestAccessibility } from "../api/commands";
 import { openUrl } from "../api/host";
+import { documentVisibility, type PageVisibility } from "../state/visibility";
 
 /** Interval of the accessibility status poll and of the wizard's wait for access. */
 export const AX_POLL_INTERVAL_MS = 2000;
@@ -11,16 +12,20 @@ export const AX_SETTINGS_URL = "x-apple.systempreferences:com.apple.preference.s
 export type AxStatus = boolean | null;
 
 /**
- * Asks for the status at once and then every interval; `onStatus` receives each
- * answer. A failed ask keeps the previous value (nothing is reported). The
- * returned stop ends the asking and drops answers still on their way.
+ * Asks for the status at once and then every interval while the page is
+ * shown; `onStatus` receives each answer. While the page is hidden nothing
+ * more is asked; when it shows again the asking starts over at once. A failed
+ * ask keeps the previous value (nothing is reported). The returned stop ends
+ * the asking and drops answers still on their way.
  */
 export function startStatusPoll(
   ask: () => Promise<boolean>,
   onStatus: (status: boolean) => void,
   intervalMs = AX_POLL_INTERVAL_MS,
+  page: PageVisibility = documentVisibility,
 ): () => void {
   let stopped = false;
+  let timer: ReturnType<typeof setInterval> | undefined;
   const once = () => {
     ask().then(
       (status) => {
@@ -29,11 +34,26 @@ export function startStatusPoll(
       () => {},
     );
   };
-  once();
-  const timer = setInterval(once, intervalMs);
+  const pause = () => {
+    if (timer === undefined) return;
+    clearInterval(timer);
+    timer = undefined;
+  };
+  const resume = () => {
+    if (timer !== undefined || !page.visible()) return;
+    once();
+    timer = setInterval(once, intervalMs);
+  };
+  const unlisten = page.onChange(() => (page.visible() ? resume() : pause()));
+  if (page.visible()) {
+    resume();
+  } else {
+    once(); // the first answer all the same, so the page shows it when it opens
+  }
   return () => {
     stopped = true;
-    clearInterval(timer);
+    pause();
+    unlisten();
   };
 }
 

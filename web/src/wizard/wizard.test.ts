@@ -63,6 +63,42 @@ describe("accessibility timings", () => {
     expect(ask).toHaveBeenCalledTimes(4);
   });
 
+  it("asks once while the page is hidden and starts over at once when it shows", async () => {
+    let shown = false;
+    let changed = () => {};
+    const page = {
+      visible: () => shown,
+      onChange: (listener: () => void) => {
+        changed = listener;
+        return () => (changed = () => {});
+      },
+    };
+    const ask = vi.fn(() => Promise.resolve(true));
+    const seen: boolean[] = [];
+    const stop = startStatusPoll(ask, (s) => seen.push(s), AX_POLL_INTERVAL_MS, page);
+    await vi.advanceTimersByTimeAsync(5 * AX_POLL_INTERVAL_MS);
+    expect(ask).toHaveBeenCalledTimes(1);
+    expect(seen).toEqual([true]);
+    shown = true;
+    changed();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(ask).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(AX_POLL_INTERVAL_MS);
+    expect(ask).toHaveBeenCalledTimes(3);
+    shown = false;
+    changed();
+    await vi.advanceTimersByTimeAsync(5 * AX_POLL_INTERVAL_MS);
+    expect(ask).toHaveBeenCalledTimes(3);
+    shown = true;
+    changed();
+    expect(ask).toHaveBeenCalledTimes(4);
+    stop();
+    shown = true;
+    changed();
+    await vi.advanceTimersByTimeAsync(5 * AX_POLL_INTERVAL_MS);
+    expect(ask).toHaveBeenCalledTimes(4);
+  });
+
   it("asks first 2000 ms after the step opens, shows granted and closes 900 ms later", async () => {
     const answers = [false, true];
     const ask = vi.fn(() => Promise.resolve(answers.shift() ?? true));
