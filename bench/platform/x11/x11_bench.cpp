@@ -263,7 +263,15 @@ Costs measure_costs(Scene& scene, int switches) {
   for (const auto& [base, count] : (*counter)->by_client()) {
     auto pid = pids.find(base);
     if (pid == pids.end()) continue;
-    if (pid->second == server.compositor_pid()) costs.picom_requests += since(base, count) / n;
+    if (pid->second == server.compositor_pid()) {
+      costs.picom_requests += since(base, count) / n;
+      if (debug()) {
+        std::string ops;
+        for (const auto& [op, k] : (*counter)->opcodes_of(base))
+          ops += fmt::format(" {}:{:.1f}", op, static_cast<double>(k) / n);
+        std::printf("picom's requests per switch (by opcode, whole run):%s\n", ops.c_str());
+      }
+    }
     if (!scene.program() || pid->second != ::getpid()) continue;
     if (std::find(bench_own.begin(), bench_own.end(), base) != bench_own.end()) continue;
     costs.requests += since(base, count) / n;

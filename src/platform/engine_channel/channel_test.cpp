@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine_channel/reply.hpp"
+#include "support/patience.hpp"
 
 namespace tessmar::platform::engine_channel {
 namespace {
@@ -91,7 +92,7 @@ TEST(Channel, TimedReceiveTellsTimeoutFromDisconnection) {
 TEST(Reply, OneValueWithinTheLimit) {
   auto [sender, receiver] = make_reply<int>();
   std::thread answer([s = std::move(sender)]() mutable { EXPECT_TRUE(std::move(s).send(5)); });
-  auto r = receiver.wait_for(1s);
+  auto r = receiver.wait_for(tessmar::testing::kPatience);
   answer.join();
   ASSERT_TRUE(std::holds_alternative<int>(r));
   EXPECT_EQ(std::get<int>(r), 5);

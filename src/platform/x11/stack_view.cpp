@@ -1,5 +1,6 @@
 #include "platform/x11/stack_view.hpp"
 
+#include <cstdint>
 #include <unordered_map>
 
 #include "platform/x11/clients.hpp"
@@ -9,14 +10,26 @@ namespace tessmar::platform::x11 {
 
 std::vector<StackEntry> stack_view(const Connection& connection, const std::vector<Window>& children,
                                    const std::unordered_set<Window>& own) {
-  // The managed windows' facts, by their frames.
-  std::unordered_map<Window, WindowFacts> managed;
+  // What the placement needs of the managed windows, by their frames (the
+  // facts themselves may move as the cache takes in others below).
+  struct Managed {
+    Box box;
+    bool viewable = false;
+    bool argb = false;
+    std::int64_t layer = 0;
+  };
+  std::unordered_map<Window, Managed> managed;
   const bool manager = window_manager_running(connection);
   const std::vector<Window> clients = manager ? stacking_clients(connection) : std::vector<Window>{};
   connection.discard_queued_events();
   managed.reserve(clients.size());
   for (Window client : clients) {
-    if (const WindowFacts* facts = current_facts(connection, client, false)) managed.emplace(facts->frame, *facts);
+    if (const WindowFacts* f = current_facts(connection, client, false)) {
+      managed.emplace(f->frame, Managed{{f->x, f->y, f->width + 2 * f->border_width, f->height + 2 * f->border_width},
+                                        f->viewable,
+                                        f->argb,
+                                        f->layer});
+    }
   }
 
   std::vector<StackEntry> view;
@@ -29,23 +42,21 @@ std::vector<StackEntry> stack_view(const Connection& connection, const std::vect
       view.push_back(entry);
       continue;
     }
-    const WindowFacts* facts = nullptr;
-    const bool is_managed = managed.contains(child);
-    if (is_managed) {
-      facts = &managed.at(child);
-    } else {
-      facts = current_facts(connection, child, true);
-    }
-    if (facts == nullptr || !facts->viewable) {
+    if (auto found = managed.find(child); found != managed.end()) {
+      const Managed& m = found->second;
+      if (m.viewable) {
+        entry.box = m.box;
+        entry.see_through = m.argb;
+        entry.role = is_layer_above_overlays(m.layer) ? StackRole::Front : StackRole::Normal;
+      }
       view.push_back(entry);
       continue;
     }
-    entry.box = {facts->x, facts->y, facts->width + 2 * facts->border_width, facts->height + 2 * facts->border_width};
-    entry.see_through = facts->argb;
-    if (is_layer_above_overlays(facts->layer) || (facts->override_redirect && !is_managed)) {
-      entry.role = StackRole::Front;
-    } else {
-      entry.role = StackRole::Normal;
+    const WindowFacts* f = current_facts(connection, child, true);
+    if (f != nullptr && f->viewable) {
+      entry.box = {f->x, f->y, f->width + 2 * f->border_width, f->height + 2 * f->border_width};
+      entry.see_through = f->argb;
+      entry.role = is_layer_above_overlays(f->layer) || f->override_redirect ? StackRole::Front : StackRole::Normal;
     }
     view.push_back(entry);
   }
