@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <utility>
 
 #include "log/log.hpp"
 #include "log/targets.hpp"
@@ -59,7 +60,7 @@ void DeepLinks::listen(Listener listener) {
   std::vector<std::string> pending;
   {
     std::lock_guard lock(mutex_);
-    listeners_.push_back(listener);
+    listeners_.push_back(std::move(listener));
     pending.swap(pending_);
   }
   for (const auto& payload : pending) {

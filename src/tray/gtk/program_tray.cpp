@@ -55,7 +55,7 @@ void ProgramTray::start_poller(const platform::engine_channel::EngineHandle& eng
   sync(items, state);
   start_tray_poller(TrayPoller(PublishedState{.copy = [engine] { return engine.state(); },
                                               .generation = [engine] { return engine.state_generation(); }},
-                               TraySignature::of(state), items, loop_));
+                               TraySignature::of(state), std::move(items), loop_));
 }
 
 }  // namespace tessmar::tray::gtk
