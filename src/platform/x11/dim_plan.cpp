@@ -50,6 +50,23 @@ DimPlan restacked(Window sibling, bool below, bool in_place, const std::vector<P
   return plan;
 }
 
+// The managed windows of the front layers on the overlay's frame that stand
+// below the topmost application window, which an overlay in front of that
+// window would dim; not those kept below the others on purpose.
+std::vector<Window> front_windows_below_the_top(const std::vector<StackEntry>& view, const Box& frame) {
+  std::optional<std::size_t> top_normal;
+  for (std::size_t i = 0; i < view.size(); ++i)
+    if (view[i].role == StackRole::Normal) top_normal = i;
+  std::vector<Window> out;
+  if (!top_normal) return out;
+  for (std::size_t i = 0; i < *top_normal; ++i) {
+    const StackEntry& entry = view[i];
+    if (entry.role != StackRole::Front || entry.client == None || entry.kept_below) continue;
+    if (!intersection(entry.box, frame).empty()) out.push_back(entry.client);
+  }
+  return out;
+}
+
 }  // namespace
 
 DimPlan plan_dimming(const std::vector<StackEntry>& view, Window overlay, const Box& frame, bool mapped,
@@ -81,13 +98,19 @@ DimPlan plan_dimming(const std::vector<StackEntry>& view, Window overlay, const 
     }
     top = *at;
   }
-  if (!mapped || !self) return restacked(sibling, below, false, patches);
-  if (!front && *self > top) return restacked(sibling, below, false, patches);
+  // The overlay at its place itself: in front, above the top application
+  // window, where the front windows below that window are to be raised.
+  auto at_place = [&](bool already) {
+    DimPlan plan = restacked(sibling, below, already, patches);
+    if (front) plan.lift = front_windows_below_the_top(view, frame);
+    return plan;
+  };
+  if (!mapped || !self) return at_place(false);
+  if (!front && *self > top) return at_place(false);
   if (front) {
     // A window of the front layers below the overlay would be dimmed.
     for (std::size_t i = 0; i < *self; ++i) {
-      if (view[i].role == StackRole::Front && !intersection(view[i].box, frame).empty())
-        return restacked(sibling, below, in_place, patches);
+      if (view[i].role == StackRole::Front && !intersection(view[i].box, frame).empty()) return at_place(in_place);
     }
   }
 
@@ -103,7 +126,7 @@ DimPlan plan_dimming(const std::vector<StackEntry>& view, Window overlay, const 
     see_through = see_through || entry.see_through;
   }
   if (!needed.empty() && (!patches_usable || see_through || needed.size() > limits.max_patches))
-    return restacked(sibling, below, in_place, patches);
+    return at_place(in_place);
 
   // The patches that stand where they are needed stay.
   std::vector<bool> used(patches.size(), false);
@@ -127,7 +150,7 @@ DimPlan plan_dimming(const std::vector<StackEntry>& view, Window overlay, const 
   for (std::size_t k = 0; k < patches.size(); ++k)
     if (!used[k] && patches[k].dims != None) moved += patches[k].box.area();
   if (static_cast<double>(moved) > limits.max_moved_share * static_cast<double>(frame.area()))
-    return restacked(sibling, below, in_place, patches);
+    return at_place(in_place);
 
   DimPlan plan;
   // Each missing patch takes a free one, one of its size first (a resize
