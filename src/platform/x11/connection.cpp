@@ -128,25 +128,19 @@ void Connection::apply(XEvent& event) const {
   if (stacking_listener_ && restacks(event, atoms_, root_)) stacking_listener_(event);
 }
 
-void Connection::discard_queued_events() const {
+void Connection::drain(int mode) const {
   if (dead()) return;
   XEvent event;
-  while (XEventsQueued(display_, QueuedAlready) > 0) {
+  while (XEventsQueued(display_, mode) > 0) {
     XNextEvent(display_, &event);
     apply(event);
     if (keep_drained_) kept_.push_back(event);
   }
 }
 
-void Connection::refresh() const {
-  if (dead()) return;
-  XEvent event;
-  while (XEventsQueued(display_, QueuedAfterReading) > 0) {
-    XNextEvent(display_, &event);
-    apply(event);
-    if (keep_drained_) kept_.push_back(event);
-  }
-}
+void Connection::discard_queued_events() const { drain(QueuedAlready); }
+
+void Connection::refresh() const { drain(QueuedAfterReading); }
 
 void Connection::watch_root_properties() {
   if (watches_root_properties_ || tracks_root_ || dead()) return;

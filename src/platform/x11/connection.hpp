@@ -114,6 +114,8 @@ class Connection {
  private:
   Connection(Display* display);
   static void on_lost(Display* display, void* self);
+  // Applies (and keeps, where asked) every event XEventsQueued counts in `mode`.
+  void drain(int mode) const;
 
   Display* display_;
   Window root_;
