@@ -51,27 +51,26 @@ DimPlan restacked(Window sibling, bool below, bool in_place, const std::vector<P
 }
 
 // The managed windows of the front layers on the overlay's frame that stand
-// below the topmost application window, which an overlay in front of that
-// window would dim; not those kept below the others on purpose.
-std::vector<Window> front_windows_below_the_top(const std::vector<StackEntry>& view, const Box& frame) {
+// below the topmost application window, which an overlay in front of all
+// windows dims or leaves covered; not those kept below the others on
+// purpose. Into the plan, with that window.
+void lift_front_windows_below_the_top(const std::vector<StackEntry>& view, const Box& frame, DimPlan& plan) {
   std::optional<std::size_t> top_normal;
   for (std::size_t i = 0; i < view.size(); ++i)
     if (view[i].role == StackRole::Normal) top_normal = i;
-  std::vector<Window> out;
-  if (!top_normal) return out;
+  if (!top_normal) return;
   for (std::size_t i = 0; i < *top_normal; ++i) {
     const StackEntry& entry = view[i];
     if (entry.role != StackRole::Front || entry.client == None || entry.kept_below) continue;
-    if (!intersection(entry.box, frame).empty()) out.push_back(entry.client);
+    if (!intersection(entry.box, frame).empty()) plan.lift.push_back(entry.client);
   }
-  return out;
+  if (!plan.lift.empty()) plan.lift_above = view[*top_normal].window;
 }
 
-}  // namespace
-
-DimPlan plan_dimming(const std::vector<StackEntry>& view, Window overlay, const Box& frame, bool mapped,
-                     bool patches_usable, const DimPlace& place, const std::vector<PatchState>& patches, DimScope scope,
-                     const DimLimits& limits) {
+// Where the overlay and its patches go.
+DimPlan plan_place(const std::vector<StackEntry>& view, Window overlay, const Box& frame, bool mapped,
+                   bool patches_usable, const DimPlace& place, const std::vector<PatchState>& patches, DimScope scope,
+                   const DimLimits& limits) {
   const auto self = index_of(view, overlay);
   const bool front = place.kind == DimPlace::Kind::Front;
 
@@ -98,19 +97,13 @@ DimPlan plan_dimming(const std::vector<StackEntry>& view, Window overlay, const 
     }
     top = *at;
   }
-  // The overlay at its place itself: in front, above the top application
-  // window, where the front windows below that window are to be raised.
-  auto at_place = [&](bool already) {
-    DimPlan plan = restacked(sibling, below, already, patches);
-    if (front) plan.lift = front_windows_below_the_top(view, frame);
-    return plan;
-  };
-  if (!mapped || !self) return at_place(false);
-  if (!front && *self > top) return at_place(false);
+  if (!mapped || !self) return restacked(sibling, below, false, patches);
+  if (!front && *self > top) return restacked(sibling, below, false, patches);
   if (front) {
     // A window of the front layers below the overlay would be dimmed.
     for (std::size_t i = 0; i < *self; ++i) {
-      if (view[i].role == StackRole::Front && !intersection(view[i].box, frame).empty()) return at_place(in_place);
+      if (view[i].role == StackRole::Front && !intersection(view[i].box, frame).empty())
+        return restacked(sibling, below, in_place, patches);
     }
   }
 
@@ -126,7 +119,7 @@ DimPlan plan_dimming(const std::vector<StackEntry>& view, Window overlay, const 
     see_through = see_through || entry.see_through;
   }
   if (!needed.empty() && (!patches_usable || see_through || needed.size() > limits.max_patches))
-    return at_place(in_place);
+    return restacked(sibling, below, in_place, patches);
 
   // The patches that stand where they are needed stay.
   std::vector<bool> used(patches.size(), false);
@@ -150,7 +143,7 @@ DimPlan plan_dimming(const std::vector<StackEntry>& view, Window overlay, const 
   for (std::size_t k = 0; k < patches.size(); ++k)
     if (!used[k] && patches[k].dims != None) moved += patches[k].box.area();
   if (static_cast<double>(moved) > limits.max_moved_share * static_cast<double>(frame.area()))
-    return at_place(in_place);
+    return restacked(sibling, below, in_place, patches);
 
   DimPlan plan;
   // Each missing patch takes a free one, one of its size first (a resize
@@ -179,6 +172,16 @@ DimPlan plan_dimming(const std::vector<StackEntry>& view, Window overlay, const 
     if (scope == DimScope::Repair && hidden_by_its_window(view, frame, patches[k])) continue;
     plan.park.push_back(k);
   }
+  return plan;
+}
+
+}  // namespace
+
+DimPlan plan_dimming(const std::vector<StackEntry>& view, Window overlay, const Box& frame, bool mapped,
+                     bool patches_usable, const DimPlace& place, const std::vector<PatchState>& patches, DimScope scope,
+                     const DimLimits& limits) {
+  DimPlan plan = plan_place(view, overlay, frame, mapped, patches_usable, place, patches, scope, limits);
+  if (place.kind == DimPlace::Kind::Front) lift_front_windows_below_the_top(view, frame, plan);
   return plan;
 }
 

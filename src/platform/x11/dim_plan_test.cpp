@@ -44,8 +44,9 @@ DimPlan restack(Window sibling, bool below, std::vector<std::size_t> park = {}) 
   return plan;
 }
 
-DimPlan lift(std::vector<Window> clients, DimPlan plan = {}) {
+DimPlan lift(std::vector<Window> clients, Window above, DimPlan plan = {}) {
   plan.lift = std::move(clients);
+  plan.lift_above = above;
   return plan;
 }
 
@@ -137,12 +138,17 @@ TEST(DimPlan, PatchesStandInForTheOverlayWhereTheyCostLess) {
        {managed_front(9, 90), app(1), own(kOverlay)},
        {Kind::Front, None},
        {},
-       lift({90})},
+       lift({90}, 1)},
       {"in front, restacked: the front windows below the top window are raised",
        {own(kOverlay), managed_front(9, 90), managed_front(8, 80), app(2, big)},
        {Kind::Front, None},
        {},
-       lift({90, 80}, restack(2, false))},
+       lift({90, 80}, 2, restack(2, false))},
+      {"in front, patched: a front window covered by the top window is raised",
+       {own(kOverlay), managed_front(9, 90), app(2)},
+       {Kind::Front, None},
+       {},
+       lift({90}, 2, patch({{std::nullopt, 2, kSmall}}))},
       {"in front: a front window above the top window is not raised",
        {app(1), managed_front(9, 90), own(kOverlay)},
        {Kind::Front, None},
@@ -179,6 +185,7 @@ TEST(DimPlan, PatchesStandInForTheOverlayWhereTheyCostLess) {
     EXPECT_EQ(got.place, c.expected.place) << c.name;
     EXPECT_EQ(got.park, c.expected.park) << c.name;
     EXPECT_EQ(got.lift, c.expected.lift) << c.name;
+    EXPECT_EQ(got.lift_above, c.expected.lift_above) << c.name;
     EXPECT_FALSE(got.sibling_missing) << c.name;
   }
 }

@@ -40,11 +40,11 @@ void lift_front_windows(OverlayState& s, const DimPlan& plan) {
   std::unordered_map<Window, Window> asked;
   for (Window client : plan.lift) {
     auto before = s.lifted.find(client);
-    if (before == s.lifted.end() || before->second != plan.sibling) {
+    if (before == s.lifted.end() || before->second != plan.lift_above) {
       log::debug(log::targets::kX11Overlay, "window 0x{:x} of the front layers is below the overlay: raised", client);
       ask_to_raise(*s.connection, client);
     }
-    asked.emplace(client, plan.sibling);
+    asked.emplace(client, plan.lift_above);
   }
   s.lifted = std::move(asked);
 }
