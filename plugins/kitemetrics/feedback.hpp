@@ -29,6 +29,8 @@ struct FeedbackImage {
   std::string data{};  // Base64
 };
 
+// Its members' moves are noexcept; clang-tidy 16 looks into nlohmann::json's and doubts it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct FeedbackPayload {
   std::string type{};
   std::string content{};

@@ -88,7 +88,9 @@ ArgbImage gear_symbol(int side) {
           std::fmod(angle + std::numbers::pi + std::numbers::pi / kTeeth, 2 * std::numbers::pi / kTeeth);
       const bool tooth = sector < std::numbers::pi / kTeeth;
       const double edge = tooth ? outer : body;
-      if (r <= edge && r >= hole) pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x)] = 0xFF595959u;
+      if (r <= edge && r >= hole)
+        pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x)] =
+            0xFF595959u;
     }
   }
   return ArgbImage(side, side, std::move(pixels));

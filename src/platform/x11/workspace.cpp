@@ -127,8 +127,7 @@ void X11Workspace::handle_queued() {
     } else {
       break;
     }
-    if (randr_base >= 0 &&
-        (event.type == randr_base + RRScreenChangeNotify || event.type == randr_base + RRNotify)) {
+    if (randr_base >= 0 && (event.type == randr_base + RRScreenChangeNotify || event.type == randr_base + RRNotify)) {
       screens_changed = true;
     } else if ((event.type == PropertyNotify && event.xproperty.window == connection_->root() &&
                 event.xproperty.atom == connection_->atoms().net_active_window) ||
