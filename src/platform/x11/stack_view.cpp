@@ -24,7 +24,7 @@ std::vector<StackEntry> stack_view(const Connection& connection, const std::vect
   connection.discard_queued_events();
   managed.reserve(clients.size());
   for (Window client : clients) {
-    if (const WindowFacts* f = current_facts(connection, client, false)) {
+    if (const WindowFacts* f = current_facts(connection, client, false, FactsNeed::Placement)) {
       managed.emplace(f->frame, Managed{{f->x, f->y, f->width + 2 * f->border_width, f->height + 2 * f->border_width},
                                         f->viewable,
                                         f->argb,
@@ -52,7 +52,7 @@ std::vector<StackEntry> stack_view(const Connection& connection, const std::vect
       view.push_back(entry);
       continue;
     }
-    const WindowFacts* f = current_facts(connection, child, true);
+    const WindowFacts* f = current_facts(connection, child, true, FactsNeed::Placement);
     if (f != nullptr && f->viewable) {
       entry.box = {f->x, f->y, f->width + 2 * f->border_width, f->height + 2 * f->border_width};
       entry.see_through = f->argb;

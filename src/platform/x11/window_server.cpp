@@ -60,7 +60,7 @@ std::vector<Window> X11WindowServer::clients_of(const Connection& c, const std::
   std::vector<Window> clients;
   for (Window child : children) {
     if (overlays.contains(child)) continue;
-    const WindowFacts* facts = current_facts(c, child, true);
+    const WindowFacts* facts = current_facts(c, child, true, FactsNeed::Placement);
     if (facts != nullptr && facts->viewable && !facts->override_redirect) clients.push_back(child);
   }
   return clients;
@@ -79,7 +79,7 @@ std::size_t dimming_place(const Connection& c, const std::vector<Window>& childr
                           const std::vector<const WindowFacts*>& client_facts,
                           const std::unordered_map<Window, std::size_t>& client_of_frame) {
   const Window overlay = children[index];
-  const WindowFacts* self = current_facts(c, overlay, true);
+  const WindowFacts* self = current_facts(c, overlay, true, FactsNeed::Placement);
   if (self == nullptr) return index;
   const Box box = frame_box(*self);
   const auto sibling = placement.sibling_of_overlay.find(overlay);
@@ -93,7 +93,7 @@ std::size_t dimming_place(const Connection& c, const std::vector<Window>& childr
     if (auto client = client_of_frame.find(child); client != client_of_frame.end()) {
       facts = client_facts[client->second];
     } else {
-      facts = current_facts(c, child, true);
+      facts = current_facts(c, child, true, FactsNeed::Placement);
     }
     bool passed = facts == nullptr || !facts->viewable || intersection(frame_box(*facts), box).empty();
     for (std::size_t k = j + 1; !passed && k < children.size() && own.contains(children[k]); ++k) {
@@ -133,7 +133,11 @@ std::vector<WindowRow> X11WindowServer::window_list(std::uint32_t options, std::
   listed.insert(children.begin(), children.end());
   cache.keep_only(listed);
 
-  auto facts_of = [&](Window window, bool overlay) { return current_facts(c, window, overlay); };
+  // The program's own windows are listed by where they stand; their names
+  // are the program's.
+  auto facts_of = [&](Window window, bool overlay) {
+    return current_facts(c, window, overlay, overlay ? FactsNeed::Placement : FactsNeed::All);
+  };
 
   std::vector<const WindowFacts*> client_facts(clients.size(), nullptr);
   std::unordered_map<Window, std::size_t> client_of_frame;
@@ -207,7 +211,7 @@ std::int32_t X11WindowServer::frontmost_pid() {
   if (!active) return -1;
   // Known already, unless the window is new to this connection or changed.
   connection->discard_queued_events();
-  const WindowFacts* facts = current_facts(*connection, *active, false);
+  const WindowFacts* facts = current_facts(*connection, *active, false, FactsNeed::Placement);
   return facts != nullptr && facts->pid ? static_cast<std::int32_t>(*facts->pid) : -1;
 }
 
