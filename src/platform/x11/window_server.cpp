@@ -50,6 +50,30 @@ bool X11WindowServer::wait_for_change(std::chrono::milliseconds timeout) {
   return connection->take_change();
 }
 
+bool X11WindowServer::wait_for_focus_change(std::chrono::milliseconds timeout) {
+  auto connection = session_.thread_connection();  // reads what arrived
+  if (!connection) return false;
+  if (connection->take_focus_change()) return true;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || connection->dead()) return false;
+    std::vector<pollfd> fds;
+    if (wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
+    fds.push_back({connection->fd(), POLLIN, 0});
+    const int ms = static_cast<int>(std::min<std::int64_t>(left.count(), 24 * 3600 * 1000));
+    if (::poll(fds.data(), fds.size(), ms) <= 0) continue;
+    if (wake_fd_ >= 0 && (fds[0].revents & POLLIN) != 0) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] auto read = ::read(wake_fd_, &count, sizeof count);
+      return true;
+    }
+    // Other changes are kept for wait_for_change.
+    connection->refresh();
+    if (connection->take_focus_change()) return true;
+  }
+}
+
 std::vector<Window> X11WindowServer::clients_of(const Connection& c, const std::vector<Window>& children) {
   if (window_manager_running(c)) return stacking_clients(c);
   if (!said_no_manager_.exchange(true)) {

@@ -277,6 +277,40 @@ TEST_F(WindowServerTest, AWaitForAChangeEndsWithTheNextOne) {
   interrupter.join();
 }
 
+// A wait for a move of the frontmost window ends with the next activation
+// (another thread's list knows both windows), not with other changes, and
+// when another thread interrupts it.
+TEST_F(WindowServerTest, AWaitForAFocusChangeEndsWhenTheFocusMoves) {
+  using namespace std::chrono_literals;
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 300, 60));
+  client_->activate(a);
+  ASSERT_TRUE(frontmost_becomes(1001));
+  WindowServer& server = desktop_->window_server();
+  auto quiet = [&] {
+    (void)listed({a, b});
+    while (server.wait_for_focus_change(50ms)) (void)listed({a, b});
+  };
+  quiet();
+
+  // A window moved: no focus change.
+  XMoveWindow(client_->display(), b, 420, 90);
+  XSync(client_->display(), False);
+  EXPECT_FALSE(server.wait_for_focus_change(200ms));
+  EXPECT_TRUE(server.wait_for_change(10min));
+
+  quiet();
+  std::thread activator([&] { client_->activate(b); });
+  EXPECT_TRUE(server.wait_for_focus_change(10min));
+  activator.join();
+  EXPECT_TRUE(frontmost_becomes(1002));
+
+  quiet();
+  std::thread interrupter([&] { server.interrupt_waits(); });
+  EXPECT_TRUE(server.wait_for_focus_change(10min));
+  interrupter.join();
+}
+
 // Where a window stands is known without reading its changed name again;
 // the list's next row reads it.
 TEST_F(WindowServerTest, PlacementLeavesAChangedNameForTheList) {
