@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
-#include <utility>
 
 #include "log/log.hpp"
 #include "log/targets.hpp"
@@ -56,11 +55,11 @@ void DeepLinks::deliver(const std::vector<std::string>& urls) {
   for (const auto& l : listeners) call_guarded(l, payload);
 }
 
-void DeepLinks::listen(Listener listener) {
+void DeepLinks::listen(const Listener& listener) {
   std::vector<std::string> pending;
   {
     std::lock_guard lock(mutex_);
-    listeners_.push_back(std::move(listener));
+    listeners_.push_back(listener);
     pending.swap(pending_);
   }
   for (const auto& payload : pending) {
