@@ -99,8 +99,10 @@ class Connection {
   WindowCache& window_cache() const { return window_cache_; }
 
   // Called with every event applied that may have changed the root's
-  // children: their order, mapping or geometry (on the connection's thread,
-  // after the caches took it in). One listener; an empty one removes it.
+  // children (their order, mapping or geometry) or what is known of them
+  // (the manager's list of its clients, a window's type), on the
+  // connection's thread, after the caches took it in. One listener; an
+  // empty one removes it.
   void set_stacking_listener(std::function<void(const XEvent&)> listener) const {
     stacking_listener_ = std::move(listener);
   }
@@ -112,6 +114,8 @@ class Connection {
  private:
   Connection(Display* display);
   static void on_lost(Display* display, void* self);
+  // Applies (and keeps, where asked) every event XEventsQueued counts in `mode`.
+  void drain(int mode) const;
 
   Display* display_;
   Window root_;

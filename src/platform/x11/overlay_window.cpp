@@ -80,6 +80,7 @@ void keep_at(const std::shared_ptr<OverlayState>& state, const DimPlace& place) 
 void forget_place(OverlayState& s) {
   settle(s);
   s.place.reset();
+  s.lifted.clear();
   s.session->set_overlay_sibling(s.window, None);
 }
 
