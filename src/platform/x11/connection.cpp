@@ -118,6 +118,7 @@ bool restacks(const XEvent& event, const Atoms& atoms, Window root) {
 void Connection::apply(XEvent& event) const {
   if (event.type != PropertyNotify || followed(event.xproperty.atom, atoms_)) changed_ = true;
   window_cache_.apply(event, atoms_);
+  const Window focus_before = root_cache_.focus;
   if (tracks_root_) {
     if (randr_event_base_ >= 0 && event.type == randr_event_base_ + RRScreenChangeNotify)
       XRRUpdateConfiguration(&event);
@@ -125,6 +126,13 @@ void Connection::apply(XEvent& event) const {
   } else if (watches_root_properties_) {
     root_cache_.apply(event, atoms_, root_, -1);
   }
+  // A window the connection watches took the focus; or, while it knows of
+  // no such window, the manager named another active window (the active
+  // window the manager names after the focus moved is that window).
+  if (root_cache_.focus != focus_before && root_cache_.focus != None) focus_changed_ = true;
+  if (caches_root_properties() && root_cache_.focus == None && event.type == PropertyNotify &&
+      event.xproperty.window == root_ && event.xproperty.atom == atoms_.net_active_window)
+    focus_changed_ = true;
   if (stacking_listener_ && restacks(event, atoms_, root_)) stacking_listener_(event);
 }
 

@@ -79,6 +79,11 @@ class Connection {
   // (opacity, user time...) do not count. Clears the mark.
   bool take_change() const { return std::exchange(changed_, false); }
 
+  // Whether an event applied since the last call moved the input focus to
+  // a window the connection watches or changed the active window (on a
+  // connection that follows the root's properties). Clears the mark.
+  bool take_focus_change() const { return std::exchange(focus_changed_, false); }
+
   // For an owner that handles the events itself: the events the lookups
   // drain (discard_queued_events, refresh) are kept for it, in order.
   void keep_drained_events() { keep_drained_ = true; }
@@ -130,6 +135,7 @@ class Connection {
   bool watches_root_properties_ = false;
   bool keep_drained_ = false;
   mutable bool changed_ = false;
+  mutable bool focus_changed_ = false;
   mutable std::vector<XEvent> kept_;
   mutable std::function<void(const XEvent&)> stacking_listener_;
 };

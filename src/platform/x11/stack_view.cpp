@@ -30,7 +30,7 @@ std::vector<StackEntry> stack_view(const Connection& connection, const std::unor
   const std::vector<Window> children = root_children(connection);
   managed.reserve(clients.size());
   for (Window client : clients) {
-    if (const WindowFacts* f = current_facts(connection, client, false)) {
+    if (const WindowFacts* f = current_facts(connection, client, false, FactsNeed::Placement)) {
       managed.emplace(f->frame, Managed{client,
                                         {f->x, f->y, f->width + 2 * f->border_width, f->height + 2 * f->border_width},
                                         f->viewable,
@@ -62,7 +62,7 @@ std::vector<StackEntry> stack_view(const Connection& connection, const std::unor
       view.push_back(entry);
       continue;
     }
-    const WindowFacts* f = current_facts(connection, child, true);
+    const WindowFacts* f = current_facts(connection, child, true, FactsNeed::Placement);
     if (f != nullptr && f->viewable) {
       entry.box = {f->x, f->y, f->width + 2 * f->border_width, f->height + 2 * f->border_width};
       entry.see_through = f->argb;

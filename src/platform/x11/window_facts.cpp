@@ -83,16 +83,18 @@ std::optional<WindowFacts> read_facts(const Connection& c, Window window, bool t
 
 }  // namespace
 
-const WindowFacts* current_facts(const Connection& connection, Window window, bool top_level) {
+const WindowFacts* current_facts(const Connection& connection, Window window, bool top_level, FactsNeed need) {
   WindowCache& cache = connection.window_cache();
   if (const WindowFacts* facts = cache.fresh(window)) return facts;
   if (connection.dead() || window == None) return nullptr;
   // Only the name or the state changed (the manager sets them as the focus
-  // moves): those alone are read again.
+  // moves): those alone are read again, the name only when it is needed.
   if (WindowFacts* facts = cache.partly_stale(window)) {
-    if (facts->name_stale) read_name(connection, window, *facts);
+    if (facts->name_stale && need == FactsNeed::All) {
+      read_name(connection, window, *facts);
+      facts->name_stale = false;
+    }
     if (facts->state_stale) read_states(connection, window, *facts);
-    facts->name_stale = false;
     facts->state_stale = false;
     return facts;
   }
@@ -100,6 +102,11 @@ const WindowFacts* current_facts(const Connection& connection, Window window, bo
   if (!read) return nullptr;
   cache.store(window, std::move(*read));
   return cache.fresh(window);
+}
+
+std::optional<std::int64_t> owner_pid(const Connection& connection, Window window) {
+  if (const WindowFacts* facts = connection.window_cache().placed(window)) return facts->pid;
+  return window_pid(connection, window);
 }
 
 }  // namespace tessmar::platform::x11
