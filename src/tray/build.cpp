@@ -81,7 +81,7 @@ Result<MadeMenu> make_menu(std::shared_ptr<TrayApp> app, const std::string& lang
   return MadeMenu{std::move(items), *menu};
 }
 
-Result<TrayItemsHolder> build(const std::shared_ptr<TrayApp>& app, platform::engine_channel::EngineHandle engine,
+Result<TrayItemsHolder> build(std::shared_ptr<TrayApp> app, platform::engine_channel::EngineHandle engine,
                               const core::config::AppConfig& settings,
                               const std::vector<core::displays::DisplayInfo>& displays) {
   const auto* active = settings.active_profile();

@@ -26,7 +26,7 @@ namespace tessmar::tray {
 // (kDefaultIntensity when the active id names no profile), as the engine
 // starts.
 // Fails with the toolkit's error; nothing is kept then.
-Result<TrayItemsHolder> build(const std::shared_ptr<TrayApp>& app, platform::engine_channel::EngineHandle engine,
+Result<TrayItemsHolder> build(std::shared_ptr<TrayApp> app, platform::engine_channel::EngineHandle engine,
                               const core::config::AppConfig& settings,
                               const std::vector<core::displays::DisplayInfo>& displays);
 

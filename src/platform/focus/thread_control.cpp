@@ -24,15 +24,13 @@ void ThreadControl::request_stop() {
 }
 
 void ThreadControl::set_stop_hook(std::function<void()> hook) {
+  bool stopped = false;
   {
     std::lock_guard lock(mutex_);
-    if (!stop_) {
-      stop_hook_ = std::move(hook);
-      return;
-    }
+    stopped = stop_;
+    if (!stopped) stop_hook_ = std::move(hook);
   }
-  // Already stopped: the hook runs at once, outside the lock.
-  if (hook) hook();
+  if (stopped && hook) hook();
 }
 
 bool ThreadControl::stop_requested() const {
