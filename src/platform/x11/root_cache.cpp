@@ -58,6 +58,10 @@ void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int 
       return;
     case DestroyNotify:
       if (event.xdestroywindow.window == focus) focus = None;
+      if (active == event.xdestroywindow.window) {
+        active_gone(event.xdestroywindow.window);
+        changed_at.active = serial;
+      }
       if (event.xdestroywindow.window == manager_check) {
         manager_running.reset();
         changed_at.manager_running = serial;
@@ -174,6 +178,10 @@ void RootCache::clients_may_change(unsigned long serial) {
   stacking_property.reset();
   stacking_reordered = false;
   changed_at.stacking_property = serial;
+}
+
+void RootCache::active_gone(Window window) {
+  if (active == window) active = None;
 }
 
 void RootCache::clear() { *this = RootCache{}; }

@@ -34,7 +34,11 @@ struct RootCache {
   // children's order tells (see stacking_clients).
   bool stacking_reordered = false;
   std::optional<std::optional<std::vector<Window>>> client_list;  // _NET_CLIENT_LIST
-  std::optional<Window> active;  // None: no active window
+  // None: no active window. The manager may leave the name of a window that
+  // is gone on the root (openbox does when no other window takes the focus);
+  // once that is known the name counts for none, also when a window made
+  // later gets the same number, until the manager names one again.
+  std::optional<Window> active;
   // The remembered client window that took the input focus (FocusIn on a
   // window the connection watches), None when unknown; and whether
   // _NET_ACTIVE_WINDOW changed since. The manager moves the focus first
@@ -87,6 +91,9 @@ struct RootCache {
   // Forgets the restacks older than request `serial` (a reply to a request
   // from `serial` on reflects them).
   void confirm_restacks_before(unsigned long serial);
+
+  // The window `active` names turned out to be gone.
+  void active_gone(Window window);
 
   void clear();
 

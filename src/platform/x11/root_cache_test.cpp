@@ -205,6 +205,32 @@ TEST(RootCache, TheFocusIsFollowedFromItsEvents) {
   }
 }
 
+// The manager may leave the name of a window that is gone on the root: once
+// the window's end is seen, or a read found it gone, the name counts for no
+// active window until the manager names one again.
+TEST(RootCache, AnActiveWindowThatIsGoneCountsForNoneUntilTheManagerNamesOne) {
+  const Atoms atoms = some_atoms();
+  XEvent destroy{};
+  destroy.type = DestroyNotify;
+  destroy.xdestroywindow.serial = 30;
+  destroy.xdestroywindow.window = 7;
+  RootCache cache;
+  cache.active = 7;
+  cache.apply(destroy, atoms, kRoot, -1);
+  EXPECT_EQ(cache.active, std::optional<Window>(None));
+  // A read that started before the end is not stored over it.
+  EXPECT_FALSE(RootCache::current_since(cache.changed_at.active, 30));
+
+  cache.active = 7;
+  cache.active_gone(8);  // not the one named
+  EXPECT_EQ(cache.active, std::optional<Window>(7));
+  cache.active_gone(7);
+  EXPECT_EQ(cache.active, std::optional<Window>(None));
+  destroy.xdestroywindow.window = 7;
+  cache.apply(property_event(atoms.net_active_window, 40), atoms, kRoot, -1);
+  EXPECT_FALSE(cache.active.has_value());  // read again
+}
+
 // Another client changes the active window again and again while a
 // connection that follows the root reads it: whatever the reads overlapped,
 // once the changes stop and their events are read, the connection knows the

@@ -236,7 +236,12 @@ std::int32_t X11WindowServer::frontmost_pid() {
   // Known already, unless the window is new to this connection or changed.
   connection->discard_queued_events();
   const WindowFacts* facts = current_facts(*connection, *active, false, FactsNeed::Placement);
-  return facts != nullptr && facts->pid ? static_cast<std::int32_t>(*facts->pid) : -1;
+  if (facts == nullptr) {
+    // The manager names a window that is gone: asked about once, not on every look.
+    if (connection->caches_root_properties()) connection->root_cache().active_gone(*active);
+    return -1;
+  }
+  return facts->pid ? static_cast<std::int32_t>(*facts->pid) : -1;
 }
 
 std::int32_t X11WindowServer::own_pid() { return static_cast<std::int32_t>(::getpid()); }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <X11/extensions/XRes.h>
+#include <fmt/format.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -400,6 +401,65 @@ TEST_F(WindowServerTest, EndedThreadsCloseTheirConnections) {
     counted.count_down();
   }
   EXPECT_EQ(clients(), before);
+}
+
+// The manager may leave the name of the window it last made active on the
+// root once that window is gone (openbox does when no other window takes the
+// focus). No process is frontmost then; the gone window is asked about once,
+// not on every look; and a window made later with the same number (the
+// server hands a new client the numbers of one that left) is not taken for
+// the active one until the manager names it.
+TEST_F(WindowServerTest, AnActiveWindowThatIsGoneIsNoneAndAskedAboutOnce) {
+  auto alpha = std::make_unique<testing::Client>(server_->display());
+  const Window a = alpha->make_window(window_description("Alpha", 1001, 40, 40));
+  alpha->activate(a);
+  ASSERT_TRUE(frontmost_becomes(1001));
+  alpha->destroy_window(a);
+  // What the manager leaves behind, whatever it named meanwhile.
+  Display* d = client_->display();
+  const unsigned long gone = a;
+  XChangeProperty(d, client_->root(), client_->atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&gone), 1);
+  XSync(d, False);
+  tessmar::testing::LogCapture capture;
+  ASSERT_TRUE(frontmost_becomes(-1));
+  const std::string resource = fmt::format("resource 0x{:x}", a);
+  const std::size_t asked = capture.count(resource);
+  for (int look = 0; look < 5; ++look) EXPECT_EQ(desktop_->window_server().frontmost_pid(), -1);
+  EXPECT_EQ(capture.count(resource), asked) << "the gone window was asked about again";
+
+  // The same number for a window of a client that came after (nobody
+  // connects in between: the server gives it the slot Alpha's left), shown
+  // where the manager does not manage it.
+  alpha.reset();
+  // The server frees the slot once it has seen the connection close.
+  auto slot_free = [&] {
+    int count = 0;
+    XResClient* clients = nullptr;
+    if (XResQueryClients(d, &count, &clients) == 0 || clients == nullptr) return false;
+    bool freed = true;
+    for (int i = 0; i < count; ++i) freed = freed && (a & ~clients[i].resource_mask) != clients[i].resource_base;
+    XFree(clients);
+    return freed;
+  };
+  ASSERT_TRUE(testing::wait_until(d, slot_free));
+  testing::Client later(server_->display());
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  const Window reused = XCreateWindow(later.display(), later.root(), 40, 40, 200, 150, 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWOverrideRedirect, &attributes);
+  ASSERT_EQ(reused, a) << "the later client got other window numbers";
+  const unsigned long pid = 1003;
+  XChangeProperty(later.display(), reused, later.atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  XMapWindow(later.display(), reused);
+  XSync(later.display(), False);
+  for (int look = 0; look < 5; ++look) EXPECT_EQ(desktop_->window_server().frontmost_pid(), -1);
+
+  // Named again by the manager, a window is the active one.
+  const Window b = client_->make_window(window_description("Bravo", 1002, 300, 60));
+  client_->activate(b);
+  EXPECT_TRUE(frontmost_becomes(1002));
 }
 
 // Without a window manager the manager's lists left on the root are stale:
