@@ -7,6 +7,11 @@
 // that starts after the program shows its icon and menu all the same.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "core/config/app_config.hpp"
+#include "core/json/json.hpp"
 #include "support/app/overlay_probe.hpp"
 #include "support/app/program_fixture.hpp"
 #include "support/peer.hpp"
@@ -86,6 +91,14 @@ class RealPanel : public ::testing::Test {
     ASSERT_TRUE(client) << client.error();
     client_ = std::move(*client);
     env_ = home_.env(server_->display(), panel_->bus_address());
+    // Started in the background, as at login: the window of a launch with
+    // that off comes up once the page has loaded, which in a slow build is
+    // while a test clicks on the panel, and covers the panel or its menu.
+    auto config = core::config::AppConfig::defaults();
+    config.general.start_minimized = true;
+    std::filesystem::create_directories(home_.data() / "com.tessmar.app");
+    std::ofstream store(home_.data() / "com.tessmar.app/store.json", std::ios::trunc);
+    store << nlohmann::json{{"config", core::json::to_tree(config)}}.dump();
   }
 
   // Starts the program and waits until its set-up is done.
