@@ -169,7 +169,8 @@ class SimDesktop final : public Desktop {
   // The overlay with this label that is not destroyed, else the last one built with it.
   std::optional<OverlayState> overlay(std::string_view label) const;
   std::vector<OverlayState> overlays() const;  // in build order
-  // Overlay calls made off the main thread (a fault of the caller).
+  // Overlay calls made off the main thread, and overlay windows dropped
+  // there (a fault of the caller).
   std::uint64_t off_main_thread_calls() const;
   void fail_next_builds(int count);
   void fail_builds_matching(std::string label_part);
