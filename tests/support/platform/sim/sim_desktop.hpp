@@ -132,7 +132,9 @@ class SimDesktop final : public Desktop {
   // Accessibility elements alive (handed out and not yet released).
   long live_elements() const;
   std::size_t observer_count(std::int32_t pid) const;
-  // The notifications registered by the observers of a process, sorted.
+  // The notifications the observers of a process deliver: those registered
+  // by its observers that are on a run loop, sorted. An observer registers
+  // its notifications before it joins its thread's run loop.
   std::vector<std::string> observed_notifications(std::int32_t pid) const;
   // The process reports a notification for one of its windows (nothing: for
   // an element without a window number). Queued for every observer of that
