@@ -140,15 +140,21 @@ Result<ProgramMain> load_program(std::span<const unsigned char> library, std::st
   if (library.empty()) return fail("the program is not built into this file");
   std::string why;
   if (auto copy = cached_copy(cache, library, id)) {
-    if (auto loaded = open_library(copy->string())) return loaded;
-    else why = loaded.error();
+    if (auto loaded = open_library(copy->string()))
+      return loaded;
+    else
+      why = loaded.error();
   } else {
     why = copy.error();
   }
-  if (auto loaded = load_from_memory(library)) return loaded;
-  else why += "; " + loaded.error();
-  if (auto loaded = load_from_temporary_file(library)) return loaded;
-  else why += "; " + loaded.error();
+  if (auto loaded = load_from_memory(library))
+    return loaded;
+  else
+    why += "; " + loaded.error();
+  if (auto loaded = load_from_temporary_file(library))
+    return loaded;
+  else
+    why += "; " + loaded.error();
   return fail(why);
 }
 

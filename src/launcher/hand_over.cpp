@@ -19,10 +19,9 @@ bool asks_about_the_program(int argc, char** argv) {
 }
 
 bool name_has_owner(GDBusConnection* bus, const char* name) {
-  GVariant* reply =
-      g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                  "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
-                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
+                                                G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
   if (reply == nullptr) return false;
   gboolean owned = FALSE;
   g_variant_get(reply, "(b)", &owned);
@@ -51,8 +50,9 @@ std::optional<int> hand_over_to_running_instance(int argc, char** argv) {
   if (!running) return std::nullopt;
   // A launcher never becomes the primary instance: it forwards the command
   // line to the owner of the id and answers its code.
-  GApplication* app = g_application_new(
-      kApplicationId, static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_IS_LAUNCHER));
+  GApplication* app =
+      g_application_new(kApplicationId,
+                        static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_IS_LAUNCHER));
   GError* error = nullptr;
   std::optional<int> code;
   if (g_application_register(app, nullptr, &error) && g_application_get_is_remote(app)) {

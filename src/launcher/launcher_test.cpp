@@ -34,10 +34,10 @@ using namespace std::chrono_literals;
 // TESSMAR_STAND_IN_CODE.
 [[noreturn]] void be_the_running_instance(const char* record) {
   static std::string path = record;
-  static int code = std::atoi(std::getenv("TESSMAR_STAND_IN_CODE") != nullptr ? std::getenv("TESSMAR_STAND_IN_CODE") : "0");
+  static int code =
+      std::atoi(std::getenv("TESSMAR_STAND_IN_CODE") != nullptr ? std::getenv("TESSMAR_STAND_IN_CODE") : "0");
   GApplication* app = g_application_new(kApplicationId, G_APPLICATION_HANDLES_COMMAND_LINE);
-  g_signal_connect(app, "command-line",
-                   G_CALLBACK(+[](GApplication*, GApplicationCommandLine* line, gpointer) -> gint {
+  g_signal_connect(app, "command-line", G_CALLBACK(+[](GApplication*, GApplicationCommandLine* line, gpointer) -> gint {
                      gint argc = 0;
                      gchar** argv = g_application_command_line_get_arguments(line, &argc);
                      std::ofstream out(path, std::ios::app);
@@ -76,10 +76,10 @@ class StandInInstance {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
     while (bus != nullptr && std::chrono::steady_clock::now() < deadline) {
-      GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                    "org.freedesktop.DBus", "NameHasOwner",
-                                                    g_variant_new("(s)", kApplicationId), G_VARIANT_TYPE("(b)"),
-                                                    G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+      GVariant* reply =
+          g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                      "NameHasOwner", g_variant_new("(s)", kApplicationId), G_VARIANT_TYPE("(b)"),
+                                      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
       gboolean owned = FALSE;
       if (reply != nullptr) {
         g_variant_get(reply, "(b)", &owned);
@@ -134,9 +134,7 @@ class Launcher : public ::testing::Test {
   testing::TempDir dir_;
 };
 
-TEST_F(Launcher, TheSessionBusIsTheOneTheEnvironmentNames) {
-  EXPECT_EQ(known_session_bus(), private_bus(nullptr));
-}
+TEST_F(Launcher, TheSessionBusIsTheOneTheEnvironmentNames) { EXPECT_EQ(known_session_bus(), private_bus(nullptr)); }
 
 TEST_F(Launcher, WithoutARunningInstanceNothingIsHandedOver) { EXPECT_EQ(launch({"dim", "30"}), std::nullopt); }
 
