@@ -21,8 +21,8 @@ Result<void*> library_function(void* library, const char* name);
 
 // Fills the member `name` of `table` with the function `name` of `library`,
 // or returns from the calling function with the failure.
-#define TESSMAR_RESOLVE_LIBRARY_FUNCTION(table, library, name)                                 \
-  if (auto found = ::tessmar::infra::system::library_function(library, #name); !found)        \
-    return std::unexpected(found.error());                                                     \
-  else                                                                                          \
+#define TESSMAR_RESOLVE_LIBRARY_FUNCTION(table, library, name)                         \
+  if (auto found = ::tessmar::infra::system::library_function(library, #name); !found) \
+    return std::unexpected(found.error());                                             \
+  else                                                                                 \
     (table).name = reinterpret_cast<decltype(&::name)>(*found);
