@@ -154,8 +154,13 @@ void Program::on_loop_ready() {
   feedback_windows_ = std::make_unique<windows::FeedbackWindows>(loop_, *analytics_plugin_);
   analytics_plugin_->attach_windows(feedback_windows_.get());
   // The engine dims first: the web engine loads once its first target is on
-  // the screen (its fade-in done), or a while after set-up without one.
-  auto host_page_after_first_frame = [this] { loop_.post_after(kPageAfterFirstFocus, [this] { prepare_page(); }); };
+  // the screen (its fade-in done), or a while after set-up without one. The
+  // delay counts from when the main thread has run the overlay tasks the
+  // engine posted before this: loading the engine's libraries competes with
+  // them for the processor and the address space.
+  auto host_page_after_first_frame = [this] {
+    loop_.post([this] { loop_.post_after(kPageAfterFirstFocus, [this] { prepare_page(); }); });
+  };
   seams_ =
       program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_, window_.get(),
                                  shared_, tray_refresh_, loop_, build_.version, host_page_after_first_frame});

@@ -40,8 +40,9 @@ inline constexpr int kExitNoDesktop = 1;
 inline constexpr int kExitDesktopLost = 1;
 
 // When the settings page is built: the web engine starts loading this long
-// after the engine handled its first focus snapshot (its first target's
-// fade-in has run by then), or this long after set-up when no snapshot came,
+// after the main thread put the engine's first target on the screen (the
+// overlay tasks of its first focus snapshot; their fade-in has run by then),
+// or this long after set-up when no snapshot came,
 // on a thread of its own ("tessmar-web-load"); the page is built on the main
 // thread once the engine is loaded.
 inline constexpr std::chrono::milliseconds kPageAfterFirstFocus{200};

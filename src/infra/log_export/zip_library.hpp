@@ -12,21 +12,21 @@ namespace tessmar::infra::log_export {
 
 inline constexpr const char* kZipLibrary = "libzip.so.4";
 
-#define TESSMAR_ZIP_FUNCTIONS(X)          \
-  X(zip_open)                             \
-  X(zip_close)                            \
-  X(zip_discard)                          \
-  X(zip_delete)                           \
-  X(zip_get_num_entries)                  \
-  X(zip_strerror)                         \
-  X(zip_error_init_with_code)             \
-  X(zip_error_strerror)                   \
-  X(zip_error_fini)                       \
-  X(zip_source_filep)                     \
-  X(zip_source_free)                      \
-  X(zip_file_add)                         \
-  X(zip_set_file_compression)             \
-  X(zip_file_set_dostime)                 \
+#define TESSMAR_ZIP_FUNCTIONS(X) \
+  X(zip_open)                    \
+  X(zip_close)                   \
+  X(zip_discard)                 \
+  X(zip_delete)                  \
+  X(zip_get_num_entries)         \
+  X(zip_strerror)                \
+  X(zip_error_init_with_code)    \
+  X(zip_error_strerror)          \
+  X(zip_error_fini)              \
+  X(zip_source_filep)            \
+  X(zip_source_free)             \
+  X(zip_file_add)                \
+  X(zip_set_file_compression)    \
+  X(zip_file_set_dostime)        \
   X(zip_file_set_external_attributes)
 
 struct Zip {
