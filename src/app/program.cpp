@@ -16,6 +16,7 @@
 #include "components/desktop_entry.hpp"
 #include "components/updater_component.hpp"
 #include "components/url_handler.hpp"
+#include "infra/system/free_memory.hpp"
 #include "log/log.hpp"
 #include "threads/named_thread.hpp"
 #include "windows/webhost/web_engine.hpp"
@@ -196,6 +197,7 @@ void Program::prepare_page() {
 
 void Program::host_page() {
   if (page_) return;
+  loop_.post_after(kReturnMemoryAfterPage, [] { infra::system::return_free_memory(); });
   page_ = host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_, loop_, *desktop_,
                                                *updater_, *shortcuts_, *launch_at_login_, tray_refresh_,
                                                [this] { process_->restart(); }, *analytics_plugin_, *store_,

@@ -47,6 +47,9 @@ inline constexpr int kExitDesktopLost = 1;
 // thread once the engine is loaded.
 inline constexpr std::chrono::milliseconds kPageAfterFirstFocus{200};
 inline constexpr std::chrono::milliseconds kPageAtTheLatest{2000};
+// This long after the page was built (it has loaded by then) the heap memory
+// that start-up freed goes back to the system, once.
+inline constexpr std::chrono::milliseconds kReturnMemoryAfterPage{10000};
 
 // A failed set-up step: the line "Failed to setup app: {error}" in the log and
 // on standard error; answers the exit code.
