@@ -5,6 +5,13 @@ import globals from "globals";
 import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
 
+// Every native command goes through the call wrapper (api/invoke.ts).
+const BARE_CALL = {
+  group: ["**/bridge"],
+  importNames: ["call"],
+  message: "Call native commands through invoke (api/invoke.ts).",
+};
+
 export default tseslint.config(
   { ignores: ["dist/", "node_modules/"] },
   {
@@ -19,38 +26,28 @@ export default tseslint.config(
     },
   },
   {
-    // Every native command goes through the call wrapper (api/invoke.ts); only
-    // api/commands.ts keeps the two bare calls that must not raise InvokeErrors.
+    // Only api/commands.ts keeps the two bare calls that must not raise InvokeErrors.
     files: ["src/**/*.{ts,tsx}"],
     ignores: ["src/api/invoke.ts", "src/api/commands.ts"],
     rules: {
       "no-restricted-imports": [
         "error",
         {
-          patterns: [
-            {
-              group: ["**/bridge"],
-              importNames: ["call"],
-              message: "Call native commands through invoke (api/invoke.ts).",
-            },
-          ],
+          patterns: [BARE_CALL],
         },
       ],
     },
   },
   {
-    // A page takes what it shares with another from components/ or pages/logic/.
+    // A page takes what it shares with another from components/ or pages/logic/
+    // (the pattern above is named again: this rule replaces it for pages).
     files: ["src/pages/*.tsx"],
     rules: {
       "no-restricted-imports": [
         "error",
         {
           patterns: [
-            {
-              group: ["**/bridge"],
-              importNames: ["call"],
-              message: "Call native commands through invoke (api/invoke.ts).",
-            },
+            BARE_CALL,
             {
               group: ["./*Page"],
               message: "Pages do not import each other: share through components/ or pages/logic/.",

@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "infra/http/curl_library.hpp"
 #include "kitemetrics/feedback_page_template.hpp"
@@ -80,22 +84,34 @@ constexpr Texts kChinese{
 
 const Texts& texts_of(Locale locale) { return locale == Locale::Zh ? kChinese : kEnglish; }
 
-Result<Locale> read_locale(const nlohmann::json& value) {
-  if (value.is_null()) return Locale::En;
-  if (!value.is_string()) return fail(fmt::format("invalid type: {}, expected a locale", value.type_name()));
-  const auto& text = value.get_ref<const std::string&>();
-  if (text == "en") return Locale::En;
-  if (text == "zh") return Locale::Zh;
-  return fail(fmt::format("unknown variant `{}`, expected `en` or `zh`", text));
+// Each choice with its name, the default first.
+template <class E>
+using Names = std::array<std::pair<E, std::string_view>, 2>;
+constexpr Names<Locale> kLocaleNames{{{Locale::En, "en"}, {Locale::Zh, "zh"}}};
+constexpr Names<Theme> kThemeNames{{{Theme::Light, "light"}, {Theme::Dark, "dark"}}};
+
+template <class E>
+std::string_view name_in(const Names<E>& names, E value) {
+  for (const auto& [v, name] : names)
+    if (v == value) return name;
+  return names.front().second;
 }
 
-Result<Theme> read_theme(const nlohmann::json& value) {
-  if (value.is_null()) return Theme::Light;
-  if (!value.is_string()) return fail(fmt::format("invalid type: {}, expected a theme", value.type_name()));
+template <class E>
+std::optional<E> named(const Names<E>& names, std::string_view text) {
+  for (const auto& [v, name] : names)
+    if (name == text) return v;
+  return std::nullopt;
+}
+
+// A choice from its name; null is the default.
+template <class E>
+Result<E> read_choice(const nlohmann::json& value, const Names<E>& names, std::string_view what) {
+  if (value.is_null()) return names.front().first;
+  if (!value.is_string()) return fail(fmt::format("invalid type: {}, expected a {}", value.type_name(), what));
   const auto& text = value.get_ref<const std::string&>();
-  if (text == "light") return Theme::Light;
-  if (text == "dark") return Theme::Dark;
-  return fail(fmt::format("unknown variant `{}`, expected `light` or `dark`", text));
+  if (auto v = named(names, text)) return *v;
+  return fail(fmt::format("unknown variant `{}`, expected `{}` or `{}`", text, names[0].second, names[1].second));
 }
 
 void replace_once(std::string& text, std::string_view placeholder, std::string_view value) {
@@ -117,8 +133,8 @@ Result<void> check_url(const std::string& url) {
 
 }  // namespace
 
-std::string_view locale_name(Locale locale) { return locale == Locale::Zh ? "zh" : "en"; }
-std::string_view theme_name(Theme theme) { return theme == Theme::Dark ? "dark" : "light"; }
+std::string_view locale_name(Locale locale) { return name_in(kLocaleNames, locale); }
+std::string_view theme_name(Theme theme) { return name_in(kThemeNames, theme); }
 std::string_view window_title(Locale locale) { return texts_of(locale).title; }
 
 Result<Options> read_options(const nlohmann::json& options) {
@@ -127,12 +143,12 @@ Result<Options> read_options(const nlohmann::json& options) {
     return fail(fmt::format("invalid type: {}, expected feedback window options", options.type_name()));
   Options out;
   if (auto it = options.find("locale"); it != options.end()) {
-    auto locale = read_locale(*it);
+    auto locale = read_choice(*it, kLocaleNames, "locale");
     if (!locale) return fail(locale.error());
     out.locale = *locale;
   }
   if (auto it = options.find("theme"); it != options.end()) {
-    auto theme = read_theme(*it);
+    auto theme = read_choice(*it, kThemeNames, "theme");
     if (!theme) return fail(theme.error());
     out.theme = *theme;
   }
@@ -148,8 +164,9 @@ Options parse_feedback_query(std::string_view query) {
     const std::string_view key = piece.substr(0, eq);
     const bool has_value = eq != std::string_view::npos;
     const std::string_view value = has_value ? piece.substr(eq + 1) : std::string_view{};
-    if (key == "locale") out.locale = has_value && value == "zh" ? Locale::Zh : Locale::En;
-    if (key == "theme") out.theme = has_value && value == "dark" ? Theme::Dark : Theme::Light;
+    // A name not known (or no value) is the default.
+    if (key == "locale") out.locale = named(kLocaleNames, value).value_or(kLocaleNames.front().first);
+    if (key == "theme") out.theme = named(kThemeNames, value).value_or(kThemeNames.front().first);
     if (amp == std::string_view::npos) break;
     query.remove_prefix(amp + 1);
   }

@@ -109,10 +109,18 @@ class RealPanel : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(find_item());
   }
 
+  // The program ends, and the panel lets its item and icon go before the
+  // next test starts its own: a slow panel (a sanitizer build, a busy
+  // machine) would otherwise still list the old item, or draw the old icon,
+  // when the next test looks for its program's.
   void TearDown() override {
     if (screen_ && screen_->open_menu()) (void)screen_->key("Escape");
     program_.signal(SIGTERM);
     program_.wait();
+    if (panel_ && client_ && screen_) {
+      EXPECT_TRUE(item_gone()) << "the watcher still lists the item";
+      EXPECT_TRUE(icon_gone()) << "the systray still shows an icon";
+    }
   }
 
   std::filesystem::path out() const { return home_.dir / "program.out"; }
@@ -125,6 +133,23 @@ class RealPanel : public ::testing::Test {
     for (const auto& i : *items)
       if (client_->string_property(i.bus_name, i.path, "Id") == "tessmar-tray") return i;
     return std::nullopt;
+  }
+
+  // Waits until the panel's watcher no longer lists the program's item.
+  bool item_gone() {
+    return wait_for<bool>(
+               [&]() -> std::optional<bool> { return program_item() ? std::nullopt : std::optional<bool>(true); })
+        .has_value();
+  }
+
+  // Waits until the systray shows no icon.
+  bool icon_gone() {
+    return wait_for<bool>([&]() -> std::optional<bool> {
+             auto tray = screen_->systray();
+             auto picture = tray ? screen_->picture(*tray) : std::nullopt;
+             return !picture || picture->ink() < kIconInk ? std::optional<bool>(true) : std::nullopt;
+           })
+        .has_value();
   }
 
   // The exported menu, re-read until `ready` holds (or the patience ran out).
@@ -269,14 +294,8 @@ TEST_F(RealPanel, QuitInTheMenuEndsTheProgramAndTakesTheIconAway) {
   ASSERT_TRUE(menu) << log();
   ASSERT_TRUE(click_row(*menu, items_of(menu->rows).back()));  // "Quit tessmar"
   EXPECT_EQ(program_.wait(), 0) << log();
-  EXPECT_TRUE(wait_for<bool>([&]() -> std::optional<bool> {
-    return program_item() ? std::nullopt : std::optional<bool>(true);
-  })) << "the watcher still lists the item";
-  EXPECT_TRUE(wait_for<bool>([&]() -> std::optional<bool> {
-    auto tray = screen_->systray();
-    auto picture = tray ? screen_->picture(*tray) : std::nullopt;
-    return !picture || picture->ink() < kIconInk ? std::optional<bool>(true) : std::nullopt;
-  })) << "the systray still shows an icon";
+  EXPECT_TRUE(item_gone()) << "the watcher still lists the item";
+  EXPECT_TRUE(icon_gone()) << "the systray still shows an icon";
 }
 
 // As at login, where the program may start before the panel: the item

@@ -70,7 +70,15 @@ class WindowServer {
   // Without announcements it answers false at once.
   virtual bool wait_for_change(std::chrono::milliseconds /*timeout*/) { return false; }
 
-  // Ends the waits of wait_for_change in progress (from any thread).
+  // Like wait_for_change, for a change of the frontmost window alone (the
+  // input focus or the active window moved): blocks until one was
+  // announced since the calling thread's last look, until `timeout` passes,
+  // or until interrupt_waits; answers whether one came (or an
+  // interruption). Without announcements it answers false at once.
+  virtual bool wait_for_focus_change(std::chrono::milliseconds /*timeout*/) { return false; }
+
+  // Ends the waits of wait_for_change and wait_for_focus_change in progress
+  // (from any thread).
   virtual void interrupt_waits() {}
 };
 

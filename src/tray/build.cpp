@@ -47,20 +47,20 @@ Result<PlainItems> make_plain_items(TrayApp& app, std::string_view language, std
 
 }  // namespace
 
-Result<TrayItems> make_items(std::shared_ptr<TrayApp> app, const MenuFacts& facts,
-                             const DisplaysSubMaker& displays_sub) {
-  auto plain = make_plain_items(*app, facts.language, facts.status_line, facts.enabled);
+Result<MadeMenu> make_menu(std::shared_ptr<TrayApp> app, const std::string& language,
+                           const core::engine::EngineState& state, const core::config::AppConfig& settings,
+                           const DisplaysSubMaker& displays_sub) {
+  auto plain = make_plain_items(*app, language, status_text(language, state), state.enabled);
   if (!plain) return fail(plain.error());
-  auto intensity_sub =
-      build_intensity_sub(*app, facts.language, facts.intensity, plain->intensity_up, plain->intensity_down);
+  auto intensity_sub = build_intensity_sub(*app, language, state.intensity, plain->intensity_up, plain->intensity_down);
   if (!intensity_sub) return fail(intensity_sub.error());
-  auto profiles_sub = build_profiles_sub(*app, facts.language, facts.profiles, facts.active_profile_id);
+  auto profiles_sub = build_profiles_sub(*app, language, settings.profiles, settings.active_profile_id);
   if (!profiles_sub) return fail(profiles_sub.error());
-  auto displays = displays_sub(*app, facts.language);
+  auto displays = displays_sub(*app, language);
   if (!displays) return fail(displays.error());
-  return TrayItems{
-      .app = std::move(app),
-      .locale = facts.language,
+  TrayItems items{
+      .app = app,
+      .locale = language,
       .intensity_checks = std::move(intensity_sub->checks),
       .profile_checks = std::move(profiles_sub->checks),
       .display_checks = std::move(displays->checks),
@@ -76,6 +76,9 @@ Result<TrayItems> make_items(std::shared_ptr<TrayApp> app, const MenuFacts& fact
       .profiles_menu = profiles_sub->menu,
       .displays_menu = displays->menu,
   };
+  auto menu = compose_menu(*app, items, items.profiles_menu);
+  if (!menu) return fail(menu.error());
+  return MadeMenu{std::move(items), *menu};
 }
 
 Result<TrayItemsHolder> build(std::shared_ptr<TrayApp> app, platform::engine_channel::EngineHandle engine,
@@ -84,21 +87,10 @@ Result<TrayItemsHolder> build(std::shared_ptr<TrayApp> app, platform::engine_cha
   const auto* active = settings.active_profile();
   core::engine::EngineState started;  // dimming on, no pause
   if (active != nullptr) started.intensity = active->intensity;
-  const MenuFacts facts{
-      .language = settings.general.language,
-      .status_line = status_text(settings.general.language, started),
-      .enabled = true,
-      .intensity = started.intensity,
-      .profiles = settings.profiles,
-      .active_profile_id = settings.active_profile_id,
-  };
-  auto made = make_items(app, facts, [&](TrayApp& a, std::string_view language) {
+  auto made = make_menu(app, settings.general.language, started, settings, [&](TrayApp& a, std::string_view language) {
     return build_displays_sub(a, language, displays, settings.displays);
   });
   if (!made) return fail(made.error());
-  TrayItems items = std::move(*made);
-  auto menu = compose_menu(*app, items, items.profiles_menu);
-  if (!menu) return fail(menu.error());
 
   auto icon = app->toolkit.default_window_icon().value_or(fallback_tray_icon());
   // The handler holds the app weakly: the app owns the toolkit, which owns the icon and its handler.
@@ -106,7 +98,7 @@ Result<TrayItemsHolder> build(std::shared_ptr<TrayApp> app, platform::engine_cha
   TrayIconDescription description{
       .id = std::string(kTrayId),
       .icon = std::move(icon),
-      .menu = *menu,
+      .menu = made->menu,
       .menu_on_left_click = true,
       .on_menu_event =
           [weak, engine = std::move(engine)](std::string_view id) {
@@ -114,7 +106,7 @@ Result<TrayItemsHolder> build(std::shared_ptr<TrayApp> app, platform::engine_cha
           },
   };
   if (auto r = app->toolkit.make_tray_icon(std::move(description)); !r) return fail(r.error());
-  return std::make_shared<SharedTrayItems>(std::move(items));
+  return std::make_shared<SharedTrayItems>(std::move(made->items));
 }
 
 }  // namespace tessmar::tray

@@ -2,7 +2,6 @@
 // The first build of the tray icon and its menu, in the set-up step on the
 // main thread.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,8 +9,8 @@
 #include <vector>
 
 #include "core/config/app_config.hpp"
-#include "core/config/profile.hpp"
 #include "core/displays/displays.hpp"
+#include "core/engine/engine_state.hpp"
 #include "platform/engine_channel/engine_handle.hpp"
 #include "result.hpp"
 #include "tray/builders.hpp"
@@ -31,24 +30,23 @@ Result<TrayItemsHolder> build(std::shared_ptr<TrayApp> app, platform::engine_cha
                               const core::config::AppConfig& settings,
                               const std::vector<core::displays::DisplayInfo>& displays);
 
-// What a whole menu shows: its language, the status line, the toggle's
-// state, the marked intensity preset and the profiles with the active one.
-struct MenuFacts {
-  std::string language;
-  std::string status_line;
-  bool enabled = true;
-  std::uint8_t intensity = core::config::kDefaultIntensity;
-  const std::vector<core::config::Profile>& profiles;
-  std::string_view active_profile_id;
-};
-
 // Makes the Displays submenu in the menu's language.
 using DisplaysSubMaker = std::function<Result<ChecksSub>(TrayApp& app, std::string_view language)>;
 
-// Makes every item of a whole menu, in menu order: the items below the
-// submenus, the Intensity and Profiles submenus, then the Displays submenu
-// `displays_sub` makes. Fails with the toolkit's first error.
-Result<TrayItems> make_items(std::shared_ptr<TrayApp> app, const MenuFacts& facts,
-                             const DisplaysSubMaker& displays_sub);
+// A whole menu: its items and the menu made of them.
+struct MadeMenu {
+  TrayItems items;
+  MenuHandle menu;
+};
+
+// Makes every item of a whole menu in `language`, in menu order: the items
+// below the submenus (the status line and the toggle from `state`), the
+// Intensity submenu with `state`'s preset marked, the Profiles submenu of
+// `settings` with its active one marked, then the Displays submenu
+// `displays_sub` makes; then the menu of them. Fails with the toolkit's
+// first error.
+Result<MadeMenu> make_menu(std::shared_ptr<TrayApp> app, const std::string& language,
+                           const core::engine::EngineState& state, const core::config::AppConfig& settings,
+                           const DisplaysSubMaker& displays_sub);
 
 }  // namespace tessmar::tray

@@ -113,23 +113,12 @@ Result<void> rebuild_menu(const TrayItemsHolder& items) {
 
   std::unique_lock lock(items->mutex);
   const auto state = app->engine_state();
-  const MenuFacts facts{
-      .language = language,
-      .status_line = status_text(language, state),
-      .enabled = state.enabled,
-      .intensity = state.intensity,
-      .profiles = settings->profiles,
-      .active_profile_id = settings->active_profile_id,
-  };
-  auto made = make_items(app, facts, [&](TrayApp& a, std::string_view lang) {
+  auto made = make_menu(app, language, state, *settings, [&](TrayApp& a, std::string_view lang) {
     return relabelled_displays_sub(a, lang, display_labels, *settings);
   });
   if (!made) return fail(made.error());
-  TrayItems next = std::move(*made);
-  auto menu = compose_menu(*app, next, next.profiles_menu);
-  if (!menu) return fail(menu.error());
-  if (auto r = set_tray_menu(*app, *menu); !r) return fail(r.error());
-  items->items = std::move(next);
+  if (auto r = set_tray_menu(*app, made->menu); !r) return fail(r.error());
+  items->items = std::move(made->items);
   return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "log/log.hpp"
 #include "log/targets.hpp"
+#include "windows/bring_forward.hpp"
 
 namespace tessmar::windows {
 namespace {
@@ -50,7 +51,7 @@ bool FeedbackWindows::exists(std::string_view label) {
 Result<void> FeedbackWindows::focus(std::string_view label) {
   if (auto main = on_main_thread(); !main) return main;
   if (window_ == nullptr || label != label_) return fail(fmt::format("window not found: {}", label));
-  gtk_window_present(GTK_WINDOW(window_));
+  bring_forward(GTK_WINDOW(window_));
   return {};
 }
 
@@ -85,8 +86,7 @@ Result<void> FeedbackWindows::open(const kitemetrics::feedback_window::WindowDes
   host_ = std::make_unique<webhost::WebHost>(window, loop_, std::move(options));
   g_signal_connect(window, "delete-event", G_CALLBACK(Glue::on_delete), this);
   host_->load_uri(description.url);
-  gtk_widget_show_all(window);
-  gtk_window_present(GTK_WINDOW(window));
+  bring_forward(GTK_WINDOW(window));
   return {};
 }
 

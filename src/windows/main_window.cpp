@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "log/log.hpp"
+#include "windows/bring_forward.hpp"
 
 namespace tessmar::windows {
 namespace {}
@@ -47,11 +48,7 @@ void MainWindow::set_activation_policy(platform::ActivationPolicy policy) {
   gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), accessory);
 }
 
-void MainWindow::show() {
-  gtk_widget_show_all(window_);
-  gtk_window_deiconify(GTK_WINDOW(window_));
-  gtk_window_present(GTK_WINDOW(window_));
-}
+void MainWindow::show() { bring_forward(GTK_WINDOW(window_)); }
 
 void MainWindow::hide() { gtk_widget_hide(window_); }
 

@@ -32,7 +32,9 @@ class MainWindow {
   void set_activation_policy(platform::ActivationPolicy policy);
   platform::ActivationPolicy activation_policy() const { return policy_; }
 
-  // Shows, unminimises and focuses the window.
+  // Shows, unminimises and focuses the window, on the workspace the user is
+  // on, past the window manager's focus-stealing prevention (it is shown at
+  // the user's request: `bring_forward`).
   void show();
   void hide();
   bool visible() const;

@@ -4,12 +4,15 @@
 // a user adds one, the engine stores it, and from then on the application's
 // window stays bright while another application is in front. An application
 // whose windows set no icon is listed with the icon its desktop entry names.
+// Each time the user opens the window (the launch, the tray's "Settings…",
+// the shortcut), it takes the focus from the window they worked in.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,10 +22,12 @@
 #include "platform/x11/icon_file.hpp"
 #include "platform/x11/running_applications.hpp"
 #include "support/app/program_fixture.hpp"
+#include "support/bus.hpp"
 #include "support/peer.hpp"
 #include "support/platform/x11/app_entry_files.hpp"
 #include "support/platform/x11/xvfb_fixture.hpp"
 #include "support/process.hpp"
+#include "support/tray/gtk/fake_panel.hpp"
 
 namespace tessmar::windows {
 namespace {
@@ -193,6 +198,12 @@ class SettingsWindowRun : public ::testing::Test {
     testing::Process run;
     if (!run.start(words, {{"DISPLAY", server_->display()}}, home_.dir / "xdotool.out")) return false;
     return run.wait() == 0;
+  }
+
+  // Waits until the window manager names `w` the active window.
+  bool becomes_active(Window w) {
+    return platform::x11::testing::wait_until(
+        client_->display(), [&] { return client_->active() == w; }, testing::kPatience);
   }
 
   bool click(Window w, int x, int y) {
@@ -375,6 +386,84 @@ TEST_F(SettingsWindowRun, AnExemptApplicationAddedOnTheRulesPageStaysBright) {
   EXPECT_TRUE(output_after(before_other, "focus: \"Othertool\" pid=4000000 wid=" + std::to_string(other),
                            "-> target wid=" + editor_id + " rects=2 "))
       << out_text();
+}
+
+// The window comes to the front with the focus each time the user opens it
+// while another application's window has the focus: at the first launch (the
+// page opens it), from the tray's "Settings…" and with the shortcut
+// "Command+," (Super+comma on X11), after it was closed, left behind that
+// window or left on another workspace (it comes to the one shown).
+TEST_F(SettingsWindowRun, TheWindowTheUserOpensTakesTheFocus) {
+  auto bus = testing::SessionBus::start();
+  if (!bus) TESSMAR_PEER_MISSING() << bus.error();
+  auto watcher = tray::gtk::testing::Watcher::start((*bus)->address());
+  ASSERT_TRUE(watcher) << watcher.error();
+  auto panel = tray::gtk::testing::PanelClient::connect((*bus)->address(), nullptr);
+  ASSERT_TRUE(panel) << panel.error();
+  Client::WindowDescription editor_window;
+  editor_window.klass = kEditor;
+  editor_window.pid = 4000004;
+  editor_window.x = 700;
+  editor_window.y = 80;
+  editor_window.width = 400;
+  editor_window.height = 300;
+  const Window editor = client_->make_window(editor_window);
+  client_->activate(editor);
+  ASSERT_EQ(client_->active(), editor);
+
+  ASSERT_TRUE(program_.start({kProgramBinary}, home_.env(server_->display(), (*bus)->address()), out()));
+  ASSERT_TRUE(wait_for_text(out(), kReadyLine)) << out_text();
+  const auto window = settings_window();
+  ASSERT_TRUE(window) << shown_titles() << out_text();
+  EXPECT_TRUE(becomes_active(*window)) << "at the first launch the editor kept the focus\n" << out_text();
+
+  auto item = (*watcher)->wait_for_item(0, testing::kPatience);
+  ASSERT_TRUE(item) << "the tray never registered\n" << out_text();
+  const auto menu_path = (*panel)->string_property(item->bus_name, item->path, "Menu");
+  ASSERT_FALSE(menu_path.empty());
+  auto layout = (*panel)->layout(item->bus_name, menu_path);
+  ASSERT_TRUE(layout) << layout.error();
+  const auto* settings = layout->find("Settings\u2026");
+  ASSERT_NE(settings, nullptr);
+  const std::int32_t settings_id = settings->id;
+
+  const auto close = [&] {
+    client_->close(*window);
+    ASSERT_TRUE(platform::x11::testing::wait_until(client_->display(), [&] { return !client_->viewable(*window); }));
+  };
+  const auto to_another_workspace = [&] {
+    client_->move_to_desktop(*window, 1);
+    ASSERT_TRUE(platform::x11::testing::wait_until(client_->display(), [&] {
+      return client_->desktop_of(*window) == 1U && !client_->viewable(*window);
+    }));
+  };
+  const auto behind = [] {};
+  const auto from_tray = [&] { return (*panel)->click(item->bus_name, menu_path, settings_id).has_value(); };
+  const auto with_shortcut = [&] { return xdotool({"key", "super+comma"}); };
+  struct Road {
+    const char* name;
+    std::function<void()> leave;
+    std::function<bool()> open;
+  };
+  const Road roads[] = {
+      {"closed, then the tray", close, from_tray},
+      {"closed, then the shortcut", close, with_shortcut},
+      {"behind the editor, then the tray", behind, from_tray},
+      {"behind the editor, then the shortcut", behind, with_shortcut},
+      {"on another workspace, then the tray", to_another_workspace, from_tray},
+      {"on another workspace, then the shortcut", to_another_workspace, with_shortcut},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    ASSERT_NO_FATAL_FAILURE(road.leave());
+    client_->activate(editor);
+    ASSERT_EQ(client_->active(), editor);
+    ASSERT_TRUE(road.open());
+    EXPECT_TRUE(becomes_active(*window)) << shown_titles() << out_text();
+    EXPECT_TRUE(client_->viewable(*window));
+    EXPECT_EQ(client_->desktop_of(*window), client_->current_desktop());
+  }
+  EXPECT_EQ(client_->current_desktop(), 0U) << "the workspace shown changed";
 }
 
 // A running application whose windows set no icon of their own (the window

@@ -1,5 +1,6 @@
 #include "platform/focus/poll_thread.hpp"
 
+#include <chrono>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -14,8 +15,9 @@ namespace tessmar::platform::focus {
 namespace {
 
 // With a backend that announces changes, the thread sleeps until one comes
-// (the period still spaces the snapshots of a burst of changes); a change
-// that arrives during a snapshot is seen by the next wait.
+// (the period still spaces the snapshots of a burst of changes, but not
+// those of the focus moving); a change that arrives during a snapshot is
+// seen by the next wait.
 bool wait_for_change(WindowServer& server, const ThreadControl& control) {
   while (!control.stop_requested()) {
     if (server.wait_for_change(kQuietRecheck)) return !control.stop_requested();
@@ -31,8 +33,19 @@ void poll_loop(const FocusSources& sources, const FocusSender& sender, const Sha
   while (!control.stop_requested()) {
     const auto list = displays.copy();
     if (!sender(snapshot_focus_timed(sources, list, std::nullopt))) break;
+    if (announced) {
+      // The period spaces the snapshots of other changes; a move of the
+      // frontmost window is followed at once (a stop ends the wait too).
+      const auto until = std::chrono::steady_clock::now() + period;
+      if (server.wait_for_focus_change(period)) continue;
+      // What is left of the period, where the backend does not tell of
+      // focus changes alone.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() > 0 && control.wait_for_stop(left)) break;
+      if (!wait_for_change(server, control)) break;
+      continue;
+    }
     if (control.wait_for_stop(period)) break;
-    if (announced && !wait_for_change(server, control)) break;
   }
   control.set_stop_hook({});
 }

@@ -4,7 +4,9 @@
 // until a send fails. When the window server announces its changes
 // (WindowServer::announces_changes), a snapshot follows a change instead:
 // the thread sleeps while nothing changes, and the period is the shortest
-// time between two snapshots.
+// time between two snapshots, except that a move of the frontmost window
+// (WindowServer::wait_for_focus_change) is followed at once, so that the
+// engine learns of a focus change as soon as the server tells of it.
 
 #include <chrono>
 #include <memory>

@@ -115,6 +115,27 @@ TEST_F(PollThread, SnapshotsFollowAnnouncedChanges) {
   EXPECT_TRUE(control->wait_ended(tessmar::testing::kPatience));
 }
 
+// A move of the frontmost window is followed at once, without waiting for
+// the period that spaces the snapshots of other changes.
+TEST_F(PollThread, AFocusChangeIsFollowedWithoutWaitingForThePeriod) {
+  test::CountingDesktop counting{scene.desktop};
+  counting.announce_changes();
+  auto announced = std::make_shared<FocusSources>(counting);
+  control = start_polling(announced, queue.sender(), displays, 10min);
+  ASSERT_TRUE(queue.pop_focused(1));
+  ASSERT_TRUE(test::eventually([&] { return counting.focus_waits.load() >= 1; }));
+
+  ASSERT_TRUE(scene.desktop.focus_window(2));
+  counting.announce_focus();
+  auto after = queue.pop_focused(2);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->owner_name, "Mail");
+
+  // A stop ends the wait at once.
+  control->request_stop();
+  EXPECT_TRUE(control->wait_ended(tessmar::testing::kPatience));
+}
+
 TEST_F(PollThread, RunsUnderItsName) {
   std::mutex mutex;
   std::string name;

@@ -217,22 +217,7 @@ bool X11Accessibility::perform_action(const AxElement& element, std::string_view
   ErrorTrap trap(display);
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, e->window, &attributes) == 0) return false;
-  if (window_manager_running(c)) {
-    // A restack request, as a pager makes: the manager raises the window
-    // and leaves the focus where it is.
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = e->window;
-    event.xclient.message_type = c.atoms().net_restack_window;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2;  // source indication: a pager, which managers obey
-    event.xclient.data.l[1] = None;
-    event.xclient.data.l[2] = kStackAbove;
-    XSendEvent(display, c.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  } else {
-    // Nobody redirects the request: the window goes to the top itself.
-    XRaiseWindow(display, e->window);
-  }
+  ask_to_raise(c, e->window);
   return trap.sync_ok();
 }
 

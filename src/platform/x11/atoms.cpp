@@ -6,7 +6,7 @@
 namespace tessmar::platform::x11 {
 
 bool Atoms::intern(Display* display) {
-  const std::array<std::pair<const char*, Atom Atoms::*>, 31> table{{
+  const std::array<std::pair<const char*, Atom Atoms::*>, 32> table{{
       {"_NET_CLIENT_LIST", &Atoms::net_client_list},
       {"_NET_CLIENT_LIST_STACKING", &Atoms::net_client_list_stacking},
       {"_NET_ACTIVE_WINDOW", &Atoms::net_active_window},
@@ -31,6 +31,7 @@ bool Atoms::intern(Display* display) {
       {"_NET_WM_STATE", &Atoms::net_wm_state},
       {"_NET_WM_STATE_HIDDEN", &Atoms::state_hidden},
       {"_NET_WM_STATE_FULLSCREEN", &Atoms::state_fullscreen},
+      {"_NET_WM_STATE_BELOW", &Atoms::state_below},
       {"_NET_WM_WINDOW_OPACITY", &Atoms::net_wm_window_opacity},
       {"_NET_WM_ICON", &Atoms::net_wm_icon},
       {"_NET_WM_CM_S0", &Atoms::net_wm_cm_s0},

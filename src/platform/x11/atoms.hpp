@@ -30,6 +30,7 @@ struct Atoms {
   Atom net_wm_state = None;
   Atom state_hidden = None;
   Atom state_fullscreen = None;
+  Atom state_below = None;  // kept below the other windows
   Atom net_wm_window_opacity = None;
   Atom net_wm_icon = None;
   Atom net_wm_cm_s0 = None;  // the compositing manager selection of screen 0

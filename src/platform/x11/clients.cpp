@@ -246,6 +246,25 @@ bool has_wm_state(const Connection& connection, Window window, Atom state) {
   return false;
 }
 
+void ask_to_raise(const Connection& connection, Window client) {
+  if (connection.dead() || client == None) return;
+  Display* display = connection.display();
+  if (!window_manager_running(connection)) {
+    // Nobody redirects the request.
+    XRaiseWindow(display, client);
+    return;
+  }
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = client;
+  event.xclient.message_type = connection.atoms().net_restack_window;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // source indication: a pager, which managers obey
+  event.xclient.data.l[1] = None;
+  event.xclient.data.l[2] = kStackAbove;
+  XSendEvent(display, connection.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 std::optional<Window> active_window(const Connection& connection) {
   if (connection.dead()) return std::nullopt;
   if (!window_manager_running(connection)) {

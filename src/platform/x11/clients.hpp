@@ -61,6 +61,12 @@ std::int64_t window_layer(const Connection& connection, Window window);
 // Whether _NET_WM_STATE holds `state`.
 bool has_wm_state(const Connection& connection, Window window, Atom state);
 
+// Asks the window manager to raise a client window to the top of its layer
+// with a restack request, as a pager makes (_NET_RESTACK_WINDOW: the focus
+// stays where it is); without a manager the window goes to the top itself.
+// Queued only: no round trip, and errors go to the caller's trap.
+void ask_to_raise(const Connection& connection, Window client);
+
 // The window _NET_ACTIVE_WINDOW names; nothing when none is active. Without
 // a window manager (the property is then left over or absent) the top-level
 // window that holds the input focus.

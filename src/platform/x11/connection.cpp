@@ -92,10 +92,15 @@ bool followed(Atom atom, const Atoms& a) {
          atom == a.net_client_list || atom == a.net_active_window || atom == a.net_supporting_wm_check;
 }
 
-// Whether an event may have changed the root's children: their order,
-// mapping or geometry.
-bool restacks(const XEvent& event) {
+// Whether an event may have changed the root's children (their order,
+// mapping or geometry) or what the placement knows of them: the clients the
+// manager names (a manager may map a frame before it lists the client in
+// it), or a window's type.
+bool restacks(const XEvent& event, const Atoms& atoms, Window root) {
   switch (event.type) {
+    case PropertyNotify:
+      return (event.xproperty.window == root && event.xproperty.atom == atoms.net_client_list) ||
+             event.xproperty.atom == atoms.net_wm_window_type;
     case CreateNotify:
     case DestroyNotify:
     case MapNotify:
@@ -113,6 +118,7 @@ bool restacks(const XEvent& event) {
 void Connection::apply(XEvent& event) const {
   if (event.type != PropertyNotify || followed(event.xproperty.atom, atoms_)) changed_ = true;
   window_cache_.apply(event, atoms_);
+  const Window focus_before = root_cache_.focus;
   if (tracks_root_) {
     if (randr_event_base_ >= 0 && event.type == randr_event_base_ + RRScreenChangeNotify)
       XRRUpdateConfiguration(&event);
@@ -120,28 +126,29 @@ void Connection::apply(XEvent& event) const {
   } else if (watches_root_properties_) {
     root_cache_.apply(event, atoms_, root_, -1);
   }
-  if (stacking_listener_ && restacks(event)) stacking_listener_(event);
+  // A window the connection watches took the focus; or, while it knows of
+  // no such window, the manager named another active window (the active
+  // window the manager names after the focus moved is that window).
+  if (root_cache_.focus != focus_before && root_cache_.focus != None) focus_changed_ = true;
+  if (caches_root_properties() && root_cache_.focus == None && event.type == PropertyNotify &&
+      event.xproperty.window == root_ && event.xproperty.atom == atoms_.net_active_window)
+    focus_changed_ = true;
+  if (stacking_listener_ && restacks(event, atoms_, root_)) stacking_listener_(event);
 }
 
-void Connection::discard_queued_events() const {
+void Connection::drain(int mode) const {
   if (dead()) return;
   XEvent event;
-  while (XEventsQueued(display_, QueuedAlready) > 0) {
+  while (XEventsQueued(display_, mode) > 0) {
     XNextEvent(display_, &event);
     apply(event);
     if (keep_drained_) kept_.push_back(event);
   }
 }
 
-void Connection::refresh() const {
-  if (dead()) return;
-  XEvent event;
-  while (XEventsQueued(display_, QueuedAfterReading) > 0) {
-    XNextEvent(display_, &event);
-    apply(event);
-    if (keep_drained_) kept_.push_back(event);
-  }
-}
+void Connection::discard_queued_events() const { drain(QueuedAlready); }
+
+void Connection::refresh() const { drain(QueuedAfterReading); }
 
 void Connection::watch_root_properties() {
   if (watches_root_properties_ || tracks_root_ || dead()) return;

@@ -79,6 +79,11 @@ class Connection {
   // (opacity, user time...) do not count. Clears the mark.
   bool take_change() const { return std::exchange(changed_, false); }
 
+  // Whether an event applied since the last call moved the input focus to
+  // a window the connection watches or changed the active window (on a
+  // connection that follows the root's properties). Clears the mark.
+  bool take_focus_change() const { return std::exchange(focus_changed_, false); }
+
   // For an owner that handles the events itself: the events the lookups
   // drain (discard_queued_events, refresh) are kept for it, in order.
   void keep_drained_events() { keep_drained_ = true; }
@@ -99,8 +104,10 @@ class Connection {
   WindowCache& window_cache() const { return window_cache_; }
 
   // Called with every event applied that may have changed the root's
-  // children: their order, mapping or geometry (on the connection's thread,
-  // after the caches took it in). One listener; an empty one removes it.
+  // children (their order, mapping or geometry) or what is known of them
+  // (the manager's list of its clients, a window's type), on the
+  // connection's thread, after the caches took it in. One listener; an
+  // empty one removes it.
   void set_stacking_listener(std::function<void(const XEvent&)> listener) const {
     stacking_listener_ = std::move(listener);
   }
@@ -112,6 +119,8 @@ class Connection {
  private:
   Connection(Display* display);
   static void on_lost(Display* display, void* self);
+  // Applies (and keeps, where asked) every event XEventsQueued counts in `mode`.
+  void drain(int mode) const;
 
   Display* display_;
   Window root_;
@@ -126,6 +135,7 @@ class Connection {
   bool watches_root_properties_ = false;
   bool keep_drained_ = false;
   mutable bool changed_ = false;
+  mutable bool focus_changed_ = false;
   mutable std::vector<XEvent> kept_;
   mutable std::function<void(const XEvent&)> stacking_listener_;
 };

@@ -50,11 +50,27 @@ DimPlan restacked(Window sibling, bool below, bool in_place, const std::vector<P
   return plan;
 }
 
-}  // namespace
+// The managed windows of the front layers on the overlay's frame that stand
+// below the topmost application window, which an overlay in front of all
+// windows dims or leaves covered; not those kept below the others on
+// purpose. Into the plan, with that window.
+void lift_front_windows_below_the_top(const std::vector<StackEntry>& view, const Box& frame, DimPlan& plan) {
+  std::optional<std::size_t> top_normal;
+  for (std::size_t i = 0; i < view.size(); ++i)
+    if (view[i].role == StackRole::Normal) top_normal = i;
+  if (!top_normal) return;
+  for (std::size_t i = 0; i < *top_normal; ++i) {
+    const StackEntry& entry = view[i];
+    if (entry.role != StackRole::Front || entry.client == None || entry.kept_below) continue;
+    if (!intersection(entry.box, frame).empty()) plan.lift.push_back(entry.client);
+  }
+  if (!plan.lift.empty()) plan.lift_above = view[*top_normal].window;
+}
 
-DimPlan plan_dimming(const std::vector<StackEntry>& view, Window overlay, const Box& frame, bool mapped,
-                     bool patches_usable, const DimPlace& place, const std::vector<PatchState>& patches, DimScope scope,
-                     const DimLimits& limits) {
+// Where the overlay and its patches go.
+DimPlan plan_place(const std::vector<StackEntry>& view, Window overlay, const Box& frame, bool mapped,
+                   bool patches_usable, const DimPlace& place, const std::vector<PatchState>& patches, DimScope scope,
+                   const DimLimits& limits) {
   const auto self = index_of(view, overlay);
   const bool front = place.kind == DimPlace::Kind::Front;
 
@@ -156,6 +172,16 @@ DimPlan plan_dimming(const std::vector<StackEntry>& view, Window overlay, const 
     if (scope == DimScope::Repair && hidden_by_its_window(view, frame, patches[k])) continue;
     plan.park.push_back(k);
   }
+  return plan;
+}
+
+}  // namespace
+
+DimPlan plan_dimming(const std::vector<StackEntry>& view, Window overlay, const Box& frame, bool mapped,
+                     bool patches_usable, const DimPlace& place, const std::vector<PatchState>& patches, DimScope scope,
+                     const DimLimits& limits) {
+  DimPlan plan = plan_place(view, overlay, frame, mapped, patches_usable, place, patches, scope, limits);
+  if (place.kind == DimPlace::Kind::Front) lift_front_windows_below_the_top(view, frame, plan);
   return plan;
 }
 

@@ -18,6 +18,15 @@
 // which is chosen when patches cannot stand in for it (the overlay is not on
 // screen, is fading, would have to go down, a window that needs dimming is
 // see-through) or would cost more than the restack (too many, or too large).
+// An overlay in front of all windows dims every application window. A
+// window of the front layers (a dock, a notification...) that the manager
+// stacks among the application windows, below the topmost one, is dimmed
+// with them where the overlay stands above it, and covered where patches
+// stand in: the plan names it for the manager to raise, to the top of its
+// layer, in front of them. Not one the manager keeps below the other
+// windows on purpose (_NET_WM_STATE_BELOW), nor one nobody manages (a
+// desktop widget may stand at the bottom on purpose).
+//
 // Pure: no X requests.
 
 #include "platform/x11/xlib.hpp"
@@ -76,8 +85,12 @@ struct DimPlan {
   // The sibling of a Below place is not among the root's children: the
   // order is left as it is.
   bool sibling_missing = false;
+  // Client windows of the front layers for the manager to raise, in front
+  // of the application window `lift_above` (a frame), the topmost one.
+  std::vector<Window> lift;
+  Window lift_above = None;
 
-  bool nothing_to_do() const { return !restack && place.empty() && park.empty(); }
+  bool nothing_to_do() const { return !restack && place.empty() && park.empty() && lift.empty(); }
 };
 
 // How much a plan changes.

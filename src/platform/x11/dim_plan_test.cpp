@@ -20,6 +20,10 @@ const Box kOther{2000, 100, 300, 200};  // on another display
 
 StackEntry app(Window w, Box box = kSmall, R role = R::Normal) { return {w, role, box, false}; }
 StackEntry own(Window w) { return {w, R::Overlay, {}, false}; }
+// A window of the front layers the manager manages: its frame and client.
+StackEntry managed_front(Window frame, Window client, Box box = kSmall, bool kept_below = false) {
+  return {frame, R::Front, box, false, client, kept_below};
+}
 
 struct Case {
   const char* name;
@@ -37,6 +41,12 @@ DimPlan restack(Window sibling, bool below, std::vector<std::size_t> park = {}) 
   plan.sibling = sibling;
   plan.below = below;
   plan.park = std::move(park);
+  return plan;
+}
+
+DimPlan lift(std::vector<Window> clients, Window above, DimPlan plan = {}) {
+  plan.lift = std::move(clients);
+  plan.lift_above = above;
   return plan;
 }
 
@@ -124,6 +134,46 @@ TEST(DimPlan, PatchesStandInForTheOverlayWhereTheyCostLess) {
        {Kind::Front, None},
        {},
        restack(1, false)},
+      {"in front: a notification the manager stacks below the top window is raised",
+       {managed_front(9, 90), app(1), own(kOverlay)},
+       {Kind::Front, None},
+       {},
+       lift({90}, 1)},
+      {"in front, restacked: the front windows below the top window are raised",
+       {own(kOverlay), managed_front(9, 90), managed_front(8, 80), app(2, big)},
+       {Kind::Front, None},
+       {},
+       lift({90, 80}, 2, restack(2, false))},
+      {"in front, patched: a front window covered by the top window is raised",
+       {own(kOverlay), managed_front(9, 90), app(2)},
+       {Kind::Front, None},
+       {},
+       lift({90}, 2, patch({{std::nullopt, 2, kSmall}}))},
+      {"in front: a front window above the top window is not raised",
+       {app(1), managed_front(9, 90), own(kOverlay)},
+       {Kind::Front, None},
+       {},
+       restack(1, false)},
+      {"in front: one kept below the others is not raised",
+       {managed_front(9, 90, kSmall, true), app(1), own(kOverlay)},
+       {Kind::Front, None},
+       {},
+       {}},
+      {"in front: one nobody manages is not raised",
+       {app(9, kSmall, R::Front), app(1), own(kOverlay)},
+       {Kind::Front, None},
+       {},
+       {}},
+      {"in front: one on another display is not raised",
+       {managed_front(9, 90, kOther), app(1), own(kOverlay)},
+       {Kind::Front, None},
+       {},
+       {}},
+      {"below a window: a front window below it is not raised",
+       {managed_front(9, 90), app(1), own(kOverlay), app(2)},
+       {Kind::Below, 2},
+       {},
+       {}},
   };
   for (const auto& c : cases) {
     const DimPlan got = plan_dimming(c.view, kOverlay, kFrame, c.mapped, c.usable, c.place, c.patches);
@@ -134,6 +184,8 @@ TEST(DimPlan, PatchesStandInForTheOverlayWhereTheyCostLess) {
     }
     EXPECT_EQ(got.place, c.expected.place) << c.name;
     EXPECT_EQ(got.park, c.expected.park) << c.name;
+    EXPECT_EQ(got.lift, c.expected.lift) << c.name;
+    EXPECT_EQ(got.lift_above, c.expected.lift_above) << c.name;
     EXPECT_FALSE(got.sibling_missing) << c.name;
   }
 }

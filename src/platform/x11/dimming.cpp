@@ -1,4 +1,6 @@
 // Keeping an overlay's dimming where it is asked to stand (see dim_plan.hpp).
+#include <unordered_map>
+
 #include "log/log.hpp"
 #include "log/targets.hpp"
 #include "platform/x11/clients.hpp"
@@ -29,6 +31,24 @@ void restack_overlay(OverlayState& s, Window sibling, bool below) {
   s.connection->note_restack(s.window, sibling, below);
 }
 
+// Asks the manager to raise the front windows the plan names, each once
+// for as long as it stays to be raised above the same window: a manager
+// that refuses (one that keeps the window in a lower layer) is not asked
+// again at every change around it.
+void lift_front_windows(OverlayState& s, const DimPlan& plan) {
+  if (plan.lift.empty() && s.lifted.empty()) return;
+  std::unordered_map<Window, Window> asked;
+  for (Window client : plan.lift) {
+    auto before = s.lifted.find(client);
+    if (before == s.lifted.end() || before->second != plan.lift_above) {
+      log::debug(log::targets::kX11Overlay, "window 0x{:x} of the front layers is below the overlay: raised", client);
+      ask_to_raise(*s.connection, client);
+    }
+    asked.emplace(client, plan.lift_above);
+  }
+  s.lifted = std::move(asked);
+}
+
 // Carries the plan out; a restack that takes patches off screen happens in
 // one server grab.
 void apply(OverlayState& s, const DimPlan& plan) {
@@ -39,6 +59,7 @@ void apply(OverlayState& s, const DimPlan& plan) {
   for (const auto& p : plan.place) place_patch(s, p.slot, p.over, p.box);
   for (std::size_t k : plan.park) park_patch(s, k);
   if (grab) XUngrabServer(display);
+  lift_front_windows(s, plan);
 }
 
 // A patch waits off screen at the size of the window the overlay stands
@@ -63,8 +84,7 @@ void realise_with(OverlayState& s, bool usable, DimScope scope) {
   const Connection& c = *s.connection;
   c.refresh();  // what the manager changed meanwhile
   ErrorTrap trap(s.display());
-  const std::vector<Window> children = root_children(c);
-  const std::vector<StackEntry> view = stack_view(c, children, s.session->overlays());
+  const std::vector<StackEntry> view = stack_view(c, s.session->overlays());
   const DimPlace place = *s.place;
   const DimPlan plan = plan_dimming(view, s.window, s.frame, s.mapped, usable, place, patch_states(s), scope);
   if (plan.sibling_missing) {

@@ -1,6 +1,6 @@
 #pragma once
 // The file of an application icon named in a desktop entry, looked up as the
-// icon theme specification's fallback does: the "hicolor" theme (where
+// freedesktop icon theme standard's fallback does: the "hicolor" theme (where
 // applications install their icons) in each data folder, the smallest size
 // at least as large as the one wanted (else the largest), then the folders'
 // pixmaps/. PNG, SVG and XPM files count;

@@ -80,6 +80,7 @@ void keep_at(const std::shared_ptr<OverlayState>& state, const DimPlace& place) 
 void forget_place(OverlayState& s) {
   settle(s);
   s.place.reset();
+  s.lifted.clear();
   s.session->set_overlay_sibling(s.window, None);
 }
 
@@ -264,7 +265,7 @@ class X11NativeWindow final : public NativeWindow {
     // Windows are stacked by their frames: order relative to the frame that
     // holds the given client window (known to the connection once listed).
     const Connection& c = *s_->connection;
-    const WindowFacts* facts = current_facts(c, static_cast<Window>(relative_to), false);
+    const WindowFacts* facts = current_facts(c, static_cast<Window>(relative_to), false, FactsNeed::Placement);
     const Window sibling = facts != nullptr ? facts->frame : None;
     if (sibling == None || sibling == s_->window) {
       log::debug(log::targets::kX11Overlay, "order_window: window 0x{:x} not found; order unchanged", relative_to);

@@ -14,12 +14,15 @@
 //
 // An overlay put "in front of all windows" stands above every application
 // window but below docks and panels, notifications, on-screen displays and
-// menus (see front_place.hpp). An overlay ordered below a window or in
+// menus (see front_place.hpp), also those that come later; one of them that
+// the manager stacks below an application window is raised by the manager
+// when asked (see dim_plan.hpp). An overlay ordered below a window or in
 // front stays there as the windows around it change: the main loop watches
 // the calling thread's connection, and when the manager raises, maps,
-// moves or lowers a window the overlay's dimming is brought back to its
-// place, with patches where they cost less than a restack (dim_plan.hpp).
-// Nothing polls while the windows are still.
+// moves or lowers a window (or lists a client, or a window's type changes)
+// the overlay's dimming is brought back to its place, with patches where
+// they cost less than a restack (dim_plan.hpp). Nothing polls while the
+// windows are still.
 
 #include "platform/main_loop.hpp"
 #include "platform/native_window.hpp"

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/main_loop.hpp"
@@ -63,6 +64,10 @@ struct OverlayState : std::enable_shared_from_this<OverlayState> {
   std::optional<DimPlace> place;
   std::vector<Patch> patches;
   std::uint64_t ready_generation = 0;  // the readying of a patch that is due (see realise)
+  // The windows of the front layers the manager was asked to raise in
+  // front of the overlay (client windows), with the frame each was to go
+  // above (see plan_dimming).
+  std::unordered_map<Window, Window> lifted;
 
   Display* display() const { return connection->display(); }
   bool usable() const { return !destroyed && !connection->dead(); }

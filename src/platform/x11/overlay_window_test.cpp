@@ -16,8 +16,11 @@
 #include "platform/overlay/order_below_verified.hpp"
 #include "platform/overlay/overlay_member.hpp"
 #include "platform/x11/argb_image.hpp"
+#include "platform/x11/clients.hpp"
 #include "platform/x11/front_place.hpp"
 #include "platform/x11/overlay_window_state.hpp"
+#include "platform/x11/stack_view.hpp"
+#include "platform/x11/window_facts.hpp"
 #include "support/log_capture.hpp"
 #include "support/platform/x11/desktop_fixture.hpp"
 
@@ -140,6 +143,18 @@ class OverlayTest : public DesktopTest {
     }
   }
 
+  // Runs the watches, then the main loop with its timers as far as real
+  // time went on since the last call (fade steps, the repaints after a map),
+  // as the program's own loop would.
+  void keep_loop_going() {
+    pump_watch(1ms);
+    const auto now = std::chrono::steady_clock::now();
+    if (!loop_went_to_) loop_went_to_ = now;
+    const auto step = std::chrono::duration_cast<std::chrono::milliseconds>(now - *loop_went_to_);
+    loop_.advance(step);
+    *loop_went_to_ += step;
+  }
+
   std::vector<std::int64_t> listed_numbers() {
     std::vector<std::int64_t> out;
     for (const auto& row : desktop_->window_server().window_list(kWindowListOnScreenExcludingDesktop, 0)) {
@@ -147,6 +162,8 @@ class OverlayTest : public DesktopTest {
     }
     return out;
   }
+
+  std::optional<std::chrono::steady_clock::time_point> loop_went_to_;
 };
 
 TEST_F(OverlayTest, BuildsAHiddenUnmanagedArgbWindow) {
@@ -671,6 +688,314 @@ TEST_F(OverlayTest, InFrontStaysBelowDocksAndMenus) {
   while (XCheckTypedWindowEvent(d, self, ConfigureNotify, &event)) ++restacks;
   EXPECT_EQ(restacks, 0);
   XDestroyWindow(d, menu);
+  XSync(d, False);
+}
+
+// Shown in front of all windows, an overlay stays below the windows of the
+// front layers that come after it: a dock, a notification and a menu nobody
+// manages show bright as they are mapped. An application window activated
+// meanwhile is dimmed, and the manager, which keeps notifications among the
+// application windows, raises it over the notification: the notification
+// is raised in front of it again. So with patches standing in for the
+// overlay (small windows) and with the overlay itself in front of the
+// windows (one too large for patches).
+TEST_F(OverlayTest, TheFrontLayersMappedLaterStayInFrontOfAnOverlayInFront) {
+  constexpr double kAlpha = 0.5;
+  struct Case {
+    const char* name;
+    int app_width;
+    int app_height;
+  };
+  const std::vector<Case> cases{{"patches", 200, 150}, {"restacked", 950, 600}};
+  Display* d = client_->display();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto app_description = window_description("App", 1001, 20, 100, 0xC080FF);
+    app_description.width = c.app_width;
+    app_description.height = c.app_height;
+    const Window app = client_->make_window(app_description);
+    const Window other = client_->make_window(window_description("Other", 1002, 1000, 560, 0xFFFFFF));
+    client_->activate(app);
+    auto overlay = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-a", {0, 0, 1280, 800});
+    ASSERT_TRUE(overlay);
+    NativeWindow& shown = *overlay->native;
+    overlay::tint(shown, {0, 0, 0});
+    shown.set_alpha(kAlpha);
+    shown.order_front_regardless();
+    const Window self = static_cast<Window>(shown.window_number());
+
+    auto dock_description = window_description("Panel", 1003, 0, 770, 0x40C040);
+    dock_description.width = 1280;
+    dock_description.height = 30;
+    dock_description.type = "_NET_WM_WINDOW_TYPE_DOCK";
+    const Window dock = client_->make_window(dock_description);
+    auto note_description = window_description("Note", 1004, 1000, 40, 0xFFC040);
+    note_description.width = 260;
+    note_description.height = 80;
+    note_description.type = "_NET_WM_WINDOW_TYPE_NOTIFICATION";
+    const Window note = client_->make_window(note_description);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x40C0FF;
+    const Window menu = XCreateWindow(d, client_->root(), 450, 420, 120, 200, 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    const unsigned long menu_type = client_->atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    XChangeProperty(d, menu, client_->atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&menu_type), 1);
+    XMapRaised(d, menu);
+    XSync(d, False);
+
+    // Bright where each shows (the menu stands over the application window),
+    // each in front of the overlay; the application windows dimmed.
+    struct Point {
+      const char* what;
+      Window top_level;
+      int x;
+      int y;
+      std::uint32_t colour;
+    };
+    const auto [ox, oy] = centre(other);
+    const std::vector<Point> points{{"dock", client_->frame_of(dock), 640, 785, 0x40C040},
+                                    {"notification", client_->frame_of(note), 1130, 90, 0xFFC040},
+                                    {"menu", menu, 510, 520, 0x40C0FF},
+                                    {"app", None, 100, 200, dimmed(0xC080FF, kAlpha)},
+                                    {"other", None, ox, oy, dimmed(0xFFFFFF, kAlpha)}};
+    auto screen_shows = [&]() -> ::testing::AssertionResult {
+      const bool shown_so = testing::wait_until(d, [&] {
+        keep_loop_going();
+        return std::all_of(points.begin(), points.end(), [&](const Point& p) {
+          return near(screen_pixel(p.x, p.y), p.colour, 6) && (p.top_level == None || place(p.top_level) > place(self));
+        });
+      });
+      if (shown_so) return ::testing::AssertionSuccess();
+      auto failure = ::testing::AssertionFailure();
+      for (const Point& p : points) {
+        failure << fmt::format("{}: {:06x} (expected {:06x}) at {} (overlay at {}); ", p.what, screen_pixel(p.x, p.y),
+                               p.colour, p.top_level == None ? -1 : place(p.top_level), place(self));
+      }
+      return failure;
+    };
+    EXPECT_TRUE(screen_shows()) << "mapped after the overlay";
+
+    // Raised over the notification by the manager: dimmed, the notification
+    // in front of it again.
+    for (Window w : {other, app}) {
+      client_->activate(w);
+      EXPECT_TRUE(screen_shows()) << "after " << client_->wm_class(w)->second << " was raised";
+    }
+
+    XDestroyWindow(d, menu);
+    for (Window w : {note, dock, other, app}) client_->destroy_window(w);
+  }
+}
+
+// A dock the manager will not raise (it keeps the focused fullscreen window
+// above its docks) is asked once, not at every ordering of the overlay
+// while the same window stands in its way.
+TEST_F(OverlayTest, ADockTheManagerKeepsBelowIsAskedToRiseOnce) {
+  Display* d = client_->display();
+  auto full_description = window_description("Full", 1001, 0, 0, 0xC080FF);
+  full_description.fullscreen = true;
+  const Window full = client_->make_window(full_description);
+  auto dock_description = window_description("Panel", 1002, 0, 770, 0x40C040);
+  dock_description.width = 1280;
+  dock_description.height = 30;
+  dock_description.type = "_NET_WM_WINDOW_TYPE_DOCK";
+  const Window dock = client_->make_window(dock_description);
+  client_->activate(full);
+  ASSERT_TRUE(testing::wait_until(d, [&] { return place(client_->frame_of(dock)) < place(client_->frame_of(full)); }))
+      << "the manager keeps the dock below the fullscreen window";
+  // The restack requests reach whoever follows the root's structure.
+  XSelectInput(d, client_->root(), PropertyChangeMask | SubstructureNotifyMask);
+  auto overlay = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-a", {0, 0, 1280, 800});
+  ASSERT_TRUE(overlay);
+  NativeWindow& shown = *overlay->native;
+  overlay::tint(shown, {0, 0, 0});
+  shown.set_alpha(0.5);
+  // The requests the server has delivered, for the dock.
+  auto asked = [&] {
+    desktop_->sync();
+    XSync(d, False);
+    int count = 0;
+    XEvent event;
+    while (XPending(d) > 0) {
+      XNextEvent(d, &event);
+      if (event.type == ClientMessage && event.xclient.message_type == client_->atom("_NET_RESTACK_WINDOW") &&
+          event.xclient.window == dock) {
+        ++count;
+      }
+    }
+    return count;
+  };
+  (void)asked();  // built: put on screen once and taken off again
+  for (int i = 0; i < 4; ++i) {
+    shown.order_front_regardless();
+    keep_loop_going();
+  }
+  EXPECT_EQ(asked(), 1);
+  EXPECT_LT(place(client_->frame_of(dock)), place(client_->frame_of(full)));
+  XSelectInput(d, client_->root(), PropertyChangeMask);
+  client_->destroy_window(dock);
+  client_->destroy_window(full);
+}
+
+// A desktop whose window manager the test plays itself: it names its check
+// window, frames and lists its clients when and as the test says.
+class OverlayOwnManagerTest : public OverlayTest {
+ protected:
+  std::optional<testing::XServer::Options> own_server() const override {
+    return testing::XServer::Options{.window_manager = false};
+  }
+
+  void SetUp() override {
+    OverlayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Display* d = client_->display();
+    check_ =
+        XCreateWindow(d, client_->root(), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
+    set_windows(check_, "_NET_SUPPORTING_WM_CHECK", {check_});
+    set_windows(client_->root(), "_NET_SUPPORTING_WM_CHECK", {check_});
+    XSync(d, False);
+  }
+
+  void set_windows(Window w, const char* property, const std::vector<Window>& windows) {
+    std::vector<unsigned long> values(windows.begin(), windows.end());
+    XChangeProperty(client_->display(), w, client_->atom(property), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));
+  }
+
+  void set_type(Window w, const char* type) {
+    const unsigned long value = client_->atom(type);
+    XChangeProperty(client_->display(), w, client_->atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+  }
+
+  // A window of the root, of a colour, mapped on top; `inside`: a client
+  // window inside it (its frame), filling it.
+  Window make_top_level(int x, int y, int width, int height, unsigned long colour, Window* inside = nullptr) {
+    Display* d = client_->display();
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = colour;
+    const Window w =
+        XCreateWindow(d, client_->root(), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+    if (inside != nullptr) {
+      *inside = XCreateWindow(d, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                              CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+      XMapWindow(d, *inside);
+    }
+    XMapRaised(d, w);
+    XSync(d, False);
+    return w;
+  }
+
+  Window check_ = None;
+};
+
+// A dock whose manager maps its frame before it lists the dock, and one
+// that says it is a dock only once mapped: each is dimmed while it counts as
+// an application window, and shows bright in front of the overlay as soon as
+// it is known as a dock, without another change of the stacking.
+TEST_F(OverlayOwnManagerTest, ADockKnownOnlyAfterItsMapIsBroughtInFrontOfTheOverlay) {
+  constexpr double kAlpha = 0.5;
+  Display* d = client_->display();
+  // An application window the manager lists (it is its own frame).
+  const Window app = make_top_level(100, 100, 400, 300, 0xC080FF);
+  set_windows(client_->root(), "_NET_CLIENT_LIST", {app});
+  set_windows(client_->root(), "_NET_CLIENT_LIST_STACKING", {app});
+  XSync(d, False);
+  auto overlay = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-a", {0, 0, 1280, 800});
+  ASSERT_TRUE(overlay);
+  NativeWindow& shown = *overlay->native;
+  overlay::tint(shown, {0, 0, 0});
+  shown.set_alpha(kAlpha);
+  shown.order_front_regardless();
+  const Window self = static_cast<Window>(shown.window_number());
+
+  struct Case {
+    const char* name;
+    bool framed;  // in a frame the manager lists later; else typed later
+  };
+  for (const Case& c : std::vector<Case>{{"listed after its frame was mapped", true}, {"typed once mapped", false}}) {
+    SCOPED_TRACE(c.name);
+    Window client = None;
+    const Window top = make_top_level(0, 770, 1280, 30, 0x40C040, c.framed ? &client : nullptr);
+    if (c.framed) {
+      set_type(client, "_NET_WM_WINDOW_TYPE_DOCK");
+    } else {
+      client = top;
+      set_windows(client_->root(), "_NET_CLIENT_LIST", {app, client});
+      set_windows(client_->root(), "_NET_CLIENT_LIST_STACKING", {app, client});
+    }
+    XSync(d, False);
+    auto shows = [&](std::uint32_t colour) {
+      return testing::wait_until(d, [&] {
+        keep_loop_going();
+        return near(screen_pixel(640, 785), colour, 6) && near(screen_pixel(300, 250), dimmed(0xC080FF, kAlpha), 6);
+      });
+    };
+    EXPECT_TRUE(shows(dimmed(0x40C040, kAlpha))) << "an application window yet: " << std::hex << screen_pixel(640, 785);
+
+    if (c.framed) {
+      // The stacking list first, then the client list, as managers write them.
+      set_windows(client_->root(), "_NET_CLIENT_LIST_STACKING", {app, client});
+      set_windows(client_->root(), "_NET_CLIENT_LIST", {app, client});
+    } else {
+      set_type(client, "_NET_WM_WINDOW_TYPE_DOCK");
+    }
+    XSync(d, False);
+    EXPECT_TRUE(shows(0x40C040)) << "known as a dock: " << std::hex << screen_pixel(640, 785);
+    EXPECT_GT(place(top), place(self));
+
+    set_windows(client_->root(), "_NET_CLIENT_LIST", {app});
+    set_windows(client_->root(), "_NET_CLIENT_LIST_STACKING", {app});
+    XDestroyWindow(d, top);
+    XSync(d, False);
+  }
+  XDestroyWindow(d, app);
+  XSync(d, False);
+}
+
+// The placement's view of the root's children, read while the manager
+// reparents a window it knew as one of them: the window is seen in its
+// frame, as the dock it is, and its facts name the frame (read as a child of
+// the root once its reparenting was known, they would stay wrong).
+TEST_F(OverlayOwnManagerTest, AWindowReparentedWhileTheViewIsReadIsSeenInItsFrame) {
+  Display* d = client_->display();
+  auto opened = Connection::open(server_->display());
+  ASSERT_TRUE(opened) << opened.error();
+  const Connection& c = **opened;
+  (*opened)->track_root();
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = 0x40C040;
+  const Window dock = XCreateWindow(d, client_->root(), 0, 770, 1280, 30, 0, CopyFromParent, InputOutput,
+                                    CopyFromParent, CWBackPixel, &attributes);
+  set_type(dock, "_NET_WM_WINDOW_TYPE_DOCK");
+  XSync(d, False);
+  XSync(c.display(), False);
+  c.discard_queued_events();
+  const auto before = root_children(c);
+  ASSERT_NE(std::find(before.begin(), before.end(), dock), before.end());
+
+  // The manager frames and lists it; the view is read before anyone took in
+  // those events.
+  const Window frame = XCreateWindow(d, client_->root(), 0, 770, 1280, 30, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWBackPixel, &attributes);
+  XReparentWindow(d, dock, frame, 0, 0);
+  XMapWindow(d, dock);
+  XMapWindow(d, frame);
+  set_windows(client_->root(), "_NET_CLIENT_LIST_STACKING", {dock});
+  XSync(d, False);
+  const std::vector<StackEntry> view = stack_view(c, {});
+  EXPECT_TRUE(std::none_of(view.begin(), view.end(), [&](const StackEntry& e) { return e.window == dock; }));
+  auto in_frame = std::find_if(view.begin(), view.end(), [&](const StackEntry& e) { return e.window == frame; });
+  ASSERT_NE(in_frame, view.end());
+  EXPECT_EQ(in_frame->client, dock);
+  EXPECT_EQ(in_frame->role, StackRole::Front);
+  const WindowFacts* facts = current_facts(c, dock, false);
+  ASSERT_NE(facts, nullptr);
+  EXPECT_EQ(facts->frame, frame);
+  XDestroyWindow(d, frame);
   XSync(d, False);
 }
 

@@ -10,6 +10,8 @@
 #include <future>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "core/config/app_config.hpp"
 #include "log/log.hpp"
 #include "platform/glib_loop.hpp"
@@ -265,6 +267,113 @@ TEST_F(X11Start, AForcedBreakCannotBeEscapedByActivatingAWindow) {
       << "the focused window after the break: " << std::hex << centre_pixel(third);
   EXPECT_TRUE(shows(dim_, kDimColour, true));
   EXPECT_TRUE(shows(bright_, kBrightColour, true));
+}
+
+// During a forced break a dock, a notification and a menu that come after
+// the overlays stand in front of them, bright, while every application
+// window stays dimmed, also one too large for patches that the manager
+// raises over the notification (it keeps notifications among the
+// application windows: the notification is raised in front again).
+TEST_F(X11Start, DuringAForcedBreakPanelsNotificationsAndMenusMappedLaterStayBright) {
+  Display* d = client_->display();
+  auto large_description = window_description("Large", 1003, 20, 140, 0xFFC040);
+  large_description.width = 960;
+  large_description.height = 580;
+  const Window large = client_->make_window(large_description);
+  client_->activate(bright_);
+  auto cfg = core::config::AppConfig::defaults();
+  core::config::AutomationTrigger trigger;
+  trigger.id = "break";
+  trigger.name = "Break";
+  trigger.trigger.value = core::config::TriggerSource::Interval{1};
+  trigger.action.value = core::config::TriggerAction::ForceBreak{5};
+  cfg.triggers = {trigger};
+  tessmar::testing::FakeClock clock;
+  ASSERT_TRUE(start(std::move(cfg), &clock));
+  clock.advance(std::chrono::minutes(2));
+  handle_->send(commands::UserCmd::tick());
+  ASSERT_TRUE(shows(bright_, kBrightColour, true)) << "the break dims every window";
+
+  auto dock_description = window_description("Panel", 1004, 0, 770, 0x40C040);
+  dock_description.width = 1280;
+  dock_description.height = 30;
+  dock_description.type = "_NET_WM_WINDOW_TYPE_DOCK";
+  const Window dock = client_->make_window(dock_description);
+  auto note_description = window_description("Note", 1005, 1000, 40, 0x40FFC0);
+  note_description.width = 260;
+  note_description.height = 80;
+  note_description.type = "_NET_WM_WINDOW_TYPE_NOTIFICATION";
+  const Window note = client_->make_window(note_description);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0x40C0FF;
+  const Window menu = XCreateWindow(d, client_->root(), 600, 300, 120, 200, 0, CopyFromParent, InputOutput,
+                                    CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  const unsigned long menu_type = client_->atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+  XChangeProperty(d, menu, client_->atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&menu_type), 1);
+  XMapRaised(d, menu);
+  XSync(d, False);
+
+  // Whether the top-level window stands above every overlay that shows.
+  auto above_the_overlays = [&](Window top_level) {
+    const auto stack = client_->stacking();
+    auto self = std::find(stack.begin(), stack.end(), top_level);
+    if (self == stack.end()) return false;
+    return std::none_of(self + 1, stack.end(),
+                        [&](Window w) { return is_overlay(w) && client_->viewable(w) && opacity(w).value_or(0) != 0; });
+  };
+  auto screen_pixel = [&](int x, int y) {
+    XImage* image = XGetImage(d, client_->root(), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return std::uint32_t{0};
+    const auto p = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+  };
+  struct Front {
+    const char* what;
+    Window top_level;
+    int x;
+    int y;
+    std::uint32_t colour;
+  };
+  const std::vector<Front> fronts{{"panel", client_->frame_of(dock), 1200, 785, 0x40C040},
+                                  {"notification", client_->frame_of(note), 1130, 90, 0x40FFC0},
+                                  {"menu", menu, 660, 400, 0x40C0FF}};
+  auto fronts_bright = [&]() -> ::testing::AssertionResult {
+    const bool bright = testing::wait_until(d, [&] {
+      return std::all_of(fronts.begin(), fronts.end(), [&](const Front& f) {
+        return above_the_overlays(f.top_level) && near(screen_pixel(f.x, f.y), f.colour, 2);
+      });
+    });
+    if (bright) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    for (const Front& f : fronts) {
+      failure << f.what << (above_the_overlays(f.top_level) ? " above" : " BELOW") << " the overlays, "
+              << fmt::format("{:06x} (expected {:06x}); ", screen_pixel(f.x, f.y), f.colour);
+    }
+    return failure;
+  };
+  EXPECT_TRUE(fronts_bright()) << "mapped during the break";
+  for (Window w : {dim_, large}) {
+    client_->activate(w);
+    // Raised above every other application window.
+    ASSERT_TRUE(testing::wait_until(d, [&] {
+      const auto stacking = client_->root_list("_NET_CLIENT_LIST_STACKING");
+      auto at = std::find(stacking.begin(), stacking.end(), w);
+      return at != stacking.end() &&
+             std::all_of(at + 1, stacking.end(), [&](Window above) { return above == dock || above == note; });
+    }));
+    EXPECT_TRUE(testing::wait_until(d, [&] { return near(screen_pixel(400, 650), dimmed(0xFFC040, 0.4), 6); }))
+        << "the large window: " << std::hex << screen_pixel(400, 650);
+    EXPECT_TRUE(fronts_bright()) << "after " << client_->wm_class(w)->second << " was raised";
+    if (w == dim_) {
+      EXPECT_TRUE(shows(dim_, kDimColour, true)) << std::hex << centre_pixel(dim_);
+    }
+  }
+  EXPECT_TRUE(handle_->state().force_break);
+  XDestroyWindow(d, menu);
+  for (Window w : {note, dock, large}) client_->destroy_window(w);
 }
 
 // The program's own window (the settings window) in front with the focus,

@@ -7,27 +7,43 @@
 
 namespace tessmar::platform::x11 {
 
-std::optional<std::vector<std::uint32_t>> read_card32(Display* display, Window window, Atom property, Atom type,
-                                                      long max_items) {
-  if (window == None || property == None) return std::nullopt;
-  Atom actual_type = None;
-  int actual_format = 0;
+namespace {
+
+// One property as the server answered it: its type, format and items, the
+// data held until the value goes.
+struct RawProperty {
+  Atom type = None;
+  int format = 0;
   unsigned long count = 0;
+  XMemory<unsigned char> data;
+};
+
+// At most `length` 32-bit units of the property, of `type`; nothing when
+// there is no window or property, or the request failed.
+std::optional<RawProperty> get_property(Display* display, Window window, Atom property, Atom type, long length) {
+  if (window == None || property == None) return std::nullopt;
+  RawProperty raw;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, window, property, 0, max_items, False, type, &actual_type,
-                                        &actual_format, &count, &after, &data);
+  const int status = XGetWindowProperty(display, window, property, 0, length, False, type, &raw.type, &raw.format,
+                                        &raw.count, &after, &data);
   if (status != Success) return std::nullopt;
-  const XMemory<unsigned char> held(data);
-  std::optional<std::vector<std::uint32_t>> result;
-  if (actual_type != None && actual_format == 32 && (type == AnyPropertyType || actual_type == type)) {
-    // Xlib hands format-32 data out as an array of long.
-    const auto* values = reinterpret_cast<const unsigned long*>(data);
-    std::vector<std::uint32_t> out(count);
-    for (unsigned long i = 0; i < count; ++i) out[i] = static_cast<std::uint32_t>(values[i]);
-    result = std::move(out);
-  }
-  return result;
+  raw.data.reset(data);
+  return raw;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint32_t>> read_card32(Display* display, Window window, Atom property, Atom type,
+                                                      long max_items) {
+  auto raw = get_property(display, window, property, type, max_items);
+  if (!raw || raw->type == None || raw->format != 32 || (type != AnyPropertyType && raw->type != type))
+    return std::nullopt;
+  // Xlib hands format-32 data out as an array of long.
+  const auto* values = reinterpret_cast<const unsigned long*>(raw->data.get());
+  std::vector<std::uint32_t> out(raw->count);
+  for (unsigned long i = 0; i < raw->count; ++i) out[i] = static_cast<std::uint32_t>(values[i]);
+  return out;
 }
 
 std::optional<std::uint32_t> read_card32_one(Display* display, Window window, Atom property, Atom type) {
@@ -37,21 +53,9 @@ std::optional<std::uint32_t> read_card32_one(Display* display, Window window, At
 }
 
 std::optional<std::string> read_text(Display* display, Window window, Atom property, Atom type) {
-  if (window == None || property == None) return std::nullopt;
-  Atom actual_type = None;
-  int actual_format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual_type, &actual_format,
-                                        &count, &after, &data);
-  if (status != Success) return std::nullopt;
-  const XMemory<unsigned char> held(data);
-  std::optional<std::string> result;
-  if (actual_type == type && actual_format == 8 && data != nullptr) {
-    result = std::string(reinterpret_cast<const char*>(data), count);
-  }
-  return result;
+  auto raw = get_property(display, window, property, type, 4096);
+  if (!raw || raw->type != type || raw->format != 8 || !raw->data) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(raw->data.get()), raw->count);
 }
 
 std::optional<std::pair<std::string, std::string>> read_wm_class(Display* display, Window window) {

@@ -118,6 +118,9 @@ void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int 
       if (changed == atoms.net_client_list) {
         client_list.reset();
         changed_at.client_list = serial;
+        // A client came or went: the stacking list names others now, also
+        // when its own change came first (and was taken for a reorder).
+        clients_may_change(serial);
       }
       if (changed == atoms.net_active_window) {
         active.reset();

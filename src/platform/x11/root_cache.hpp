@@ -29,9 +29,9 @@ struct RootCache {
   // The manager's lists (an empty optional inside: the property is absent).
   std::optional<std::optional<std::vector<Window>>> stacking_property;  // _NET_CLIENT_LIST_STACKING
   // The manager changed _NET_CLIENT_LIST_STACKING, but no window came or
-  // went among the root's children since it was read: the same clients,
-  // perhaps in another order, which the children's order tells (see
-  // stacking_clients).
+  // went among the root's children, nor did _NET_CLIENT_LIST change, since
+  // it was read: the same clients, perhaps in another order, which the
+  // children's order tells (see stacking_clients).
   bool stacking_reordered = false;
   std::optional<std::optional<std::vector<Window>>> client_list;  // _NET_CLIENT_LIST
   std::optional<Window> active;  // None: no active window

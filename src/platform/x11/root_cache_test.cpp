@@ -72,13 +72,29 @@ TEST(RootCache, AValueReadBeforeTheEventThatChangedItIsNotCurrent) {
 TEST(RootCache, EachListNotesItsOwnChanges) {
   const Atoms atoms = some_atoms();
   RootCache cache;
-  cache.apply(property_event(atoms.net_client_list_stacking, 30), atoms, kRoot, -1);
-  cache.apply(property_event(atoms.net_client_list, 31), atoms, kRoot, -1);
+  cache.apply(property_event(atoms.net_client_list, 30), atoms, kRoot, -1);
+  cache.apply(property_event(atoms.net_client_list_stacking, 31), atoms, kRoot, -1);
   cache.apply(property_event(atoms.net_supporting_wm_check, 32), atoms, kRoot, -1);
-  EXPECT_EQ(cache.changed_at.stacking_property, 30u);
-  EXPECT_EQ(cache.changed_at.client_list, 31u);
+  EXPECT_EQ(cache.changed_at.client_list, 30u);
+  EXPECT_EQ(cache.changed_at.stacking_property, 31u);
   EXPECT_EQ(cache.changed_at.manager_running, 32u);
   EXPECT_EQ(cache.changed_at.active, 0u);
+}
+
+// A change of the stacking list alone is a reorder of the clients known; a
+// change of the client list after it means a client came or went, and the
+// stacking list is read again.
+TEST(RootCache, AChangedClientListMakesTheStackingListBeReadAgain) {
+  const Atoms atoms = some_atoms();
+  RootCache cache;
+  cache.stacking_property = std::optional<std::vector<Window>>{std::vector<Window>{5}};
+  cache.apply(property_event(atoms.net_client_list_stacking, 40), atoms, kRoot, -1);
+  EXPECT_TRUE(cache.stacking_reordered);
+  EXPECT_TRUE(cache.stacking_property.has_value());
+  cache.apply(property_event(atoms.net_client_list, 41), atoms, kRoot, -1);
+  EXPECT_FALSE(cache.stacking_reordered);
+  EXPECT_FALSE(cache.stacking_property.has_value());
+  EXPECT_FALSE(RootCache::current_since(cache.changed_at.stacking_property, 41));
 }
 
 TEST(RootCache, AStackingChangeCountsWhileTheChildrenAreBeingRead) {

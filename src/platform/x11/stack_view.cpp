@@ -8,26 +8,34 @@
 
 namespace tessmar::platform::x11 {
 
-std::vector<StackEntry> stack_view(const Connection& connection, const std::vector<Window>& children,
-                                   const std::unordered_set<Window>& own) {
+std::vector<StackEntry> stack_view(const Connection& connection, const std::unordered_set<Window>& own) {
   // What the placement needs of the managed windows, by their frames (the
   // facts themselves may move as the cache takes in others below).
   struct Managed {
+    Window client = None;
     Box box;
     bool viewable = false;
     bool argb = false;
+    bool kept_below = false;
     std::int64_t layer = 0;
   };
   std::unordered_map<Window, Managed> managed;
   const bool manager = window_manager_running(connection);
   const std::vector<Window> clients = manager ? stacking_clients(connection) : std::vector<Window>{};
   connection.discard_queued_events();
+  // The children as those events left them: a window that the manager
+  // reparented meanwhile is no longer read as one of them (its facts, read
+  // as a top-level window's after its reparenting was known, would stay
+  // wrong: no event would tell).
+  const std::vector<Window> children = root_children(connection);
   managed.reserve(clients.size());
   for (Window client : clients) {
-    if (const WindowFacts* f = current_facts(connection, client, false)) {
-      managed.emplace(f->frame, Managed{{f->x, f->y, f->width + 2 * f->border_width, f->height + 2 * f->border_width},
+    if (const WindowFacts* f = current_facts(connection, client, false, FactsNeed::Placement)) {
+      managed.emplace(f->frame, Managed{client,
+                                        {f->x, f->y, f->width + 2 * f->border_width, f->height + 2 * f->border_width},
                                         f->viewable,
                                         f->argb,
+                                        f->kept_below,
                                         f->layer});
     }
   }
@@ -44,6 +52,8 @@ std::vector<StackEntry> stack_view(const Connection& connection, const std::vect
     }
     if (auto found = managed.find(child); found != managed.end()) {
       const Managed& m = found->second;
+      entry.client = m.client;
+      entry.kept_below = m.kept_below;
       if (m.viewable) {
         entry.box = m.box;
         entry.see_through = m.argb;
@@ -52,7 +62,7 @@ std::vector<StackEntry> stack_view(const Connection& connection, const std::vect
       view.push_back(entry);
       continue;
     }
-    const WindowFacts* f = current_facts(connection, child, true);
+    const WindowFacts* f = current_facts(connection, child, true, FactsNeed::Placement);
     if (f != nullptr && f->viewable) {
       entry.box = {f->x, f->y, f->width + 2 * f->border_width, f->height + 2 * f->border_width};
       entry.see_through = f->argb;

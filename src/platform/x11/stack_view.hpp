@@ -29,13 +29,17 @@ struct StackEntry {
   StackRole role = StackRole::Unmapped;
   Box box;                   // the frame, borders included, relative to the root
   bool see_through = false;  // has an alpha channel: shows what lies below it
+  // The client window the manager manages in this frame (None: nobody
+  // manages it), and whether the manager keeps it below the other windows.
+  Window client = None;
+  bool kept_below = false;
   bool operator==(const StackEntry&) const = default;
 };
 
 // The root's children (bottom to top) as the placement sees them; `own` are
-// the program's overlay windows and patches.
-std::vector<StackEntry> stack_view(const Connection& connection, const std::vector<Window>& children,
-                                   const std::unordered_set<Window>& own);
+// the program's overlay windows and patches. Apply the events that arrived
+// first (Connection::refresh).
+std::vector<StackEntry> stack_view(const Connection& connection, const std::unordered_set<Window>& own);
 
 // The roles alone, in the same order.
 std::vector<StackRole> roles_of(const std::vector<StackEntry>& view);

@@ -32,7 +32,8 @@ struct WindowFacts {
   bool override_redirect = false;  // a menu, tooltip or pop-up nobody manages
   bool argb = false;               // the window has an alpha channel (a 32-bit visual)
   bool viewable = false;
-  bool hidden = false;  // _NET_WM_STATE_HIDDEN
+  bool hidden = false;      // _NET_WM_STATE_HIDDEN
+  bool kept_below = false;  // _NET_WM_STATE_BELOW: the manager keeps it below the other windows
   // The frame's geometry, relative to the root.
   int x = 0;
   int y = 0;

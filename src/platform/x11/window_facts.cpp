@@ -24,6 +24,18 @@ void read_name(const Connection& c, Window window, WindowFacts& facts) {
   }
 }
 
+// The states the backend follows, from one read of _NET_WM_STATE.
+void read_states(const Connection& c, Window window, WindowFacts& facts) {
+  facts.hidden = false;
+  facts.kept_below = false;
+  auto states = read_card32(c.display(), window, c.atoms().net_wm_state, XA_ATOM, 64);
+  if (!states) return;
+  for (std::uint32_t state : *states) {
+    facts.hidden = facts.hidden || state == c.atoms().state_hidden;
+    facts.kept_below = facts.kept_below || state == c.atoms().state_below;
+  }
+}
+
 // Reads what the list shows of `window` and asks for the events that tell of its changes. Nothing when
 // the window is gone.
 std::optional<WindowFacts> read_facts(const Connection& c, Window window, bool top_level) {
@@ -62,7 +74,7 @@ std::optional<WindowFacts> read_facts(const Connection& c, Window window, bool t
     facts.height = static_cast<int>(height);
     facts.border_width = static_cast<int>(border);
   }
-  facts.hidden = has_wm_state(c, window, c.atoms().state_hidden);
+  read_states(c, window, facts);
   facts.layer = window_layer(c, window);
   facts.pid = window_pid(c, window);
   read_name(c, window, facts);
@@ -71,16 +83,18 @@ std::optional<WindowFacts> read_facts(const Connection& c, Window window, bool t
 
 }  // namespace
 
-const WindowFacts* current_facts(const Connection& connection, Window window, bool top_level) {
+const WindowFacts* current_facts(const Connection& connection, Window window, bool top_level, FactsNeed need) {
   WindowCache& cache = connection.window_cache();
   if (const WindowFacts* facts = cache.fresh(window)) return facts;
   if (connection.dead() || window == None) return nullptr;
   // Only the name or the state changed (the manager sets them as the focus
-  // moves): those alone are read again.
+  // moves): those alone are read again, the name only when it is needed.
   if (WindowFacts* facts = cache.partly_stale(window)) {
-    if (facts->name_stale) read_name(connection, window, *facts);
-    if (facts->state_stale) facts->hidden = has_wm_state(connection, window, connection.atoms().state_hidden);
-    facts->name_stale = false;
+    if (facts->name_stale && need == FactsNeed::All) {
+      read_name(connection, window, *facts);
+      facts->name_stale = false;
+    }
+    if (facts->state_stale) read_states(connection, window, *facts);
     facts->state_stale = false;
     return facts;
   }
@@ -88,6 +102,11 @@ const WindowFacts* current_facts(const Connection& connection, Window window, bo
   if (!read) return nullptr;
   cache.store(window, std::move(*read));
   return cache.fresh(window);
+}
+
+std::optional<std::int64_t> owner_pid(const Connection& connection, Window window) {
+  if (const WindowFacts* facts = connection.window_cache().placed(window)) return facts->pid;
+  return window_pid(connection, window);
 }
 
 }  // namespace tessmar::platform::x11

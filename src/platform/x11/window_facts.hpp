@@ -4,16 +4,31 @@
 // from the server only when the window is new to the connection or changed
 // since (see WindowCache).
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/x11/connection.hpp"
 #include "platform/x11/window_cache.hpp"
 
 namespace tessmar::platform::x11 {
 
+// What a caller needs of the facts: all of them (the window list's rows),
+// or where the window stands (frame, geometry, mapping, layer, owner), for
+// which a changed name is not read again.
+enum class FactsNeed { All, Placement };
+
 // The facts of `window` (its own top-level when `top_level`, as the
 // program's overlays are; else the manager's frame around it is found);
 // nullptr when the window is gone. Apply the queued events first (after a
 // reply, Connection::discard_queued_events) so that no change before that
-// reply is missed. The answer lives until the cache is next changed.
-const WindowFacts* current_facts(const Connection& connection, Window window, bool top_level);
+// reply is missed. The answer lives until the cache is next changed; with
+// FactsNeed::Placement its owner name may be out of date.
+const WindowFacts* current_facts(const Connection& connection, Window window, bool top_level,
+                                 FactsNeed need = FactsNeed::All);
+
+// The process that owns `window`: from the cache when the connection knows
+// the window, else read alone (one request instead of all the facts); the
+// window is not remembered then.
+std::optional<std::int64_t> owner_pid(const Connection& connection, Window window);
 
 }  // namespace tessmar::platform::x11

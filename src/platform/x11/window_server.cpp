@@ -50,6 +50,30 @@ bool X11WindowServer::wait_for_change(std::chrono::milliseconds timeout) {
   return connection->take_change();
 }
 
+bool X11WindowServer::wait_for_focus_change(std::chrono::milliseconds timeout) {
+  auto connection = session_.thread_connection();  // reads what arrived
+  if (!connection) return false;
+  if (connection->take_focus_change()) return true;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || connection->dead()) return false;
+    std::vector<pollfd> fds;
+    if (wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
+    fds.push_back({connection->fd(), POLLIN, 0});
+    const int ms = static_cast<int>(std::min<std::int64_t>(left.count(), 24 * 3600 * 1000));
+    if (::poll(fds.data(), fds.size(), ms) <= 0) continue;
+    if (wake_fd_ >= 0 && (fds[0].revents & POLLIN) != 0) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] auto read = ::read(wake_fd_, &count, sizeof count);
+      return true;
+    }
+    // Other changes are kept for wait_for_change.
+    connection->refresh();
+    if (connection->take_focus_change()) return true;
+  }
+}
+
 std::vector<Window> X11WindowServer::clients_of(const Connection& c, const std::vector<Window>& children) {
   if (window_manager_running(c)) return stacking_clients(c);
   if (!said_no_manager_.exchange(true)) {
@@ -60,7 +84,7 @@ std::vector<Window> X11WindowServer::clients_of(const Connection& c, const std::
   std::vector<Window> clients;
   for (Window child : children) {
     if (overlays.contains(child)) continue;
-    const WindowFacts* facts = current_facts(c, child, true);
+    const WindowFacts* facts = current_facts(c, child, true, FactsNeed::Placement);
     if (facts != nullptr && facts->viewable && !facts->override_redirect) clients.push_back(child);
   }
   return clients;
@@ -79,7 +103,7 @@ std::size_t dimming_place(const Connection& c, const std::vector<Window>& childr
                           const std::vector<const WindowFacts*>& client_facts,
                           const std::unordered_map<Window, std::size_t>& client_of_frame) {
   const Window overlay = children[index];
-  const WindowFacts* self = current_facts(c, overlay, true);
+  const WindowFacts* self = current_facts(c, overlay, true, FactsNeed::Placement);
   if (self == nullptr) return index;
   const Box box = frame_box(*self);
   const auto sibling = placement.sibling_of_overlay.find(overlay);
@@ -93,7 +117,7 @@ std::size_t dimming_place(const Connection& c, const std::vector<Window>& childr
     if (auto client = client_of_frame.find(child); client != client_of_frame.end()) {
       facts = client_facts[client->second];
     } else {
-      facts = current_facts(c, child, true);
+      facts = current_facts(c, child, true, FactsNeed::Placement);
     }
     bool passed = facts == nullptr || !facts->viewable || intersection(frame_box(*facts), box).empty();
     for (std::size_t k = j + 1; !passed && k < children.size() && own.contains(children[k]); ++k) {
@@ -133,7 +157,11 @@ std::vector<WindowRow> X11WindowServer::window_list(std::uint32_t options, std::
   listed.insert(children.begin(), children.end());
   cache.keep_only(listed);
 
-  auto facts_of = [&](Window window, bool overlay) { return current_facts(c, window, overlay); };
+  // The program's own windows are listed by where they stand; their names
+  // are the program's.
+  auto facts_of = [&](Window window, bool overlay) {
+    return current_facts(c, window, overlay, overlay ? FactsNeed::Placement : FactsNeed::All);
+  };
 
   std::vector<const WindowFacts*> client_facts(clients.size(), nullptr);
   std::unordered_map<Window, std::size_t> client_of_frame;
@@ -207,7 +235,7 @@ std::int32_t X11WindowServer::frontmost_pid() {
   if (!active) return -1;
   // Known already, unless the window is new to this connection or changed.
   connection->discard_queued_events();
-  const WindowFacts* facts = current_facts(*connection, *active, false);
+  const WindowFacts* facts = current_facts(*connection, *active, false, FactsNeed::Placement);
   return facts != nullptr && facts->pid ? static_cast<std::int32_t>(*facts->pid) : -1;
 }
 

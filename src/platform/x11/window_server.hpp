@@ -63,6 +63,7 @@ class X11WindowServer final : public WindowServer {
   bool announces_changes() override { return true; }
   // Waits on the calling thread's connection for such an event.
   bool wait_for_change(std::chrono::milliseconds timeout) override;
+  bool wait_for_focus_change(std::chrono::milliseconds timeout) override;
   void interrupt_waits() override;
 
  private:

@@ -5,6 +5,7 @@
 #include "platform/x11/window_server.hpp"
 
 #include "platform/running_apps.hpp"
+#include "platform/x11/window_facts.hpp"
 
 #include <unistd.h>
 
@@ -274,6 +275,83 @@ TEST_F(WindowServerTest, AWaitForAChangeEndsWithTheNextOne) {
   std::thread interrupter([&] { server.interrupt_waits(); });
   EXPECT_TRUE(server.wait_for_change(10min));
   interrupter.join();
+}
+
+// A wait for a move of the frontmost window ends with the next activation
+// (another thread's list knows both windows), not with other changes, and
+// when another thread interrupts it.
+TEST_F(WindowServerTest, AWaitForAFocusChangeEndsWhenTheFocusMoves) {
+  using namespace std::chrono_literals;
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 300, 60));
+  client_->activate(a);
+  ASSERT_TRUE(frontmost_becomes(1001));
+  WindowServer& server = desktop_->window_server();
+  auto quiet = [&] {
+    (void)listed({a, b});
+    while (server.wait_for_focus_change(50ms)) (void)listed({a, b});
+  };
+  quiet();
+
+  // A window moved: no focus change.
+  XMoveWindow(client_->display(), b, 420, 90);
+  XSync(client_->display(), False);
+  EXPECT_FALSE(server.wait_for_focus_change(200ms));
+  EXPECT_TRUE(server.wait_for_change(10min));
+
+  quiet();
+  std::thread activator([&] { client_->activate(b); });
+  EXPECT_TRUE(server.wait_for_focus_change(10min));
+  activator.join();
+  EXPECT_TRUE(frontmost_becomes(1002));
+
+  quiet();
+  std::thread interrupter([&] { server.interrupt_waits(); });
+  EXPECT_TRUE(server.wait_for_focus_change(10min));
+  interrupter.join();
+}
+
+// Where a window stands is known without reading its changed name again;
+// the list's next row reads it.
+TEST_F(WindowServerTest, PlacementLeavesAChangedNameForTheList) {
+  Display* d = client_->display();
+  const Window a = client_->make_window(window_description("Alpha", 1001, 100, 120));
+  auto opened = Connection::open(server_->display());
+  ASSERT_TRUE(opened) << opened.error();
+  const Connection& c = **opened;
+  c.discard_queued_events();
+  const WindowFacts* facts = current_facts(c, a, false);
+  ASSERT_NE(facts, nullptr);
+  EXPECT_EQ(facts->owner_name, "Alpha");
+  const int x = facts->x;
+
+  XClassHint hint{const_cast<char*>("renamed"), const_cast<char*>("Renamed")};
+  XSetClassHint(d, a, &hint);
+  XSync(d, False);
+  ASSERT_TRUE(testing::wait_until(d, [&] {
+    c.refresh();
+    return c.window_cache().fresh(a) == nullptr;  // the cache heard of the change
+  }));
+  const WindowFacts* placed = current_facts(c, a, false, FactsNeed::Placement);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->x, x);
+  EXPECT_EQ(placed->owner_name, "Alpha");
+  const WindowFacts* all = current_facts(c, a, false);
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->owner_name, "Renamed");
+}
+
+// The owner of a window the connection does not know is read alone, and
+// the window is not remembered for it.
+TEST_F(WindowServerTest, TheOwnerOfAnUnknownWindowIsReadAlone) {
+  const Window a = client_->make_window(window_description("Alpha", 1001, 100, 120));
+  auto opened = Connection::open(server_->display());
+  ASSERT_TRUE(opened) << opened.error();
+  const Connection& c = **opened;
+  EXPECT_EQ(owner_pid(c, a), std::optional<std::int64_t>(1001));
+  EXPECT_EQ(c.window_cache().placed(a), nullptr);
+  ASSERT_NE(current_facts(c, a, false), nullptr);
+  EXPECT_EQ(owner_pid(c, a), std::optional<std::int64_t>(1001));
 }
 
 TEST_F(WindowServerTest, WorksFromAnyThreadOnItsOwnConnection) {

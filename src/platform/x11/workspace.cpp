@@ -105,8 +105,9 @@ std::int64_t X11Workspace::active_pid() {
   auto active = active_window(*connection_);
   if (!active) return -1;
   connection_->discard_queued_events();
-  const WindowFacts* facts = current_facts(*connection_, *active, false);
-  return facts != nullptr ? facts->pid.value_or(-1) : -1;
+  // The owner alone: a window the focus comes to for the first time costs
+  // one request here, not all its facts.
+  return owner_pid(*connection_, *active).value_or(-1);
 }
 
 void X11Workspace::handle_queued() {

@@ -1,4 +1,4 @@
-import { ColorPicker, Tooltip } from "antd";
+import { ColorPicker, Switch, Tooltip } from "antd";
 import type { HTMLAttributes, ReactNode, Ref } from "react";
 import type { Rgb } from "../api/types";
 
@@ -55,6 +55,25 @@ export function Row({
       </div>
       {children !== undefined && <div className="tm-row-control">{children}</div>}
     </div>
+  );
+}
+
+/** A row whose control is one switch, named by the row's label. */
+export function SwitchRow({
+  label,
+  sub,
+  checked,
+  onChange,
+}: {
+  label: string;
+  sub?: ReactNode;
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+}) {
+  return (
+    <Row label={label} sub={sub}>
+      <Switch aria-label={label} checked={checked} onChange={onChange} />
+    </Row>
   );
 }
 

@@ -1,11 +1,11 @@
-import { App as KitApp, InputNumber, Segmented, Slider, Switch, Tag, Button } from "antd";
+import { App as KitApp, InputNumber, Segmented, Slider, Tag, Button } from "antd";
 import { ChevronRight, LayoutGrid, Palette } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { setIntensity } from "../api/commands";
 import { DEFAULT_ANIMATION, updateGeneral, updateProfile } from "../api/configOps";
 import type { FocusMode, Profile } from "../api/types";
-import { ColorSwatches, Row, Section } from "../components/Card";
+import { ColorSwatches, Row, Section, SwitchRow } from "../components/Card";
 import { activeProfile, useAppState } from "../state/AppState";
 import { createLiveIntensity } from "./logic/liveIntensity";
 import type { PageProps } from "./registry";
@@ -76,13 +76,12 @@ export default function AppearancePage({ navigate }: PageProps) {
         <Row label={t("appearance.color")} sub={t("appearance.color.desc")}>
           <ColorSwatches value={profile.color} onChange={(color) => editProfile({ color })} />
         </Row>
-        <Row label={t("appearance.animation")} sub={t("appearance.animation.desc")}>
-          <Switch
-            aria-label={t("appearance.animation")}
-            checked={animation.enabled}
-            onChange={(enabled) => editProfile({ animation: { ...animation, enabled } })}
-          />
-        </Row>
+        <SwitchRow
+          label={t("appearance.animation")}
+          sub={t("appearance.animation.desc")}
+          checked={animation.enabled}
+          onChange={(enabled) => editProfile({ animation: { ...animation, enabled } })}
+        />
         <Row label={t("appearance.focusMode")} sub={t("appearance.focusMode.desc")}>
           <Segmented<FocusMode>
             value={profile.focus_mode}
@@ -106,17 +105,16 @@ export default function AppearancePage({ navigate }: PageProps) {
       </Section>
 
       <Section title={t("appearance.followSystem.section")} icon={<Palette size={16} />}>
-        <Row label={t("appearance.followSystem")} sub={t("appearance.followSystem.desc")}>
-          <Switch
-            aria-label={t("appearance.followSystem")}
-            checked={config.general.follow_system_appearance ?? false}
-            onChange={(follow_system_appearance) =>
-              void applyOp(updateGeneral({ follow_system_appearance })).then((outcome) => {
-                if (outcome) message.success(t("common.success.saved"));
-              })
-            }
-          />
-        </Row>
+        <SwitchRow
+          label={t("appearance.followSystem")}
+          sub={t("appearance.followSystem.desc")}
+          checked={config.general.follow_system_appearance ?? false}
+          onChange={(follow_system_appearance) =>
+            void applyOp(updateGeneral({ follow_system_appearance })).then((outcome) => {
+              if (outcome) message.success(t("common.success.saved"));
+            })
+          }
+        />
       </Section>
 
       <Section title={t("appearance.manageProfiles.section")} icon={<LayoutGrid size={16} />}>

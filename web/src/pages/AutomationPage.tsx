@@ -1,6 +1,6 @@
-import { App as KitApp, Button, Drawer, Popconfirm, Radio, Select, Slider, Switch, TimePicker, Tooltip } from "antd";
+import { App as KitApp, Button, Drawer, Popconfirm, Radio, Select, Slider, Switch, TimePicker } from "antd";
 import dayjs from "dayjs";
-import { CalendarClock, Coffee, Pencil, Plus, RotateCcw, Settings2, Trash2, Zap } from "lucide-react";
+import { CalendarClock, Coffee, Pencil, Plus, RotateCcw, Settings2, Zap } from "lucide-react";
 import { useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { applyConfigOp } from "../api/commands";
@@ -8,6 +8,7 @@ import { ops, updateTrigger } from "../api/configOps";
 import { errorText } from "../api/invoke";
 import type { Profile } from "../api/types";
 import { Row, Section } from "../components/Card";
+import { DeleteButton, IconButton } from "../components/RowButtons";
 import { TextField, type TextDraft } from "../components/TextField";
 import type { TextKey } from "../i18n/locales/en";
 import { useAppState } from "../state/AppState";
@@ -411,28 +412,19 @@ export default function AutomationPage(_props: PageProps) {
                 onChange={(enabled) => void applyOp(updateTrigger(trigger.id, { enabled }))}
                 data-testid="trigger-enabled"
               />
-              <Tooltip title={t("common.edit")}>
-                <Button
-                  type="text"
-                  size="small"
-                  aria-label={t("common.edit")}
-                  icon={<Pencil size={14} />}
-                  onClick={() => open("form", formFromTrigger(trigger, profiles, tk))}
-                />
-              </Tooltip>
-              <Popconfirm
-                title={t("automation.deleteConfirm")}
-                okText={t("common.delete")}
-                okButtonProps={{ danger: true }}
-                cancelText={t("common.cancel")}
+              <IconButton
+                label={t("common.edit")}
+                icon={<Pencil size={14} />}
+                onClick={() => open("form", formFromTrigger(trigger, profiles, tk))}
+              />
+              <DeleteButton
+                confirm={t("automation.deleteConfirm")}
                 onConfirm={() =>
                   void applyOp(ops.deleteTrigger(trigger.id)).then(
                     (o) => o && message.success(t("common.success.deleted")),
                   )
                 }
-              >
-                <Button type="text" size="small" danger aria-label={t("common.delete")} icon={<Trash2 size={14} />} />
-              </Popconfirm>
+              />
             </Row>
           ))
         )}

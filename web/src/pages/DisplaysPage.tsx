@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ops, updateDisplay } from "../api/configOps";
 import type { DisplayConfig, DisplayInfo, DisplayMode } from "../api/types";
-import { Row, Section } from "../components/Card";
+import { Row, Section, SwitchRow } from "../components/Card";
 import { useAppState } from "../state/AppState";
 import {
   FOLLOW,
@@ -69,13 +69,12 @@ function DisplayCard({ info, navigate }: { info: DisplayInfo; navigate: PageProp
             {pixelSize(info)}
           </span>
         </div>
-        <Row label={t("displays.enableDim")} sub={t("displays.enableDim.desc")}>
-          <Switch
-            aria-label={t("displays.enableDim")}
-            checked={stored.enabled}
-            onChange={(enabled) => edit({ enabled })}
-          />
-        </Row>
+        <SwitchRow
+          label={t("displays.enableDim")}
+          sub={t("displays.enableDim.desc")}
+          checked={stored.enabled}
+          onChange={(enabled) => edit({ enabled })}
+        />
         <Row label={t("displays.intensityOverride")} sub={t("displays.intensityOverride.desc")}>
           {stored.intensity_override !== null && (
             <OverrideSlider

@@ -1,11 +1,11 @@
-import { App as KitApp, Select, Switch } from "antd";
+import { App as KitApp, Select } from "antd";
 import { Power, SlidersHorizontal } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { setAnalyticsEnabled } from "../api/commands";
 import { updateGeneral } from "../api/configOps";
 import type { GeneralConfig, NoFocusStrategy, RevealModifier } from "../api/types";
 import AxPermissionBanner from "../components/AxPermissionBanner";
-import { Row, Section } from "../components/Card";
+import { Row, Section, SwitchRow } from "../components/Card";
 import { currentLanguage, setLanguage } from "../i18n";
 import { LANGUAGES, LANGUAGE_LABELS, type Language } from "../i18n/languages";
 import type { TextKey } from "../i18n/locales/en";
@@ -69,27 +69,24 @@ export default function GeneralPage(_props: PageProps) {
       <AxPermissionBanner />
 
       <Section title={t("general.section.system")} icon={<Power size={16} />}>
-        <Row label={t("general.autostart")} sub={t("general.autostart.desc")}>
-          <Switch
-            aria-label={t("general.autostart")}
-            checked={general.autostart}
-            onChange={(autostart) => edit({ autostart })}
-          />
-        </Row>
-        <Row label={t("general.analytics")} sub={t("general.analytics.desc")}>
-          <Switch
-            aria-label={t("general.analytics")}
-            checked={analytics}
-            onChange={(enabled) => void changeAnalytics(enabled)}
-          />
-        </Row>
-        <Row label={t("general.startMinimized")} sub={t("general.startMinimized.desc")}>
-          <Switch
-            aria-label={t("general.startMinimized")}
-            checked={general.start_minimized ?? false}
-            onChange={(start_minimized) => edit({ start_minimized })}
-          />
-        </Row>
+        <SwitchRow
+          label={t("general.autostart")}
+          sub={t("general.autostart.desc")}
+          checked={general.autostart}
+          onChange={(autostart) => edit({ autostart })}
+        />
+        <SwitchRow
+          label={t("general.analytics")}
+          sub={t("general.analytics.desc")}
+          checked={analytics}
+          onChange={(enabled) => void changeAnalytics(enabled)}
+        />
+        <SwitchRow
+          label={t("general.startMinimized")}
+          sub={t("general.startMinimized.desc")}
+          checked={general.start_minimized ?? false}
+          onChange={(start_minimized) => edit({ start_minimized })}
+        />
         <Row label={t("general.language")} sub={t("general.language.desc")}>
           <Select<Language>
             data-testid="language-select"
@@ -112,13 +109,12 @@ export default function GeneralPage(_props: PageProps) {
       </Section>
 
       <Section title={t("general.section.behavior")} icon={<SlidersHorizontal size={16} />}>
-        <Row label={t("general.pauseOnSystemView")} sub={t("general.pauseOnSystemView.desc")}>
-          <Switch
-            aria-label={t("general.pauseOnSystemView")}
-            checked={general.pause_on_system_view ?? true}
-            onChange={(pause_on_system_view) => edit({ pause_on_system_view })}
-          />
-        </Row>
+        <SwitchRow
+          label={t("general.pauseOnSystemView")}
+          sub={t("general.pauseOnSystemView.desc")}
+          checked={general.pause_on_system_view ?? true}
+          onChange={(pause_on_system_view) => edit({ pause_on_system_view })}
+        />
         <Row label={t("general.noFocus")} sub={t("general.noFocus.desc")}>
           <Select<NoFocusStrategy>
             style={{ width: 220 }}

@@ -1,31 +1,16 @@
-import { Button, Switch, Tag } from "antd";
+import { Button, Tag } from "antd";
 import { Rocket } from "lucide-react";
-import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { setEnabled } from "../api/commands";
+import { AxAccessButtons } from "../components/AxPermissionBanner";
 import { Row, Section } from "../components/Card";
-import { useAppState } from "../state/AppState";
-import { askForAccess, openAccessibilitySettings } from "../wizard/accessibility";
+import { EnabledSwitch } from "../components/EnabledSwitch";
 import { useAccessibilityStatus } from "../wizard/useAccessibilityStatus";
 import { guideSteps, type GuideStep } from "./logic/guide";
 import type { PageProps } from "./registry";
 
 export default function GuidePage({ navigate }: PageProps) {
   const { t } = useTranslation();
-  const { state, refresh } = useAppState();
   const ax = useAccessibilityStatus();
-  const [busy, setBusy] = useState(false);
-
-  const flip = async (next: boolean) => {
-    setBusy(true);
-    try {
-      // A failure is left to the global rejection handler, as the sidebar's switch does.
-      await setEnabled(next);
-      await refresh();
-    } finally {
-      setBusy(false);
-    }
-  };
 
   const control = (step: GuideStep) => {
     switch (step) {
@@ -35,33 +20,15 @@ export default function GuidePage({ navigate }: PageProps) {
         ) : (
           <>
             <Tag color="warning">{t("guide.ax.missing")}</Tag>
-            <Button size="small" type="primary" onClick={askForAccess}>
-              {t("general.ax.grant")}
-            </Button>
-            <Button size="small" onClick={openAccessibilitySettings}>
-              {t("general.ax.openSettings")}
-            </Button>
+            <AxAccessButtons />
           </>
         );
       case "enable":
-        return (
-          <Switch
-            aria-label={t("guide.step.enable")}
-            checked={state?.enabled === true}
-            loading={busy || state === null}
-            disabled={state === null}
-            onChange={(next) => void flip(next)}
-          />
-        );
+        return <EnabledSwitch label={t("guide.step.enable")} />;
       case "appearance":
-        return (
-          <Button size="small" onClick={() => navigate("appearance")}>
-            {t("guide.action.open")}
-          </Button>
-        );
       case "hotkeys":
         return (
-          <Button size="small" onClick={() => navigate("hotkeys")}>
+          <Button size="small" onClick={() => navigate(step)}>
             {t("guide.action.open")}
           </Button>
         );

@@ -1,17 +1,4 @@
-import {
-  App as KitApp,
-  Button,
-  Drawer,
-  Dropdown,
-  Form,
-  InputNumber,
-  Popconfirm,
-  Segmented,
-  Slider,
-  Switch,
-  Tag,
-  Tooltip,
-} from "antd";
+import { App as KitApp, Button, Drawer, Dropdown, Form, InputNumber, Segmented, Slider, Switch, Tag } from "antd";
 import {
   CheckCircle2,
   ChevronDown,
@@ -32,6 +19,7 @@ import { errorText } from "../api/invoke";
 import { nativeErrorText } from "../api/nativeErrors";
 import type { Profile } from "../api/types";
 import { ColorSwatches, Row, Section } from "../components/Card";
+import { DeleteButton, IconButton } from "../components/RowButtons";
 import { TextField, type TextDraft } from "../components/TextField";
 import type { TextKey } from "../i18n/locales/en";
 import { useAppState } from "../state/AppState";
@@ -332,26 +320,18 @@ export default function ProfilesPage(_props: PageProps) {
                 }
                 sub={t("profiles.summary", { value: p.intensity })}
               >
-                <Tooltip title={t("profiles.moveUp")}>
-                  <Button
-                    type="text"
-                    size="small"
-                    aria-label={t("profiles.moveUp")}
-                    disabled={index === 0}
-                    icon={<ChevronUp size={14} />}
-                    onClick={() => void applyOp(ops.moveProfile(p.id, -1))}
-                  />
-                </Tooltip>
-                <Tooltip title={t("profiles.moveDown")}>
-                  <Button
-                    type="text"
-                    size="small"
-                    aria-label={t("profiles.moveDown")}
-                    disabled={index === profiles.length - 1}
-                    icon={<ChevronDown size={14} />}
-                    onClick={() => void applyOp(ops.moveProfile(p.id, 1))}
-                  />
-                </Tooltip>
+                <IconButton
+                  label={t("profiles.moveUp")}
+                  disabled={index === 0}
+                  icon={<ChevronUp size={14} />}
+                  onClick={() => void applyOp(ops.moveProfile(p.id, -1))}
+                />
+                <IconButton
+                  label={t("profiles.moveDown")}
+                  disabled={index === profiles.length - 1}
+                  icon={<ChevronDown size={14} />}
+                  onClick={() => void applyOp(ops.moveProfile(p.id, 1))}
+                />
                 {active ? (
                   <CheckCircle2 size={16} color="var(--tm-accent)" />
                 ) : (
@@ -359,51 +339,22 @@ export default function ProfilesPage(_props: PageProps) {
                     {t("profiles.setActive")}
                   </Button>
                 )}
-                <Tooltip title={t("common.edit")}>
-                  <Button
-                    type="text"
-                    size="small"
-                    aria-label={t("common.edit")}
-                    icon={<Pencil size={14} />}
-                    onClick={() => edit(p)}
-                    data-testid="profile-edit"
-                  />
-                </Tooltip>
-                <Tooltip title={t("profiles.duplicate")}>
-                  <Button
-                    type="text"
-                    size="small"
-                    aria-label={t("profiles.duplicate")}
-                    icon={<Copy size={14} />}
-                    onClick={() => duplicate(p.id)}
-                  />
-                </Tooltip>
+                <IconButton
+                  label={t("common.edit")}
+                  icon={<Pencil size={14} />}
+                  onClick={() => edit(p)}
+                  data-testid="profile-edit"
+                />
+                <IconButton label={t("profiles.duplicate")} icon={<Copy size={14} />} onClick={() => duplicate(p.id)} />
                 {active ? (
-                  <Tooltip title={t("profiles.deleteActiveHint")}>
-                    <Button
-                      type="text"
-                      size="small"
-                      aria-label={t("common.delete")}
-                      disabled
-                      icon={<Trash2 size={14} />}
-                    />
-                  </Tooltip>
+                  <IconButton
+                    label={t("common.delete")}
+                    tip={t("profiles.deleteActiveHint")}
+                    disabled
+                    icon={<Trash2 size={14} />}
+                  />
                 ) : (
-                  <Popconfirm
-                    title={t("profiles.deleteConfirm")}
-                    okText={t("common.delete")}
-                    okButtonProps={{ danger: true }}
-                    cancelText={t("common.cancel")}
-                    onConfirm={() => remove(p.id)}
-                  >
-                    <Button
-                      type="text"
-                      size="small"
-                      danger
-                      aria-label={t("common.delete")}
-                      icon={<Trash2 size={14} />}
-                    />
-                  </Popconfirm>
+                  <DeleteButton confirm={t("profiles.deleteConfirm")} onConfirm={() => remove(p.id)} />
                 )}
               </Row>
             </Dropdown>

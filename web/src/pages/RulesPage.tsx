@@ -20,6 +20,7 @@ import { ops, updateRule } from "../api/configOps";
 import type { AppRule, RuleType, RunningApp } from "../api/types";
 import { AppIcon } from "../components/AppIcon";
 import { Row, Section } from "../components/Card";
+import { DeleteButton } from "../components/RowButtons";
 import { TextField } from "../components/TextField";
 import type { TextKey } from "../i18n/locales/en";
 import { useAppState } from "../state/AppState";
@@ -341,21 +342,7 @@ export default function RulesPage(_props: PageProps) {
                     onChange={(enabled) => void applyOp(ops.setRuleEnabled(rule.id, enabled))}
                     data-testid="rule-enabled"
                   />
-                  <Popconfirm
-                    title={t("rules.deleteConfirm")}
-                    okText={t("common.delete")}
-                    okButtonProps={{ danger: true }}
-                    cancelText={t("common.cancel")}
-                    onConfirm={() => void remove([rule.id])}
-                  >
-                    <Button
-                      type="text"
-                      size="small"
-                      danger
-                      aria-label={t("common.delete")}
-                      icon={<Trash2 size={14} />}
-                    />
-                  </Popconfirm>
+                  <DeleteButton confirm={t("rules.deleteConfirm")} onConfirm={() => void remove([rule.id])} />
                 </div>
               </div>
             </Dropdown>

@@ -1,7 +1,5 @@
-import { Switch } from "antd";
-import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { setEnabled } from "../api/commands";
+import { EnabledSwitch } from "../components/EnabledSwitch";
 import type { TextKey } from "../i18n/locales/en";
 import { PAGE_GROUPS, type PageId } from "../pages/registry";
 import { useAppState } from "../state/AppState";
@@ -9,20 +7,8 @@ import { dimStatus, statusLabelKey } from "./status";
 
 function SidebarFooter() {
   const { t } = useTranslation();
-  const { state, refresh } = useAppState();
-  const [busy, setBusy] = useState(false);
+  const { state } = useAppState();
   const status = dimStatus(state);
-
-  const flip = async (next: boolean) => {
-    setBusy(true);
-    try {
-      // A failure is left to the global rejection handler.
-      await setEnabled(next);
-      await refresh();
-    } finally {
-      setBusy(false);
-    }
-  };
 
   return (
     <div className="tm-sidebar-footer">
@@ -32,14 +18,7 @@ function SidebarFooter() {
           {t(statusLabelKey(state))}
         </span>
       </div>
-      <Switch
-        size="small"
-        aria-label={t("header.enable")}
-        checked={state?.enabled === true}
-        loading={busy || state === null}
-        disabled={state === null}
-        onChange={(next) => void flip(next)}
-      />
+      <EnabledSwitch size="small" label={t("header.enable")} />
     </div>
   );
 }

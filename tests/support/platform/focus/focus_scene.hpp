@@ -173,7 +173,9 @@ class CountingDesktop final : public Desktop {
   std::atomic<int> frontmost_reads{0};  // a focus thread reads it once a pass
 
   // Makes the window server announce its changes: its wait_for_change
-  // returns once announce() or interrupt_waits was called.
+  // returns once announce(), announce_focus() or interrupt_waits was
+  // called, its wait_for_focus_change once announce_focus() or
+  // interrupt_waits was.
   void announce_changes() { announcing_ = true; }
   void announce() {
     {
@@ -182,8 +184,18 @@ class CountingDesktop final : public Desktop {
     }
     change_.notify_all();
   }
-  // The waits for a change begun so far.
+  // The frontmost window moved (a change of the list too).
+  void announce_focus() {
+    {
+      std::lock_guard lock(mutex_);
+      ++pending_changes_;
+      ++pending_focus_;
+    }
+    change_.notify_all();
+  }
+  // The waits for a change, and for a focus change, begun so far.
   std::atomic<int> change_waits{0};
+  std::atomic<int> focus_waits{0};
 
   int observers_created(std::int32_t pid) const {
     std::lock_guard lock(mutex_);
@@ -211,7 +223,15 @@ class CountingDesktop final : public Desktop {
       owner.pending_changes_ = 0;
       return came;
     }
-    void interrupt_waits() override { owner.announce(); }
+    bool wait_for_focus_change(std::chrono::milliseconds timeout) override {
+      if (!owner.announcing_) return false;
+      std::unique_lock lock(owner.mutex_);
+      ++owner.focus_waits;
+      const bool came = owner.change_.wait_for(lock, timeout, [this] { return owner.pending_focus_ > 0; });
+      owner.pending_focus_ = 0;
+      return came;
+    }
+    void interrupt_waits() override { owner.announce_focus(); }
     WindowServer& inner;
     CountingDesktop& owner;
   };
@@ -277,6 +297,7 @@ class CountingDesktop final : public Desktop {
   std::atomic<bool> announcing_{false};
   std::condition_variable change_;
   int pending_changes_ = 0;
+  int pending_focus_ = 0;
 };
 
 }  // namespace tessmar::platform::focus::test

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -643,14 +644,28 @@ class Client {
     }
   }
 
-  void send_activate(Window w) {
+  void send_activate(Window w) { send_to_manager(w, "_NET_ACTIVE_WINDOW", {2, CurrentTime}); }
+
+  // Asks the manager to move a window to another workspace, as a pager does.
+  void move_to_desktop(Window w, long desktop) { send_to_manager(w, "_NET_WM_DESKTOP", {desktop, 2}); }
+
+  // Asks the manager to close a window, as a pager does (the window's own
+  // close button does the same).
+  void close(Window w) { send_to_manager(w, "_NET_CLOSE_WINDOW", {CurrentTime, 2}); }
+
+  // The workspace the manager shows, and the one a window is on.
+  std::optional<std::uint32_t> current_desktop() const { return cardinal(root(), "_NET_CURRENT_DESKTOP"); }
+  std::optional<std::uint32_t> desktop_of(Window w) const { return cardinal(w, "_NET_WM_DESKTOP"); }
+
+  // A client message about window `w` to the manager (EWMH: sent to the root).
+  void send_to_manager(Window w, const char* type, std::initializer_list<long> data) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = w;
-    event.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+    event.xclient.message_type = atom(type);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 2;
-    event.xclient.data.l[1] = CurrentTime;
+    int i = 0;
+    for (long value : data) event.xclient.data.l[i++] = value;
     XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display_);
   }
