@@ -42,12 +42,14 @@ void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int 
       if (event.xunmap.event == root) clients_may_change(serial);
       return;
     case MapNotify:
-      if (event.xmap.event == root) clients_may_change(serial);
+      // A window nobody manages (the program's overlays and patches, menus,
+      // tooltips) is in none of the manager's lists.
+      if (event.xmap.event == root && !event.xmap.override_redirect) clients_may_change(serial);
       return;
     case CreateNotify:
       if (event.xcreatewindow.parent == root) {
         changed_at.children = serial;
-        clients_may_change(serial);
+        if (!event.xcreatewindow.override_redirect) clients_may_change(serial);
       }
       if (event.xcreatewindow.parent == root && children) {
         erase(*children, event.xcreatewindow.window);

@@ -97,6 +97,50 @@ TEST(RootCache, AChangedClientListMakesTheStackingListBeReadAgain) {
   EXPECT_FALSE(RootCache::current_since(cache.changed_at.stacking_property, 41));
 }
 
+// A window nobody manages that comes or is mapped (an overlay, a patch, a
+// menu) changes none of the manager's lists: they stay known; a managed one
+// may, and the stacking list is read again.
+TEST(RootCache, OnlyWindowsTheManagerManagesChangeItsLists) {
+  const Atoms atoms = some_atoms();
+  const std::vector<Window> known{5};
+  auto stacking_known = [&] {
+    RootCache cache;
+    cache.stacking_property = std::optional<std::vector<Window>>{known};
+    return cache;
+  };
+  struct Case {
+    const char* what;
+    int type;
+    bool override_redirect;
+    bool lists_kept;
+  };
+  const std::vector<Case> cases{
+      {"an unmanaged window made", CreateNotify, true, true},
+      {"an unmanaged window mapped", MapNotify, true, true},
+      {"a window made", CreateNotify, false, false},
+      {"a window mapped", MapNotify, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    RootCache cache = stacking_known();
+    XEvent event{};
+    event.type = k.type;
+    event.xany.serial = 50;
+    if (k.type == CreateNotify) {
+      event.xcreatewindow.parent = kRoot;
+      event.xcreatewindow.window = 9;
+      event.xcreatewindow.override_redirect = k.override_redirect;
+    } else {
+      event.xmap.event = kRoot;
+      event.xmap.window = 9;
+      event.xmap.override_redirect = k.override_redirect;
+    }
+    cache.apply(event, atoms, kRoot, -1);
+    EXPECT_EQ(cache.stacking_property.has_value(), k.lists_kept);
+    EXPECT_EQ(RootCache::current_since(cache.changed_at.stacking_property, 50), k.lists_kept);
+  }
+}
+
 TEST(RootCache, AStackingChangeCountsWhileTheChildrenAreBeingRead) {
   const Atoms atoms = some_atoms();
   RootCache cache;
