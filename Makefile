@@ -74,10 +74,16 @@ test-asan: asan-configure
 	@cmake --build build-asan -j $(JOBS) --target $(SANITIZE_TARGETS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS) -R '$(SANITIZE_TESTS)'
 
+# Every process of the run (the test binaries and the programs they start)
+# writes its ThreadSanitizer reports to build-tsan/tsan-reports; the run fails
+# when one is there, also when the test that started the process passed.
 test-tsan: setup
 	@cmake -S . -B build-tsan -G Ninja $(TSAN_FLAGS) $(LAUNCHER) > /dev/null
 	@cmake --build build-tsan -j $(JOBS) --target $(SANITIZE_TARGETS)
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(SANITIZE_TESTS)'
+	@rm -rf build-tsan/tsan-reports && mkdir -p build-tsan/tsan-reports
+	@status=0; TSAN_OPTIONS='$(TSAN_OPTIONS):log_path=$(CURDIR)/build-tsan/tsan-reports/report' \
+	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(SANITIZE_TESTS)' || status=1; \
+	  bash scripts/sanitizers/reports.sh build-tsan/tsan-reports || status=1; exit $$status
 
 fuzz: asan-configure
 	@cmake --build build-asan -j $(JOBS) --target tessmar_fuzzers

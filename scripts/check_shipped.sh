@@ -5,7 +5,8 @@
 # names the test entry's environment settings (TESSMAR_TEST_...: the update
 # test's program takes its download host and release key from there; the
 # shipped one only from its build), or when shipped source under src/
-# includes test support (tests/support/).
+# includes test support (tests/support/), or when the program library needs
+# the web engine's libraries at load.
 # The program is its launcher and the shared library built into the
 # launcher's file (the library is also left in the build folder).
 set -euo pipefail
@@ -29,6 +30,13 @@ done
 if names=$(grep -ao 'TESSMAR_TEST_[A-Z_]*' "$program" | sort -u | head -5); [ -n "$names" ]; then
   echo "check_shipped: $program reads test settings:" >&2
   echo "$names" >&2
+  status=1
+fi
+# The program loads the web engine when it makes its first web view (its
+# start does not wait for the engine's libraries): the library never needs it.
+if engine=$(readelf -d "$library" | grep -Ei 'NEEDED.*(webkit|javascriptcore)'); then
+  echo "check_shipped: $library needs the web engine at load:" >&2
+  echo "$engine" >&2
   status=1
 fi
 cd "$(dirname "$0")/.."

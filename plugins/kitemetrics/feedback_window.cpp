@@ -1,6 +1,5 @@
 #include "kitemetrics/feedback_window.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <array>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "infra/http/curl_library.hpp"
 #include "kitemetrics/feedback_page_template.hpp"
 #include "kitemetrics/plugin.hpp"
 
@@ -121,10 +121,13 @@ void replace_once(std::string& text, std::string_view placeholder, std::string_v
 // Whether the URL reads as one (scheme, host and path), by the same parser
 // the program's HTTP client uses.
 Result<void> check_url(const std::string& url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+  auto loaded = infra::http::load_curl();
+  if (!loaded) return std::unexpected(loaded.error());
+  const infra::http::Curl& curl = **loaded;
+  std::unique_ptr<CURLU, decltype(curl.curl_url_cleanup)> parsed(curl.curl_url(), curl.curl_url_cleanup);
   if (!parsed) return fail("out of memory");
-  CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
-  if (code != CURLUE_OK) return fail(curl_url_strerror(code));
+  CURLUcode code = curl.curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  if (code != CURLUE_OK) return fail(curl.curl_url_strerror(code));
   return {};
 }
 

@@ -33,8 +33,10 @@ std::string read_text(const char* path) {
   return s.str();
 }
 
+// The version of the engine the program was built with: the program loads
+// the engine only when it makes its first web view, after this is read.
 std::string web_view_version() {
-  return fmt::format("{}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version());
+  return fmt::format("{}.{}.{}", WEBKIT_MAJOR_VERSION, WEBKIT_MINOR_VERSION, WEBKIT_MICRO_VERSION);
 }
 
 }  // namespace

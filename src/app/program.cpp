@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <system_error>
 
 #include <fmt/ranges.h>
 
@@ -15,7 +16,10 @@
 #include "components/desktop_entry.hpp"
 #include "components/updater_component.hpp"
 #include "components/url_handler.hpp"
+#include "infra/system/free_memory.hpp"
 #include "log/log.hpp"
+#include "threads/named_thread.hpp"
+#include "windows/webhost/web_engine.hpp"
 #if TESSMAR_HAVE_X11
 #include "platform/x11/desktop.hpp"
 #include "platform/x11/key_grabs.hpp"
@@ -150,9 +154,14 @@ void Program::on_loop_ready() {
   app_->attach_main_window(window_.get());
   feedback_windows_ = std::make_unique<windows::FeedbackWindows>(loop_, *analytics_plugin_);
   analytics_plugin_->attach_windows(feedback_windows_.get());
-  // The engine dims first: the settings page is built once its first target
-  // is on the screen (its fade-in done), or a while after set-up without one.
-  auto host_page_after_first_frame = [this] { loop_.post_after(kPageAfterFirstFocus, [this] { host_page(); }); };
+  // The engine dims first: the web engine loads once its first target is on
+  // the screen (its fade-in done), or a while after set-up without one. The
+  // delay counts from when the main thread has run the overlay tasks the
+  // engine posted before this: loading the engine's libraries competes with
+  // them for the processor and the address space.
+  auto host_page_after_first_frame = [this] {
+    loop_.post([this] { loop_.post_after(kPageAfterFirstFocus, [this] { prepare_page(); }); });
+  };
   seams_ =
       program_seams(ProgramParts{*desktop_, *app_, *store_, *launch_at_login_, *deep_links_, *shortcuts_, window_.get(),
                                  shared_, tray_refresh_, loop_, build_.version, host_page_after_first_frame});
@@ -166,12 +175,29 @@ void Program::on_loop_ready() {
     done = fail("unknown exception");
   }
   if (!done) fail_setup(done.error());
-  loop_.post_after(kPageAtTheLatest, [this] { host_page(); });
+  loop_.post_after(kPageAtTheLatest, [this] { prepare_page(); });
   log::info(log::targets::kLib, "tessmar is dimming; quit from the tray, with Ctrl+C, or with SIGTERM");
+}
+
+void Program::prepare_page() {
+  if (page_ || page_prepared_) return;
+  page_prepared_ = true;
+  // Loading the engine takes a few hundred milliseconds: the main thread
+  // goes on following the focus meanwhile.
+  try {
+    threads::start_named("tessmar-web-load", [this] {
+      (void)windows::webhost::load_web_engine();  // the host logs a failure
+      (void)loop_.post([this] { host_page(); });
+    }).detach();
+  } catch (const std::system_error& e) {
+    log::warn(log::targets::kLib, "no thread to load the web engine on: {}", e.what());
+    host_page();
+  }
 }
 
 void Program::host_page() {
   if (page_) return;
+  loop_.post_after(kReturnMemoryAfterPage, [] { infra::system::return_free_memory(); });
   page_ = host_settings_page(SettingsPageParts{*window_, *app_, logging_->web_view(), shared_, loop_, *desktop_,
                                                *updater_, *shortcuts_, *launch_at_login_, tray_refresh_,
                                                [this] { process_->restart(); }, *analytics_plugin_, *store_,

@@ -39,11 +39,17 @@ inline constexpr int kExitSetupFailed = 101;
 inline constexpr int kExitNoDesktop = 1;
 inline constexpr int kExitDesktopLost = 1;
 
-// When the settings page is built: this long after the engine handled its
-// first focus snapshot (its first target's fade-in has run by then), or this
-// long after set-up when no snapshot came.
+// When the settings page is built: the web engine starts loading this long
+// after the main thread put the engine's first target on the screen (the
+// overlay tasks of its first focus snapshot; their fade-in has run by then),
+// or this long after set-up when no snapshot came,
+// on a thread of its own ("tessmar-web-load"); the page is built on the main
+// thread once the engine is loaded.
 inline constexpr std::chrono::milliseconds kPageAfterFirstFocus{200};
 inline constexpr std::chrono::milliseconds kPageAtTheLatest{2000};
+// This long after the page was built (it has loaded by then) the heap memory
+// that start-up freed goes back to the system, once.
+inline constexpr std::chrono::milliseconds kReturnMemoryAfterPage{10000};
 
 // A failed set-up step: the line "Failed to setup app: {error}" in the log and
 // on standard error; answers the exit code.
@@ -61,6 +67,8 @@ class Program {
  private:
   void register_components(components::Claim claim);
   void on_loop_ready();
+  // Loads the web engine on a thread of its own, then hosts the page (once).
+  void prepare_page();
   // Puts the settings page into window "main" (once).
   void host_page();
   // The key grabs of the X server as the global-shortcut backend.
@@ -90,6 +98,7 @@ class Program {
   std::unique_ptr<ShellApp> app_;
   std::unique_ptr<windows::MainWindow> window_;
   TrayRefresh tray_refresh_;
+  bool page_prepared_ = false;  // the engine's loading has begun (main thread)
   std::unique_ptr<windows::SettingsPage> page_;  // after the window: goes before it
   std::unique_ptr<windows::FeedbackWindows> feedback_windows_;  // where the plug-in opens its feedback window
   SetupSeams seams_;

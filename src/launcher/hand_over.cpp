@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace tessmar::launcher {
@@ -43,11 +44,12 @@ std::optional<std::string> known_session_bus() {
 
 std::optional<int> hand_over_to_running_instance(int argc, char** argv) {
   if (asks_about_the_program(argc, argv) || !known_session_bus()) return std::nullopt;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (bus == nullptr) return std::nullopt;
-  const bool running = name_has_owner(bus, kApplicationId);
-  g_object_unref(bus);
-  if (!running) return std::nullopt;
+  // GLib shares one connection to the session bus per process: kept open
+  // here, it is the one the program's own claim of the id goes on with.
+  static const std::unique_ptr<GDBusConnection, decltype(&g_object_unref)> bus(g_bus_get_sync(G_BUS_TYPE_SESSION,
+                                                                                              nullptr, nullptr),
+                                                                               &g_object_unref);
+  if (!bus || !name_has_owner(bus.get(), kApplicationId)) return std::nullopt;
   // A launcher never becomes the primary instance: it forwards the command
   // line to the owner of the id and answers its code.
   GApplication* app =

@@ -20,7 +20,7 @@ std::optional<std::string> known_session_bus();
 // Hands the launch over to the running instance and answers its exit code;
 // nothing when no instance runs on the session bus (or there is no bus, or
 // the words ask about the program itself), so the program starts and sorts
-// it out with its own guard.
+// it out with its own guard, on the connection to the bus this opened.
 std::optional<int> hand_over_to_running_instance(int argc, char** argv);
 
 }  // namespace tessmar::launcher

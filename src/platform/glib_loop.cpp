@@ -176,7 +176,18 @@ void GLibLoop::run() {
     log::error(log::targets::kMainLoop, "main loop: the GLib context is owned by another thread");
     return;
   }
+  {
+    std::lock_guard lock(mutex_);
+    running_ = true;
+  }
   while (!stopped()) g_main_context_iteration(context_, TRUE);
+  std::deque<Task> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    dropped.swap(queue_);
+  }
+  dropped.clear();  // on the main thread, outside the lock
   g_main_context_release(context_);
 }
 
@@ -186,7 +197,7 @@ void GLibLoop::quit() {
   {
     std::lock_guard lock(mutex_);
     stopped_ = true;
-    dropped.swap(queue_);
+    if (!running_) dropped.swap(queue_);
     sources.swap(sources_);
   }
   for (auto& [id, source] : sources) {

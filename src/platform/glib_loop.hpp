@@ -45,7 +45,9 @@ class GLibLoop final : public MainLoop {
   // quit(). Returns at once when quit() was called before.
   void run();
   // Stops the loop for good, from any thread: run() returns after the task
-  // now running, queued tasks and timers are dropped, and post fails.
+  // now running, queued tasks and timers are dropped, and post fails. The
+  // queued tasks hold what belongs to the main thread, so while run() runs
+  // they are dropped there, as it returns.
   void quit();
   bool stopped() const;
 
@@ -77,6 +79,7 @@ class GLibLoop final : public MainLoop {
   // destructor can remove them from a context that outlives the loop.
   std::unordered_map<std::uint32_t, _GSource*> sources_;
   bool stopped_ = false;
+  bool running_ = false;  // run() runs
   std::atomic<std::thread::id> main_thread_;
 };
 

@@ -142,6 +142,35 @@ TEST(GLibLoop, QuitEndsRunAndLaterPostsFail) {
   EXPECT_EQ(loop.watch_fd(0, [] { return false; }), 0u);
 }
 
+// What a queued task holds belongs to the main thread: a quit from another
+// thread leaves the dropping of the tasks still queued to the loop's thread.
+TEST(GLibLoop, TasksQueuedWhenAnotherThreadQuitsAreDroppedOnTheLoopsThread) {
+  GLibLoop loop(GLibLoop::ContextKind::Own);
+  std::promise<std::thread::id> running_on;
+  std::promise<void> quit_called;
+  auto running = running_on.get_future();
+  auto quit_future = quit_called.get_future().share();
+  std::thread t([&] { loop.run(); });
+  // The first task holds the loop until the test quit it.
+  ASSERT_TRUE(loop.post([&running_on, quit_future] {
+    running_on.set_value(std::this_thread::get_id());
+    quit_future.wait();
+  }));
+  ASSERT_EQ(running.wait_for(tessmar::testing::kPatience), std::future_status::ready);
+  std::promise<std::thread::id> dropped_on;
+  auto dropped = dropped_on.get_future();
+  auto held = std::shared_ptr<int>(new int(0), [&dropped_on](int* p) {
+    delete p;
+    dropped_on.set_value(std::this_thread::get_id());
+  });
+  ASSERT_TRUE(loop.post([held = std::move(held)] { ADD_FAILURE() << "a task ran after quit"; }));
+  loop.quit();
+  quit_called.set_value();
+  t.join();
+  ASSERT_EQ(dropped.wait_for(0ms), std::future_status::ready);
+  EXPECT_EQ(dropped.get(), running.get());
+}
+
 TEST(GLibLoop, QuitBeforeRunMakesRunReturnAtOnce) {
   GLibLoop loop(GLibLoop::ContextKind::Own);
   bool ran = false;

@@ -46,8 +46,9 @@ constexpr const char* kEditor = "Tessedit";
 
 // Where the page puts its controls in the 680 × 580 window: the sidebar's
 // "Exceptions" and "Appearance" items, the Rules page's "Add application"
-// button, and on the Appearance page the fade switch and the intensity
-// slider (its rail from x 325 to 575 for 0 to 100 %).
+// button, and on the Appearance page (its body scrolls, with the page's
+// 8-pixel scroll bar at the right) the fade switch and the intensity slider
+// (its rail from x 317 to 567 for 0 to 100 %).
 constexpr int kRulesItemX = 80;
 constexpr int kRulesItemY = 430;
 constexpr int kAddButtonX = 570;
@@ -62,10 +63,10 @@ constexpr int kRulesPageRun = 120;
 constexpr int kFocusedFieldRun = 300;
 constexpr int kAppearanceItemX = 80;
 constexpr int kAppearanceItemY = 227;
-constexpr int kFadeSwitchX = 610;
+constexpr int kFadeSwitchX = 602;
 constexpr int kFadeSwitchY = 310;
 constexpr int kSliderY = 199;
-constexpr int slider_x(int percent) { return 325 + percent * 5 / 2; }
+constexpr int slider_x(int percent) { return 317 + percent * 5 / 2; }
 // Toasts stand at the bottom, centred: this band of the window holds them.
 constexpr int kToastBandX = 240;
 constexpr int kToastBandY = 490;

@@ -92,7 +92,8 @@ std::string_view SystemTheme::theme() const {
 }
 
 void SystemTheme::set_window_look(bool dark) {
-  if (settings_ == nullptr) return;
+  // Setting the look the window has would make GTK read its whole theme again.
+  if (settings_ == nullptr || prefers_dark_of(GTK_SETTINGS(settings_)) == dark) return;
   setting_window_look_ = true;
   g_object_set(settings_, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
   setting_window_look_ = false;

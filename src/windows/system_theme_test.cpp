@@ -83,6 +83,22 @@ TEST_F(SystemThemeFollowsGtk, TheWindowsOwnLookIsNotTheDesktops) {
   EXPECT_TRUE(reported.empty());
 }
 
+// GTK reads its whole theme again whenever the preference is set, so the
+// look the window has already is not set again.
+TEST_F(SystemThemeFollowsGtk, TheLookTheWindowHasIsNotSetAgain) {
+  int sets = 0;
+  const gulong handler =
+      g_signal_connect(settings_, "notify::gtk-application-prefer-dark-theme",
+                       G_CALLBACK(+[](GObject*, GParamSpec*, gpointer n) { ++*static_cast<int*>(n); }), &sets);
+  SystemTheme theme([](std::string_view) {});
+  theme.set_window_look(false);
+  EXPECT_EQ(sets, 0);
+  theme.set_window_look(true);
+  theme.set_window_look(true);
+  EXPECT_EQ(sets, 1);
+  g_signal_handler_disconnect(settings_, handler);
+}
+
 TEST_F(SystemThemeFollowsGtk, APortalsPreferenceComesFirst) {
   g_object_set(settings_, "gtk-theme-name", "Adwaita-dark", nullptr);
   std::vector<std::string> reported;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,8 +40,12 @@ class TempDir {
 
   // The whole content of a file (empty when it cannot be read).
   static std::string read(const std::filesystem::path& p) {
+    // In one piece, not a character at a time: the update tests read whole
+    // programs, which a sanitizer build makes a hundred megabytes large.
     std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    return std::move(text).str();
   }
 
  private:

@@ -49,6 +49,7 @@ inline constexpr std::uint32_t kFirstPid = 3001;
 inline constexpr auto kPollInterval = 250us;
 inline constexpr auto kActivationWait = 1000ms;
 inline constexpr auto kSwitchWait = 2000ms;
+inline constexpr auto kSteadyFor = 60ms;
 inline constexpr char kMainThreadName[] = "bench-main";
 
 inline double ms_between(Clock::time_point from, Clock::time_point to) {
@@ -101,6 +102,10 @@ class Scene {
     if (!program) return scene;
     if (auto started = scene->start_platform(); !started) return fail(started.error());
     if (!scene->wait_in_place(0, Clock::now() + 5s)) return fail("the dimming never settled around the active window");
+    // The dimming fades in when the program starts; a focus change during
+    // the fade restacks the overlay (patches stand in for a steady overlay
+    // only) and shows it part dark: the switches measured start after it.
+    if (!scene->wait_steady(Clock::now() + 5s)) return fail("the overlays' fade-in never ended");
     return scene;
   }
 
@@ -164,9 +169,34 @@ class Scene {
     while (XPending(d) > 0) {
       XNextEvent(d, &event);
       changed = changed || (event.type == PropertyNotify && event.xproperty.atom == active);
+      note_event(event);
     }
     return changed;
   }
+
+  // While the root's structure is followed (a debug run), when the bench's
+  // connection first saw the server move an application frame, one of the
+  // program's patches on screen or one of its overlays since `forget_moves`
+  // (read as the events come in: active_changed, read_events).
+  void follow_structure(bool on) {
+    XSelectInput(client_->display(), client_->root(), PropertyChangeMask | (on ? SubstructureNotifyMask : 0));
+  }
+  void forget_moves() {
+    patch_moved_.reset();
+    overlay_moved_.reset();
+    frame_moved_.reset();
+  }
+  void read_events() {
+    Display* d = client_->display();
+    XEvent event;
+    while (XPending(d) > 0) {
+      XNextEvent(d, &event);
+      note_event(event);
+    }
+  }
+  std::optional<Clock::time_point> patch_moved() const { return patch_moved_; }
+  std::optional<Clock::time_point> overlay_moved() const { return overlay_moved_; }
+  std::optional<Clock::time_point> frame_moved() const { return frame_moved_; }
 
   // Whether the screen's dimming stands around window i as the program
   // means it: going down the stacking order from the window's frame, every
@@ -245,6 +275,25 @@ class Scene {
     return false;
   }
 
+  // Whether the program's overlays keep one opacity over a few fade steps
+  // of theirs (16 ms each): no fade is under way.
+  bool wait_steady(Clock::time_point deadline) {
+    auto opacities = [this] {
+      std::vector<std::uint32_t> out;
+      for (Window w : client_->stacking())
+        if (kind_of(w) == Kind::Overlay) out.push_back(client_->cardinal(w, "_NET_WM_WINDOW_OPACITY").value_or(0));
+      return out;
+    };
+    auto before = opacities();
+    while (Clock::now() < deadline) {
+      std::this_thread::sleep_for(kSteadyFor);
+      auto now = opacities();
+      if (now == before) return true;
+      before = std::move(now);
+    }
+    return false;
+  }
+
   void drain_client_events() {
     Display* d = client_->display();
     XEvent event;
@@ -274,6 +323,19 @@ class Scene {
   };
 
   Scene() = default;
+
+  void note_event(const XEvent& event) {
+    if (event.type != ConfigureNotify) return;
+    const auto now = Clock::now();
+    const Window w = event.xconfigure.window;
+    if (foreign_.contains(w)) {
+      if (!frame_moved_) frame_moved_ = now;
+      return;
+    }
+    const Kind kind = kind_of(w);
+    if (kind == Kind::Patch && !patch_moved_ && event.xconfigure.x >= 0) patch_moved_ = now;
+    if (kind == Kind::Overlay && !overlay_moved_) overlay_moved_ = now;
+  }
 
   // Windows of 300 × 200 in a grid of 5 × 4 cells per display, one cell
   // after the other and display after display; past twenty per display they
@@ -377,6 +439,9 @@ class Scene {
   std::vector<Window> frames_;
   std::unordered_map<Window, Frame> foreign_;  // the frames of the windows, which never move here
   std::unordered_map<Window, Kind> kinds_;
+  std::optional<Clock::time_point> patch_moved_;
+  std::optional<Clock::time_point> overlay_moved_;
+  std::optional<Clock::time_point> frame_moved_;
   std::size_t active_ = 0;
   std::uint32_t walk_ = 7;
   GLibLoop loop_;

@@ -29,7 +29,8 @@
 // TESSMAR_BENCH_COST_SWITCHES: activations of the pass that counts (30);
 // TESSMAR_BENCH_IDLE_SECONDS: the idle measurement of the first scene (30 s;
 // 0 leaves it out); TESSMAR_BENCH_DEBUG (any value) shows the program's log
-// lines and each switch's timeline.
+// lines and each switch's timeline (in the dark pass with when the bench
+// saw the manager raise a frame and the program move a patch on screen).
 
 #include <benchmark/benchmark.h>
 
@@ -110,6 +111,17 @@ void print_switch(const char* pass, std::size_t left, std::size_t target, Clock:
               static_cast<long long>(us % 1000000), ms_between(sent, active_at), figure);
 }
 
+// When the bench's connection saw the server raise a frame (the manager's
+// activation), move a patch of the program's on screen and restack one of
+// its overlays, in ms from the request: what the program took, and what is
+// left to the compositing manager's painting.
+void print_moves(Scene& scene, Clock::time_point sent) {
+  scene.read_events();
+  auto at = [&](std::optional<Clock::time_point> t) { return t ? ms_between(sent, *t) : -1.0; };
+  std::printf("  seen after: a frame raised %.2f ms, a patch on screen %.2f ms, an overlay restacked %.2f ms\n",
+              at(scene.frame_moved()), at(scene.patch_moved()), at(scene.overlay_moved()));
+}
+
 struct Times {
   std::vector<double> values;  // sorted
   int missed = 0;
@@ -120,10 +132,13 @@ struct Times {
 // read (one pixel), in both scenes alike.
 Times measure_dark(Scene& scene, int switches) {
   Times times;
+  if (debug()) scene.follow_structure(true);
   for (int n = 0; n < switches; ++n) {
     const std::size_t left = scene.active_index();
     const std::size_t target = scene.next_target();
     Clock::time_point sent;
+    scene.read_events();
+    scene.forget_moves();
     const auto active_at = activate(scene, target, sent);
     std::optional<double> dark;
     while (active_at && Clock::now() - *active_at < kSwitchWait) {
@@ -131,6 +146,7 @@ Times measure_dark(Scene& scene, int switches) {
         dark = ms_between(sent, Clock::now());
         break;
       }
+      if (debug()) scene.read_events();
       std::this_thread::sleep_for(kPollInterval);
     }
     if (dark) {
@@ -138,12 +154,16 @@ Times measure_dark(Scene& scene, int switches) {
     } else {
       ++times.missed;
     }
-    if (debug() && active_at) print_switch("dark", left, target, sent, *active_at, dark.value_or(-1));
+    if (debug() && active_at) {
+      print_switch("dark", left, target, sent, *active_at, dark.value_or(-1));
+      print_moves(scene, sent);
+    }
     if (debug() && !dark) std::printf("  below the target:%s\n", scene.describe_below(target).c_str());
     if (scene.program()) scene.wait_in_place(target, Clock::now() + kSwitchWait);
     scene.set_active(target);
     std::this_thread::sleep_for(kSettle);
   }
+  if (debug()) scene.follow_structure(false);
   std::sort(times.values.begin(), times.values.end());
   times.load = load_average();
   return times;

@@ -1,23 +1,30 @@
 #include "infra/http/client.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
 
+#include "infra/http/curl_library.hpp"
+
 namespace tessmar::infra::http {
 namespace {
 
+// libcurl's functions; loaded before the first handle is made.
+const Curl& curl() { return **load_curl(); }
+
 struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+  void operator()(CURL* h) const { curl().curl_easy_cleanup(h); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(curl_slist* l) const { curl().curl_slist_free_all(l); }
 };
 struct MimeDeleter {
-  void operator()(curl_mime* m) const { curl_mime_free(m); }
+  void operator()(curl_mime* m) const { curl().curl_mime_free(m); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* u) const { curl().curl_url_cleanup(u); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
@@ -32,12 +39,6 @@ struct Transfer {
   bool truncated = false;
   bool stopped = false;
 };
-
-Result<void> init_curl_once() {
-  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (code != CURLE_OK) return fail(fmt::format("could not initialise libcurl: {}", curl_easy_strerror(code)));
-  return {};
-}
 
 bool same_name(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
@@ -58,7 +59,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   t.body.append(data, n);
   if (t.request->on_progress) {
     curl_off_t total = -1;
-    curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    curl().curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
     std::optional<std::uint64_t> announced;
     if (total >= 0) announced = static_cast<std::uint64_t>(total);
     if (!t.request->on_progress(t.body.size(), announced)) {
@@ -85,7 +86,7 @@ Result<HeaderList> header_list(const ClientOptions& options, const Request& requ
     if (!valid_header_value(h.value)) return fail(fmt::format("invalid value of header \"{}\"", h.name));
     // "Name;" sends a header with an empty value; "Name:" would remove it.
     const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-    curl_slist* next = curl_slist_append(list.get(), line.c_str());
+    curl_slist* next = curl().curl_slist_append(list.get(), line.c_str());
     if (next == nullptr) return fail("out of memory for request headers");
     list.release();
     list.reset(next);
@@ -103,7 +104,7 @@ Result<HeaderList> header_list(const ClientOptions& options, const Request& requ
   }
   // Bodies go at once, without waiting for a "100 Continue".
   if (request.method == Method::Post) {
-    curl_slist* next = curl_slist_append(list.get(), "Expect:");
+    curl_slist* next = curl().curl_slist_append(list.get(), "Expect:");
     if (next == nullptr) return fail("out of memory for request headers");
     list.release();
     list.reset(next);
@@ -112,14 +113,14 @@ Result<HeaderList> header_list(const ClientOptions& options, const Request& requ
 }
 
 Result<Mime> form_body(CURL* handle, const std::vector<FormPart>& parts) {
-  Mime mime(curl_mime_init(handle));
+  Mime mime(curl().curl_mime_init(handle));
   if (!mime) return fail("out of memory for the form body");
   for (const FormPart& p : parts) {
-    curl_mimepart* part = curl_mime_addpart(mime.get());
-    if (part == nullptr || curl_mime_name(part, p.name.c_str()) != CURLE_OK ||
-        curl_mime_data(part, p.data.data(), p.data.size()) != CURLE_OK ||
-        (p.file_name && curl_mime_filename(part, p.file_name->c_str()) != CURLE_OK) ||
-        (p.content_type && curl_mime_type(part, p.content_type->c_str()) != CURLE_OK)) {
+    curl_mimepart* part = curl().curl_mime_addpart(mime.get());
+    if (part == nullptr || curl().curl_mime_name(part, p.name.c_str()) != CURLE_OK ||
+        curl().curl_mime_data(part, p.data.data(), p.data.size()) != CURLE_OK ||
+        (p.file_name && curl().curl_mime_filename(part, p.file_name->c_str()) != CURLE_OK) ||
+        (p.content_type && curl().curl_mime_type(part, p.content_type->c_str()) != CURLE_OK)) {
       return fail(fmt::format("could not build the form part \"{}\"", p.name));
     }
   }
@@ -129,16 +130,17 @@ Result<Mime> form_body(CURL* handle, const std::vector<FormPart>& parts) {
 }  // namespace
 
 Result<void> check_url(std::string_view url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+  if (auto loaded = load_curl(); !loaded) return std::unexpected(loaded.error());
+  std::unique_ptr<CURLU, UrlDeleter> parsed(curl().curl_url());
   if (!parsed) return fail("out of memory for the URL");
   const std::string text(url);
-  if (CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0); code != CURLUE_OK) {
-    return fail(curl_url_strerror(code));
+  if (CURLUcode code = curl().curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0); code != CURLUE_OK) {
+    return fail(curl().curl_url_strerror(code));
   }
   char* scheme = nullptr;
-  if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return fail("no scheme");
+  if (curl().curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return fail("no scheme");
   const std::string s = scheme;
-  curl_free(scheme);
+  curl().curl_free(scheme);
   if (s != "http" && s != "https") return fail(fmt::format("unsupported scheme \"{}\"", s));
   return {};
 }
@@ -159,7 +161,6 @@ bool valid_header_name(std::string_view name) {
 }
 
 Result<Client> Client::create(ClientOptions options) {
-  if (auto r = init_curl_once(); !r) return std::unexpected(r.error());
   if (!valid_header_value(options.user_agent)) return fail("invalid value of header \"User-Agent\"");
   for (const Header& h : options.default_headers) {
     if (!valid_header_name(h.name)) return fail(fmt::format("invalid header name \"{}\"", h.name));
@@ -169,7 +170,8 @@ Result<Client> Client::create(ClientOptions options) {
 }
 
 Result<Response> Client::send(const Request& request) const {
-  Easy easy(curl_easy_init());
+  if (auto loaded = load_curl(); !loaded) return std::unexpected(loaded.error());
+  Easy easy(curl().curl_easy_init());
   if (!easy) return fail("could not create a curl handle");
   CURL* h = easy.get();
 
@@ -186,42 +188,42 @@ Result<Response> Client::send(const Request& request) const {
   const auto timeout = request.timeout.value_or(options_.timeout);
   char error_text[CURL_ERROR_SIZE] = {};
 
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (options_.ca_file) curl_easy_setopt(h, CURLOPT_CAINFO, options_.ca_file->c_str());
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, timeout.count())));
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers->get());
-  if (!options_.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_tick);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl().curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl().curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl().curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl().curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (options_.ca_file) curl().curl_easy_setopt(h, CURLOPT_CAINFO, options_.ca_file->c_str());
+  curl().curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl().curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, timeout.count())));
+  curl().curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  curl().curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers->get());
+  if (!options_.user_agent.empty()) curl().curl_easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str());
+  curl().curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+  curl().curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl().curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_tick);
+  curl().curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl().curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   if (request.method == Method::Post) {
     if (mime) {
-      curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+      curl().curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
     } else {
-      curl_easy_setopt(h, CURLOPT_POST, 1L);
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+      curl().curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl().curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      curl().curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
     }
   }
 
-  const CURLcode code = curl_easy_perform(h);
+  const CURLcode code = curl().curl_easy_perform(h);
   if (transfer.stopped) return fail("transfer stopped");
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.truncated)) {
     const std::string_view detail = error_text;
-    if (detail.empty()) return fail(curl_easy_strerror(code));
-    return fail(fmt::format("{}: {}", curl_easy_strerror(code), detail));
+    if (detail.empty()) return fail(curl().curl_easy_strerror(code));
+    return fail(fmt::format("{}: {}", curl().curl_easy_strerror(code), detail));
   }
 
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl().curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   Response response;
   response.status = static_cast<int>(status);
   response.reason = std::string(reason_phrase(response.status));

@@ -1,5 +1,6 @@
 #pragma once
-// A small HTTP client over libcurl, shared by the analytics upload, the
+// A small HTTP client over libcurl (loaded with the first request or URL
+// check, curl_library.hpp), shared by the analytics upload, the
 // feedback submission and the updater.
 //
 // Every request is bounded: a total time limit (connecting, sending and

@@ -7,9 +7,13 @@
 #include <chrono>
 
 #include "infra/fs/os_error.hpp"
+#include "infra/log_export/zip_library.hpp"
 
 namespace tessmar::infra::log_export {
 namespace {
+
+// libzip's functions; loaded before the first archive is opened.
+const Zip& libzip() { return **load_zip(); }
 
 constexpr std::uint32_t kRegularFileMode = 0100644;
 constexpr std::uint32_t kDeflateLevel = 6;
@@ -42,51 +46,52 @@ EntryOptions entry_options_at(std::chrono::system_clock::time_point when) {
   return o;
 }
 
-void ZipWriter::Close::operator()(zip_t* z) const { zip_discard(z); }
+void ZipWriter::Close::operator()(zip_t* z) const { libzip().zip_discard(z); }
 
 ZipWriter::~ZipWriter() = default;
 
 Result<ZipWriter> ZipWriter::create(const std::filesystem::path& path) {
+  if (auto loaded = load_zip(); !loaded) return std::unexpected(loaded.error());
   int code = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  zip_t* z = libzip().zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (z == nullptr) {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    libzip().zip_error_init_with_code(&error, code);
+    std::string text = libzip().zip_error_strerror(&error);
+    libzip().zip_error_fini(&error);
     return fail(text);
   }
   return ZipWriter(z, path);
 }
 
 Result<void> ZipWriter::add_file(const std::string& name, std::FILE* file, const EntryOptions& options) {
-  zip_source_t* source = zip_source_filep(zip_.get(), file, 0, -1);
+  zip_source_t* source = libzip().zip_source_filep(zip_.get(), file, 0, -1);
   if (source == nullptr) {
     std::fclose(file);
-    return fail(zip_strerror(zip_.get()));
+    return fail(libzip().zip_strerror(zip_.get()));
   }
-  const zip_int64_t index = zip_file_add(zip_.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8);
+  const zip_int64_t index = libzip().zip_file_add(zip_.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8);
   if (index < 0) {
-    zip_source_free(source);
-    return fail(zip_strerror(zip_.get()));
+    libzip().zip_source_free(source);
+    return fail(libzip().zip_strerror(zip_.get()));
   }
   const auto i = static_cast<zip_uint64_t>(index);
-  if (zip_set_file_compression(zip_.get(), i, ZIP_CM_DEFLATE, kDeflateLevel) != 0 ||
-      zip_file_set_dostime(zip_.get(), i, options.dos_time, options.dos_date, 0) != 0 ||
-      zip_file_set_external_attributes(zip_.get(), i, 0, ZIP_OPSYS_UNIX, kRegularFileMode << 16) != 0) {
-    std::string text = zip_strerror(zip_.get());
-    zip_delete(zip_.get(), i);
+  if (libzip().zip_set_file_compression(zip_.get(), i, ZIP_CM_DEFLATE, kDeflateLevel) != 0 ||
+      libzip().zip_file_set_dostime(zip_.get(), i, options.dos_time, options.dos_date, 0) != 0 ||
+      libzip().zip_file_set_external_attributes(zip_.get(), i, 0, ZIP_OPSYS_UNIX, kRegularFileMode << 16) != 0) {
+    std::string text = libzip().zip_strerror(zip_.get());
+    libzip().zip_delete(zip_.get(), i);
     return fail(text);
   }
   return {};
 }
 
 Result<void> ZipWriter::finish() {
-  if (zip_get_num_entries(zip_.get(), 0) == 0) {
+  if (libzip().zip_get_num_entries(zip_.get(), 0) == 0) {
     zip_.reset();
     return write_empty_archive(path_);
   }
-  if (zip_close(zip_.get()) != 0) return fail(zip_strerror(zip_.get()));
+  if (libzip().zip_close(zip_.get()) != 0) return fail(libzip().zip_strerror(zip_.get()));
   (void)zip_.release();
   return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A thin owner of a libzip archive being written: entries are added from
-// files that libzip streams in when the archive is finished.
+// files that libzip streams in when the archive is finished. libzip is
+// loaded with the first archive (zip_library.hpp).
 
 #include <zip.h>
 

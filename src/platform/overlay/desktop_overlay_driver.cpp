@@ -21,6 +21,13 @@ DesktopOverlayDriver::DesktopOverlayDriver(Desktop& desktop, RaiseWindows raise_
     };
 }
 
+DesktopOverlayDriver::~DesktopOverlayDriver() {
+  // The last reference to the state (and with it the windows) is dropped by a
+  // task on the main thread, after the tasks posted before it. A loop that
+  // stopped runs nothing more on the main thread, and the post drops it here.
+  (void)desktop_.main_loop().post([shared = std::move(shared_)]() mutable { shared.reset(); });
+}
+
 void DesktopOverlayDriver::on_main(Body body) {
   // A failed post is dropped: the engine is not told.
   (void)desktop_.main_loop().post([shared = shared_, &desktop = desktop_, body = std::move(body)]() mutable {

@@ -2,7 +2,9 @@
 // The engine's overlay driver on the desktop: every operation copies its
 // arguments into one task for the main-thread loop and returns at once. The
 // tasks run one at a time in posting order, each holding the driver's state
-// lock for its whole run; all window work happens there.
+// lock for its whole run; all window work happens there. The overlay windows
+// are the main thread's: a driver dropped on the engine thread (as the engine
+// ends) hands them to the main loop to be destroyed there.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +30,9 @@ class DesktopOverlayDriver final : public core::engine::OverlayDriver {
   // `raise_windows` the windows are raised through the desktop's
   // accessibility interface (focus::raise_windows).
   explicit DesktopOverlayDriver(Desktop& desktop, RaiseWindows raise_windows = {});
+  ~DesktopOverlayDriver() override;
+  DesktopOverlayDriver(const DesktopOverlayDriver&) = delete;
+  DesktopOverlayDriver& operator=(const DesktopOverlayDriver&) = delete;
 
   void raise_app_windows(std::int32_t pid, std::vector<std::uint32_t> wids) override;
   void reconcile_displays(std::vector<core::displays::DisplaySettings> displays) override;

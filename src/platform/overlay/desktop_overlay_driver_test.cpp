@@ -123,6 +123,24 @@ Strings built(const std::string& frame) {
   return s;
 }
 
+// The engine thread drops the driver as the engine ends: the overlay windows
+// are the main thread's, and end there.
+TEST(DriverEnd, ADriverDroppedOnAnotherThreadLeavesItsWindowsToTheMainLoop) {
+  ThrottleClock clock;
+  Scene scene;
+  auto driver = std::make_unique<DesktopOverlayDriver>(scene.desk);
+  driver->reconcile_displays({kRed1});
+  driver->retarget(target(101), false);
+  scene.loop.run_pending();
+  ASSERT_EQ(scene.desk.overlays().size(), 2u);
+  std::thread engine([&] { driver.reset(); });
+  engine.join();
+  for (const auto& o : scene.desk.overlays()) EXPECT_FALSE(o.released) << o.label;
+  EXPECT_EQ(scene.loop.run_pending(), 1u);
+  for (const auto& o : scene.desk.overlays()) EXPECT_TRUE(o.released) << o.label;
+  EXPECT_EQ(scene.desk.off_main_thread_calls(), 0u);
+}
+
 TEST_F(Driver, ReconcileBuildsAHiddenPairPerDisplay) {
   reconcile({kRed1, kBlue2});
   EXPECT_EQ(calls_of("overlay-1-a"), built("0 0 1512 982"));

@@ -33,7 +33,10 @@ class DriverOnX11 : public DesktopTest {
   }
 
   void TearDown() override {
+    // The driver leaves its windows to the main loop, to end while the
+    // desktop is there.
     driver_.reset();
+    loop_.run_pending();
     DesktopTest::TearDown();
   }
 

@@ -188,6 +188,24 @@ TEST_F(BuiltPage, EveryTextFieldStoresAllThatWasTypedAtFullSpeed) {
   })) << value("[...document.querySelectorAll('[data-rule]')].map(r => r.dataset.name)");
 }
 
+// The page's scroll areas show its own 8-pixel bars, which take their room
+// beside the content. The engine's own overlay bars take none, and fade in
+// and out after each layout at the display's rate for seconds, in a hidden
+// window too.
+TEST_F(BuiltPage, ScrollAreasShowThePagesOwnEightPixelBars) {
+  ASSERT_TRUE(shown(".tm-shell"));
+  EXPECT_EQ(value("(() => {"
+                  "  const area = document.createElement('div');"
+                  "  area.style.cssText = 'overflow-y: scroll; width: 100px; height: 40px';"
+                  "  area.innerHTML = '<div style=\\'height: 400px\\'></div>';"
+                  "  document.body.appendChild(area);"
+                  "  const room = area.offsetWidth - area.clientWidth;"
+                  "  area.remove();"
+                  "  return room;"
+                  "})()"),
+            8);
+}
+
 TEST_F(BuiltPage, TheShortcutRecorderStoresTheCombinationPressedAtFullSpeed) {
   click("button[data-page=hotkeys]");
   click("[data-hotkey=Toggle] [data-testid=hotkey-record]");

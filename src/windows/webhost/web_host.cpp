@@ -1,7 +1,5 @@
 #include "windows/webhost/web_host.hpp"
 
-#include <webkit2/webkit2.h>
-
 #include <atomic>
 #include <deque>
 #include <utility>
@@ -9,6 +7,7 @@
 #include "log/log.hpp"
 #include "log/targets.hpp"
 #include "windows/webhost/bridge.hpp"
+#include "windows/webhost/web_engine.hpp"
 
 namespace tessmar::windows::webhost {
 
@@ -31,6 +30,9 @@ namespace {
 
 thread_local bool delivering_log = false;
 
+// The engine's functions; the engine is loaded before the first host is made.
+const WebEngine& wk() { return web_engine(); }
+
 struct GFree {
   void operator()(gchar* p) const { g_free(p); }
 };
@@ -42,7 +44,9 @@ using GText = std::unique_ptr<gchar, GFree>;
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, platform::MainLoop& loop)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))), loop_(&loop) {}
+      : reply_(wk().webkit_script_message_reply_ref(reply)),
+        context_(static_cast<JSCContext*>(g_object_ref(context))),
+        loop_(&loop) {}
   PendingReply(PendingReply&& o) noexcept
       : reply_(std::exchange(o.reply_, nullptr)), context_(std::exchange(o.context_, nullptr)), loop_(o.loop_) {}
   PendingReply(const PendingReply&) = delete;
@@ -50,8 +54,8 @@ class PendingReply {
 
   void answer(const std::string& text) {
     if (reply_ == nullptr) return;
-    JSCValue* value = jsc_value_new_string(context_, text.c_str());
-    webkit_script_message_reply_return_value(reply_, value);
+    JSCValue* value = wk().jsc_value_new_string(context_, text.c_str());
+    wk().webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
     release();
   }
@@ -60,7 +64,7 @@ class PendingReply {
   void release() {
     if (reply_ == nullptr) return;
     if (loop_->is_main_thread()) {
-      webkit_script_message_reply_unref(reply_);
+      wk().webkit_script_message_reply_unref(reply_);
       g_object_unref(context_);
     }
     reply_ = nullptr;
@@ -73,9 +77,9 @@ class PendingReply {
 };
 
 std::string message_text(JSCValue* value) {
-  if (jsc_value_is_string(value)) return GText(jsc_value_to_string(value)).get();
-  if (jsc_value_is_object(value)) {
-    GText json(jsc_value_to_json(value, 0));
+  if (wk().jsc_value_is_string(value)) return GText(wk().jsc_value_to_string(value)).get();
+  if (wk().jsc_value_is_object(value)) {
+    GText json(wk().jsc_value_to_json(value, 0));
     if (json) return json.get();
   }
   return {};
@@ -94,21 +98,22 @@ void finish_scheme_request(WebKitURISchemeRequest* request, Response r) {
     stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
   }
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), r.status == 200 ? "OK" : "Not Found");
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  WebKitURISchemeResponse* response = wk().webkit_uri_scheme_response_new(stream, size);
+  wk().webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status),
+                                             r.status == 200 ? "OK" : "Not Found");
+  SoupMessageHeaders* headers = wk().soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   if (!r.content_type.empty()) {
     // WebKit takes the response's type as a bare MIME type (a script typed
     // "text/javascript; charset=utf-8" would be refused under nosniff); the
     // header keeps the charset.
     const std::string_view type = r.content_type;
     const std::string mime(type.substr(0, type.find(';')));
-    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
-    soup_message_headers_append(headers, "Content-Type", r.content_type.c_str());
+    wk().webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+    wk().soup_message_headers_append(headers, "Content-Type", r.content_type.c_str());
   }
-  for (const auto& [name, value] : r.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
+  for (const auto& [name, value] : r.headers) wk().soup_message_headers_append(headers, name.c_str(), value.c_str());
+  wk().webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  wk().webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
 }
@@ -131,22 +136,22 @@ bool is_web_link(std::string_view uri) { return uri.starts_with("https://") || u
 struct WebHost::Glue {
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     const auto& shared = *static_cast<std::shared_ptr<Shared>*>(data);
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const char* uri = wk().webkit_uri_scheme_request_get_uri(request);
     if (shared->serve) {
       finish_scheme_request(request, shared->serve(uri != nullptr ? uri : ""));
       return;
     }
-    const char* path = webkit_uri_scheme_request_get_path(request);
+    const char* path = wk().webkit_uri_scheme_request_get_path(request);
     finish_scheme_request(request, serve(shared->page, uri_host(uri), path != nullptr ? path : "/"));
   }
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer data) {
     auto* host = static_cast<WebHost*>(data);
-    PendingReply pending(reply, jsc_value_get_context(value), host->loop_);
+    PendingReply pending(reply, wk().jsc_value_get_context(value), host->loop_);
     // Only the page itself may talk to the host: no frame can hold anything
     // else (navigation policy), and the main frame must show the page now.
-    const char* shown = webkit_web_view_get_uri(host->view_);
+    const char* shown = wk().webkit_web_view_get_uri(host->view_);
     if (shown == nullptr || !host->shows_page(shown)) {
       pending.answer(reply_text(std::unexpected(std::string("bridge refused: not the window's page"))));
       return TRUE;
@@ -178,11 +183,11 @@ struct WebHost::Glue {
     auto* host = static_cast<WebHost*>(data);
     if (event == WEBKIT_LOAD_STARTED) host->held_->committed = false;
     if (event == WEBKIT_LOAD_FINISHED) {
-      const char* loaded = webkit_web_view_get_uri(view);
+      const char* loaded = wk().webkit_web_view_get_uri(view);
       log::debug(log::targets::kLib, "web view loaded {}", loaded != nullptr ? loaded : "");
     }
     if (event != WEBKIT_LOAD_COMMITTED) return;
-    const char* uri = webkit_web_view_get_uri(view);
+    const char* uri = wk().webkit_web_view_get_uri(view);
     if (uri == nullptr || !host->shows_page(uri)) return;
     host->held_->committed = true;
     auto scripts = std::move(host->held_->scripts);
@@ -195,16 +200,16 @@ struct WebHost::Glue {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
       return FALSE;
     auto* host = static_cast<WebHost*>(data);
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    WebKitNavigationAction* action = wk().webkit_navigation_policy_decision_get_navigation_action(
+        reinterpret_cast<WebKitNavigationPolicyDecision*>(decision));
+    const char* uri = wk().webkit_uri_request_get_uri(wk().webkit_navigation_action_get_request(action));
     std::string_view target = uri != nullptr ? uri : "";
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && host->shows_page(target)) {
-      webkit_policy_decision_use(decision);
+      wk().webkit_policy_decision_use(decision);
       return TRUE;
     }
-    webkit_policy_decision_ignore(decision);
-    if (is_web_link(target) && webkit_navigation_action_is_user_gesture(action) && host->options_.open_external)
+    wk().webkit_policy_decision_ignore(decision);
+    if (is_web_link(target) && wk().webkit_navigation_action_is_user_gesture(action) && host->options_.open_external)
       host->options_.open_external(target);
     return TRUE;
   }
@@ -216,46 +221,50 @@ WebHost::WebHost(GtkWidget* window, platform::MainLoop& loop, WebHostOptions opt
   shared_->host = this;
   shared_->page = options_.page;
   shared_->serve = options_.serve;
+  if (auto engine = load_web_engine(); !engine) {
+    log::error(log::targets::kLib, "no web view: {}", engine.error());
+    return;
+  }
 
   // A view kept loaded in the background: its web process measures its
   // memory (a walk over its whole memory map) once an hour, not every 30 s,
   // and keeps no caches for pages it might browse to.
-  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
-  auto* context =
-      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
-  webkit_memory_pressure_settings_free(memory);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  WebKitMemoryPressureSettings* memory = wk().webkit_memory_pressure_settings_new();
+  wk().webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
+  auto* context = static_cast<WebKitWebContext*>(
+      g_object_new(wk().webkit_web_context_get_type(), "memory-pressure-settings", memory, nullptr));
+  wk().webkit_memory_pressure_settings_free(memory);
+  wk().webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  WebKitSecurityManager* security = wk().webkit_web_context_get_security_manager(context);
   const std::string& scheme = options_.scheme;
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  wk().webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  wk().webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   // The scheme's callback holds the shared part for as long as the context lives.
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), &Glue::on_scheme_request,
-                                         new std::shared_ptr<Shared>(shared_),
-                                         [](gpointer p) { delete static_cast<std::shared_ptr<Shared>*>(p); });
+  wk().webkit_web_context_register_uri_scheme(context, scheme.c_str(), &Glue::on_scheme_request,
+                                              new std::shared_ptr<Shared>(shared_),
+                                              [](gpointer p) { delete static_cast<std::shared_ptr<Shared>*>(p); });
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserContentManager* content = wk().webkit_user_content_manager_new();
   const std::string start(document_start_script());
-  WebKitUserScript* script = webkit_user_script_new(start.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
+  WebKitUserScript* script = wk().webkit_user_script_new(start.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  wk().webkit_user_content_manager_add_script(content, script);
+  wk().webkit_user_script_unref(script);
+  wk().webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
   g_signal_connect(content, kMessageSignal, G_CALLBACK(&Glue::on_message), this);
 
-  view_ = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+  view_ = static_cast<WebKitWebView*>(
+      g_object_new(wk().webkit_web_view_get_type(), "web-context", context, "user-content-manager", content, nullptr));
   g_object_unref(content);
   g_object_unref(context);
-  WebKitSettings* settings = webkit_web_view_get_settings(view_);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
-  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  WebKitSettings* settings = wk().webkit_web_view_get_settings(view_);
+  wk().webkit_settings_set_enable_developer_extras(settings, FALSE);
+  wk().webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  wk().webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  wk().webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  wk().webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   // Painted without the compositor's layers and their buffers.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  wk().webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&Glue::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&Glue::on_load_changed), this);
   // Keep the page's context menu away (no "reload", no inspector).
@@ -271,7 +280,7 @@ WebHost::~WebHost() {
   shared_->host = nullptr;
   if (view_ != nullptr) {
     g_signal_handlers_disconnect_by_data(view_, this);
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
+    WebKitUserContentManager* content = wk().webkit_web_view_get_user_content_manager(view_);
     g_signal_handlers_disconnect_by_data(content, this);
     gtk_widget_destroy(GTK_WIDGET(view_));
   }
@@ -282,17 +291,20 @@ void WebHost::load(std::string_view path) {
   load_uri(options_.scheme + "://" + std::string(kPageHost) + "/" + std::string(path));
 }
 
-void WebHost::load_uri(const std::string& uri) { webkit_web_view_load_uri(view_, uri.c_str()); }
+void WebHost::load_uri(const std::string& uri) {
+  if (view_ != nullptr) wk().webkit_web_view_load_uri(view_, uri.c_str());
+}
 
 void WebHost::deliver(std::string script) {
+  if (view_ == nullptr) return;
   if (!held_->committed) {
     // Until the page's document exists a script would run in the one before.
     if (held_->scripts.size() >= kMaxHeldScripts) held_->scripts.pop_front();
     held_->scripts.push_back(std::move(script));
     return;
   }
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  wk().webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                           nullptr, nullptr, nullptr);
 }
 
 void WebHost::send_event(std::string_view event, std::string_view payload_json) {

@@ -46,6 +46,9 @@ inline constexpr double kMemoryPollSeconds = 3600;
 class WebHost {
  public:
   // Puts a web view into `window` (a GtkWindow); the page is not loaded yet.
+  // Loads the web engine first when it is not loaded yet (see web_engine.hpp);
+  // without it the window stays empty, the host does nothing and view() is
+  // null (the reason is logged).
   WebHost(_GtkWidget* window, platform::MainLoop& loop, WebHostOptions options);
   ~WebHost();
   WebHost(const WebHost&) = delete;

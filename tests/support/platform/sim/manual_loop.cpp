@@ -9,6 +9,8 @@ namespace tessmar::platform::sim {
 
 ManualLoop::ManualLoop() : main_thread_(std::this_thread::get_id()) {}
 
+ManualLoop::~ManualLoop() { stop(); }
+
 bool ManualLoop::post(Task task) {
   std::lock_guard lock(mutex_);
   if (stopped_) return false;

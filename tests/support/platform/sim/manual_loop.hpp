@@ -19,6 +19,11 @@ class ManualLoop final : public MainLoop {
   // The constructing thread is the main thread until another thread calls
   // run_pending() or advance().
   ManualLoop();
+  // Drops the tasks and timers still queued first, while the loop is whole
+  // (what they hold may ask the loop which thread it is on).
+  ~ManualLoop() override;
+  ManualLoop(const ManualLoop&) = delete;
+  ManualLoop& operator=(const ManualLoop&) = delete;
 
   bool post(Task task) override;
   bool post_after(std::chrono::milliseconds delay, Task task) override;

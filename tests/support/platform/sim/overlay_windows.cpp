@@ -36,6 +36,13 @@ class Access {
     return true;
   }
 
+  // The window object ends (off the main thread: a fault of its owner).
+  void release() {
+    std::lock_guard lock(state_->m);
+    if (auto it = state_->overlays.find(number_); it != state_->overlays.end()) it->second.state.released = true;
+    if (!state_->main_loop.is_main_thread()) ++state_->off_main_thread_calls;
+  }
+
   template <class F>
   auto read(F&& f, decltype(f(std::declval<const OverlayRec&>())) otherwise) const {
     std::lock_guard lock(state_->m);
@@ -189,6 +196,9 @@ class SimOverlayWindow final : public OverlayWindow {
  public:
   SimOverlayWindow(std::shared_ptr<State> state, std::int64_t number, std::string label, bool has_native)
       : access_(std::move(state), number, std::move(label)), native_(access_), has_native_(has_native) {}
+  ~SimOverlayWindow() override { access_.release(); }
+  SimOverlayWindow(const SimOverlayWindow&) = delete;
+  SimOverlayWindow& operator=(const SimOverlayWindow&) = delete;
 
   const std::string& label() const override { return access_.label(); }
   NativeWindow* native() override { return has_native_ ? &native_ : nullptr; }

@@ -108,6 +108,7 @@ struct OverlayState {
   std::optional<double> last_animation_seconds{};  // duration of the last animated alpha change
   bool on_screen = false;
   bool destroyed = false;
+  bool released = false;  // the window object itself is gone
   bool detached = false;  // dropped off the on-screen list by a fault
 };
 

@@ -248,7 +248,7 @@ std::vector<std::string> SimDesktop::observed_notifications(std::int32_t pid) co
   std::lock_guard lock(state_->m);
   std::vector<std::string> out;
   for (const auto& [id, o] : state_->observers)
-    if (o.pid == pid) out.insert(out.end(), o.notifications.begin(), o.notifications.end());
+    if (o.pid == pid && o.loop) out.insert(out.end(), o.notifications.begin(), o.notifications.end());
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -132,7 +132,9 @@ class SimDesktop final : public Desktop {
   // Accessibility elements alive (handed out and not yet released).
   long live_elements() const;
   std::size_t observer_count(std::int32_t pid) const;
-  // The notifications registered by the observers of a process, sorted.
+  // The notifications the observers of a process deliver: those registered
+  // by its observers that are on a run loop, sorted. An observer registers
+  // its notifications before it joins its thread's run loop.
   std::vector<std::string> observed_notifications(std::int32_t pid) const;
   // The process reports a notification for one of its windows (nothing: for
   // an element without a window number). Queued for every observer of that
@@ -169,7 +171,8 @@ class SimDesktop final : public Desktop {
   // The overlay with this label that is not destroyed, else the last one built with it.
   std::optional<OverlayState> overlay(std::string_view label) const;
   std::vector<OverlayState> overlays() const;  // in build order
-  // Overlay calls made off the main thread (a fault of the caller).
+  // Overlay calls made off the main thread, and overlay windows dropped
+  // there (a fault of the caller).
   std::uint64_t off_main_thread_calls() const;
   void fail_next_builds(int count);
   void fail_builds_matching(std::string label_part);
