@@ -1,6 +1,8 @@
 // Freed heap memory goes back to the system: a large block freed in the
 // middle of the heap (kept below the top, so the C library keeps its pages)
-// no longer counts as the process's own once returned.
+// no longer counts as the process's own once returned. A sanitizer build
+// keeps its heap in the sanitizer's allocator, out of the C library's reach:
+// there is nothing to see there.
 #include "infra/system/free_memory.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "support/sanitizers/sanitizer_heap.hpp"
 
 namespace tessmar::infra::system {
 namespace {
@@ -28,6 +32,7 @@ long written_kib() {
 }
 
 TEST(FreeMemory, FreedPagesInsideTheHeapGoBack) {
+  if (testing::kSanitizerHeap) GTEST_SKIP() << "the heap is the sanitizer's, not the C library's";
   // Below the threshold at which blocks get their own mapping, so they come
   // from the heap; the block after keeps the freed one from being the top.
   constexpr std::size_t kBlock = 64 * 1024;
