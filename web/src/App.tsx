@@ -1,5 +1,5 @@
 import { App as KitApp } from "antd";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { listen } from "./bridge";
 import { exportLogs, getAccessibilityStatus, getConfig, openSettings, systemAppearanceChanged } from "./api/commands";
 import { getSystemTheme, onSystemThemeChanged, revealFile, type ThemeMode } from "./api/host";
@@ -19,7 +19,9 @@ import { track, useAnalytics } from "./state/analytics";
 import { AppStateProvider, useAppState } from "./state/AppState";
 import { useThemeStore } from "./state/themeStore";
 import { onboardingDue, readSkipMarkFromStorage } from "./wizard/decision";
-import OnboardingWizard from "./wizard/OnboardingWizard";
+
+// Loaded only when the onboarding is due.
+const OnboardingWizard = lazy(() => import("./wizard/OnboardingWizard"));
 
 function readStoredPage(): string | null {
   try {
@@ -145,10 +147,16 @@ function Shell() {
       <main className="tm-content">
         <div className="tm-content-inner">
           <ForceBreakBanner />
-          <Page navigate={navigate} />
+          <Suspense fallback={null}>
+            <Page navigate={navigate} />
+          </Suspense>
         </div>
       </main>
-      {wizardOpen && <OnboardingWizard onComplete={() => setWizardOpen(false)} />}
+      {wizardOpen && (
+        <Suspense fallback={null}>
+          <OnboardingWizard onComplete={() => setWizardOpen(false)} />
+        </Suspense>
+      )}
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import type { ComponentType } from "react";
+import { lazy, type ComponentType, type LazyExoticComponent } from "react";
 import {
   Command,
   Info,
@@ -11,15 +11,17 @@ import {
   Zap,
   type LucideIcon,
 } from "lucide-react";
-import AboutPage from "./AboutPage";
-import AppearancePage from "./AppearancePage";
-import AutomationPage from "./AutomationPage";
-import DisplaysPage from "./DisplaysPage";
-import GeneralPage from "./GeneralPage";
-import GuidePage from "./GuidePage";
-import HotkeysPage from "./HotkeysPage";
-import ProfilesPage from "./ProfilesPage";
-import RulesPage from "./RulesPage";
+// Each page is its own script, loaded when it is first shown: at start the
+// web process runs only the shell and the first page, not all nine.
+const AboutPage = lazy(() => import("./AboutPage"));
+const AppearancePage = lazy(() => import("./AppearancePage"));
+const AutomationPage = lazy(() => import("./AutomationPage"));
+const DisplaysPage = lazy(() => import("./DisplaysPage"));
+const GeneralPage = lazy(() => import("./GeneralPage"));
+const GuidePage = lazy(() => import("./GuidePage"));
+const HotkeysPage = lazy(() => import("./HotkeysPage"));
+const ProfilesPage = lazy(() => import("./ProfilesPage"));
+const RulesPage = lazy(() => import("./RulesPage"));
 
 import type { PageId } from "./ids";
 
@@ -33,7 +35,7 @@ export interface PageProps {
 export interface PageEntry {
   id: PageId;
   icon: LucideIcon;
-  component: ComponentType<PageProps>;
+  component: LazyExoticComponent<ComponentType<PageProps>>;
 }
 
 export interface PageGroup {
