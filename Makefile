@@ -43,10 +43,29 @@ SANITIZE_TESTS ?= .
 SANITIZE_TARGETS ?= all
 FUZZ_SECONDS ?= 60
 
+# The analysis build (build-check): one translation unit per source and no
+# precompiled headers (either hides a missing include), no tests; only
+# configured, for its compile database. `check-includes` compiles each
+# shipped file on its own from it; `tidy` runs clang-tidy-16 (.clang-tidy)
+# over the shipped sources with it. clang 16 takes C++23 as c++2b and, for
+# libstdc++ 12 to offer std::expected, the concepts level g++ has; g++'s own
+# headers (libbacktrace's, for the crash traces) come after clang's.
+CHECK_BUILD ?= build-check
+CHECK_FLAGS := -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTESSMAR_WERROR=ON \
+  -DTESSMAR_UNITY=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DBUILD_TESTING=OFF
+TIDY_ARGS := -extra-arg=-std=c++2b -extra-arg=-U__cpp_concepts -extra-arg=-D__cpp_concepts=202002L \
+  -extra-arg=-idirafter$(shell g++ -print-file-name=include)
+# Regular expression (Python) of the paths `tidy` reads (all shipped sources by default).
+TIDY_FILES ?= $(CURDIR)/(src|plugins)/
+# A unity build folder, built beforehand (`make build`), that covers the
+# sources it compiles alone or first in a unity file ($(BUILD)); empty: none.
+INCLUDES_UNITY_BUILD ?=
+
 FORMAT_FILES = git ls-files -- 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'fuzz/*.cpp' 'fuzz/*.hpp' 'tools/*.cpp' 'plugins/*.cpp' 'plugins/*.hpp' 'plugins/*.h' 'plugins/*.cc'
 CLANG_FORMAT ?= clang-format-16
 
-.PHONY: setup configure build run test bench clean asan-configure test-asan test-tsan fuzz fuzz-smoke format format-check
+.PHONY: setup configure build run test bench clean asan-configure test-asan test-tsan fuzz fuzz-smoke format format-check \
+  check-configure check-includes tidy
 
 setup:
 	@bash scripts/setup.sh
@@ -101,5 +120,14 @@ format-check: setup
 	@$(FORMAT_FILES) | xargs -r $(CLANG_FORMAT) --dry-run --Werror
 	@bash scripts/web.sh lint
 
+check-configure: setup
+	@cmake -S . -B $(CHECK_BUILD) -G Ninja $(CHECK_FLAGS) > /dev/null
+
+check-includes: check-configure
+	@python3 scripts/check_includes.py $(CHECK_BUILD) --jobs $(JOBS) $(if $(INCLUDES_UNITY_BUILD),--unity-build $(INCLUDES_UNITY_BUILD))
+
+tidy: check-configure
+	@run-clang-tidy-16 -p $(CHECK_BUILD) -quiet -j $(JOBS) $(TIDY_ARGS) '$(TIDY_FILES)'
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan $(CHECK_BUILD)
