@@ -32,7 +32,11 @@ TSAN_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO
 # with its reason). The crash hook handles the fatal signals itself (and its
 # tests check that), so AddressSanitizer and ThreadSanitizer leave them to it.
 # The programs the shell's tests start get the same settings.
-export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0
+# intercept_tls_get_addr=0: clang 16's runtime takes a wrong range for the
+# thread-local storage of a library loaded after start (the program library,
+# the web engine), and its leak check crashes scanning it ("Tracer caught
+# signal 11"); the threads' static thread-local storage is still scanned.
+export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0
 export UBSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/sanitizers/ubsan.supp:print_stacktrace=1:halt_on_error=1
 export ASAN_SYMBOLIZER_PATH ?= /usr/bin/llvm-symbolizer-16
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/sanitizers/lsan.supp:print_suppressions=0
@@ -89,9 +93,17 @@ bench: build
 asan-configure: setup
 	@cmake -S . -B build-asan -G Ninja $(ASAN_FLAGS) $(LAUNCHER) > /dev/null
 
+# Every process of the run writes its reports to build-asan/asan-reports (the
+# programs the shell's tests start too, which check for leaks as they end);
+# the run fails when one is there, also when the test that started the
+# process passed.
 test-asan: asan-configure
 	@cmake --build build-asan -j $(JOBS) --target $(SANITIZE_TARGETS)
-	ctest --test-dir build-asan --output-on-failure -j $(JOBS) -R '$(SANITIZE_TESTS)'
+	@rm -rf build-asan/asan-reports && mkdir -p build-asan/asan-reports
+	@status=0; ASAN_OPTIONS='$(ASAN_OPTIONS):log_path=$(CURDIR)/build-asan/asan-reports/report' \
+	  UBSAN_OPTIONS='$(UBSAN_OPTIONS):log_path=$(CURDIR)/build-asan/asan-reports/report' \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) -R '$(SANITIZE_TESTS)' || status=1; \
+	  bash scripts/sanitizers/reports.sh build-asan/asan-reports || status=1; exit $$status
 
 # Every process of the run (the test binaries and the programs they start)
 # writes its ThreadSanitizer reports to build-tsan/tsan-reports; the run fails

@@ -1,6 +1,6 @@
 // The real program in real processes, on a private X server and a private
 // session bus: start-up (with no warnings of X errors, and with a stored
-// shortcut that cannot be read), second launches handing their words over,
+// shortcut that cannot be read), no graphics driver with the page, second launches handing their words over,
 // deep-link URLs, the desktop entry, system and screen sleep and wake (a
 // private system bus with a stand-in logind, the X screen saver), quitting,
 // and starting without a display.
@@ -290,18 +290,34 @@ TEST_F(ProgramRun, AStoredShortcutThatCannotBeReadIsLoggedAsNotRegisteredAndStar
   EXPECT_EQ(testing::TempDir::read(home_.data() / "com.tessmar.app/store.json"), stored) << "the store is kept";
 }
 
-// The settings page's web view draws through GTK, whose trapped GLX request
-// (destroying a drawable whose window is gone) fails after GTK forgot its
-// trap; the backend's handler sees it, as the whole process's, and leaves
-// it at Debug level.
+// A web view that may use the engine's GPU buffers (the user's
+// WEBKIT_DISABLE_DMABUF_RENDERER=0) has GTK try GL on its window, and GTK's
+// trapped GLX request (destroying a drawable whose window is gone) fails
+// after GTK forgot its trap; the backend's handler sees it, as the whole
+// process's, and leaves it at Debug level.
 TEST_F(ProgramRun, StartUpWarnsOfNoXError) {
-  start_first();
+  auto environment = env(home_);
+  environment["WEBKIT_DISABLE_DMABUF_RENDERER"] = "0";
+  start_first_with(environment);
   EXPECT_TRUE(wait_for_text(first_out(),
                             "[DEBUG][tessmar_lib::platform::x11] X error of another library's "
                             "connection: GLXBadWindow (request 150.32"))
       << first_text();
   EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
   EXPECT_THAT(first_text(), Not(HasSubstr("[WARN][tessmar_lib::platform::x11] X error")));
+}
+
+// The page is painted without hardware acceleration: once it has loaded, no
+// EGL library or graphics driver is mapped into the program (Mesa's would
+// bring LLVM along, 13 MiB of the program's own memory).
+TEST_F(ProgramRun, TheLoadedPageBringsNoGraphicsDriverIntoTheProgram) {
+  start_first();
+  ASSERT_TRUE(wait_for_text(first_out(), "web view loaded tessmar-ui://localhost/")) << first_text();
+  const std::string maps = testing::TempDir::read("/proc/" + std::to_string(first_.pid()) + "/maps");
+  ASSERT_THAT(maps, HasSubstr("libwebkit2gtk")) << "the web engine is loaded";
+  EXPECT_THAT(maps, Not(HasSubstr("libEGL_"))) << maps;
+  EXPECT_THAT(maps, Not(HasSubstr("_dri.so"))) << maps;
+  EXPECT_THAT(maps, Not(HasSubstr("libLLVM"))) << maps;
 }
 
 // Keys held through xdotool, released however the test ends.

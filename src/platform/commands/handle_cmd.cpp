@@ -96,8 +96,11 @@ struct Runner {
     return true;
   }
   bool operator()(const UserCmd::Tick&) const {
+    // Most ticks fire nothing: only one whose triggers changed the settings
+    // (a profile switched) writes the store again.
+    const core::config::AppConfig before = engine.settings();
     for (const auto& event : engine.tick_time_triggers()) emit_tick_event(app, event);
-    return true;
+    return engine.settings() != before;
   }
   bool operator()(const UserCmd::EndForceBreak&) const {
     if (engine.force_break_running()) {

@@ -16,8 +16,8 @@ namespace tessmar::platform::commands {
 inline constexpr std::string_view kLogTarget = log::targets::kPlatform;
 
 // True when the settings changed and must be saved: profile activation (also
-// a failed one), display toggles, appearance changes, every tick and every
-// end of a forced break. Switching dimming and intensity changes are not
+// a failed one), display toggles, appearance changes, a tick whose triggers
+// changed the settings and every end of a forced break. Switching dimming and intensity changes are not
 // saved: dimming is on at every start with the active profile's intensity.
 // No command reports an error: the only ones (profile activation) are logged
 // as warnings. Runs only on the engine thread.

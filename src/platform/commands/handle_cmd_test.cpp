@@ -145,12 +145,12 @@ std::vector<Case> cases() {
        {},
        true,
        [](DimEngine& e) { EXPECT_EQ(e.intensity(), 65); }},
-      {"TickEmitsBreakEventsInOrder",
+      {"TickEmitsBreakEventsInOrderAndSavesNothing",
        UserCmd::tick(),
        {},
        {},
        {"emit rest-break-remind", "emit force-break-start 5"},
-       true,
+       false,
        [](DimEngine& e) { EXPECT_TRUE(e.force_break_running()); }},
       {"EndForceBreakWithoutBreakEmitsNothing", UserCmd::end_force_break(), {}, {}, {}, true, {}},
       {"EndForceBreakWhileOneRuns",
@@ -197,6 +197,40 @@ TEST_P(HandleCmd, EffectEventAndSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, HandleCmd, ::testing::ValuesIn(cases()), testing::by_name);
+
+// A tick writes the store only when its triggers changed the settings: the
+// tick comes every 30 s, and most fire nothing or nothing stored.
+struct TickCase {
+  std::string name;
+  std::vector<AutomationTrigger> triggers;
+  bool save;
+  std::string active_profile;
+};
+
+class Tick : public ::testing::TestWithParam<TickCase> {};
+
+TEST_P(Tick, SavesOnlyWhatItsTriggersChanged) {
+  const TickCase& c = GetParam();
+  auto cfg = two_profiles();
+  cfg.triggers = c.triggers;
+  testing::EngineRig rig(cfg);
+  testing::RecordingApp app;
+  EXPECT_EQ(handle_cmd(*rig, app, UserCmd::tick()), c.save);
+  EXPECT_EQ(rig->settings().active_profile_id, c.active_profile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, Tick,
+                         ::testing::Values(TickCase{"NoneFires", {}, false, "standard"},
+                                           TickCase{"ABreakReminderFires",
+                                                    {at_nine("remind", TriggerAction{TriggerAction::RemindBreak{}})},
+                                                    false,
+                                                    "standard"},
+                                           TickCase{"AProfileSwitchFires",
+                                                    {at_nine("focus",
+                                                             TriggerAction{TriggerAction::ActivateProfile{"focus"}})},
+                                                    true,
+                                                    "focus"}),
+                         testing::by_name);
 
 // The usage event is tracked before the engine runs: a tracker that looks at
 // the engine sees the state from before the command.

@@ -1,9 +1,11 @@
 #include "platform/start/engine_loop.hpp"
 
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <shared_mutex>
 #include <type_traits>
+#include <variant>
 
 #include "core/json/json.hpp"
 #include "core/ops/config_op.hpp"
@@ -129,8 +131,12 @@ void EngineLoop::on_displays_changed(PlatformMsg::DisplaysChanged& m) {
 }
 
 void EngineLoop::on_cmd(const PlatformMsg::Cmd& m) {
+  const std::uint64_t generation = state_->generation();
   if (commands::handle_cmd(*engine_, app_, m.cmd)) app_.save_config(engine_->settings());
   publish();
+  // The tick comes every 30 s; one that left the state as it was tells the
+  // page nothing (its event would wake the main thread and the web process).
+  if (std::holds_alternative<commands::UserCmd::Tick>(m.cmd.value) && state_->generation() == generation) return;
   emit_state_changed();
 }
 

@@ -232,6 +232,18 @@ TEST(EngineLoop, CommandsAreSavedOnlyWhenTheyChangeTheSettings) {
   EXPECT_EQ(rig.app.saved()[0], rig.loop->engine().settings());
 }
 
+// The tick comes every 30 s: one that changes nothing neither writes the
+// store nor wakes the page, also after a command changed the state.
+TEST(EngineLoop, AQuietTickIsNeitherSavedNorAnnounced) {
+  Rig rig;
+  rig.cmd(commands::UserCmd::tick());
+  EXPECT_TRUE(rig.app.calls().empty());
+  rig.cmd(commands::UserCmd::set_enabled(false));
+  rig.app.clear();
+  rig.cmd(commands::UserCmd::tick());
+  EXPECT_TRUE(rig.app.calls().empty());
+}
+
 TEST(EngineLoop, WakeReleasesAHeldRevealAndRefreshesFocusWithoutAnEvent) {
   Rig rig;
   rig.cmd(commands::UserCmd::temp_reveal(true));

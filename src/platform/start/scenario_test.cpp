@@ -222,7 +222,7 @@ TEST_F(Scenario, DimsAroundTheFocusThroughSwitchesPausesDisplaysRevealAndBreaks)
     EXPECT_TRUE(handle().state().force_break);
     EXPECT_TRUE(dimmed_completely("1"));
     EXPECT_TRUE(dimmed_completely("2"));
-    EXPECT_EQ(saves(), 1u) << "every tick stores the settings";
+    EXPECT_EQ(saves(), 0u) << "a tick stores the settings only when its triggers changed them";
 
     ASSERT_TRUE(switch_to(kNotesWindow));
     EXPECT_TRUE(dimmed_completely("1")) << "focus changes are ignored during a break";
@@ -236,7 +236,7 @@ TEST_F(Scenario, DimsAroundTheFocusThroughSwitchesPausesDisplaysRevealAndBreaks)
     EXPECT_FALSE(handle().state().force_break);
     EXPECT_TRUE(dimmed_below("2", kNotesWindow)) << "the window focused during the break is bright";
     EXPECT_TRUE(dimmed_completely("1"));
-    EXPECT_EQ(saves(), 2u);
+    EXPECT_EQ(saves(), 1u);
 
     ASSERT_TRUE(switch_to(kNotesWindow));
     EXPECT_TRUE(dimmed_below("2", kNotesWindow));

@@ -5,10 +5,22 @@
 //   needs no compiled code; the compilers' threads and code memory cost about
 //   14 MiB and wake the web process);
 // - WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR=1: no thread in the program that
-//   reads the system's memory figures every few seconds.
+//   reads the system's memory figures every few seconds;
+// - WEBKIT_DISABLE_DMABUF_RENDERER=1 and WEBKIT_WEB_RENDER_DEVICE_FILE naming
+//   no device: the program itself opens no EGL display. The engine would open
+//   one when it makes the view (to see whether pages may hand it GPU
+//   buffers) and when it starts the web process (to name the GPU's render
+//   node), and with it load the system's graphics driver: Mesa's, with LLVM,
+//   13 MiB of the program's own memory, for a view painted without hardware
+//   acceleration that needs neither.
 // The web view's processes inherit the program's environment.
 
+#include <string_view>
+
 namespace tessmar::windows::webhost {
+
+// The render device the web process is told of: none that takes GPU buffers.
+inline constexpr std::string_view kNoRenderDevice = "/dev/null";
 
 // Puts the knobs in the program's environment (a value the user set stays).
 // Before the first web view exists and before other threads start.
