@@ -32,7 +32,11 @@ TSAN_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO
 # with its reason). The crash hook handles the fatal signals itself (and its
 # tests check that), so AddressSanitizer and ThreadSanitizer leave them to it.
 # The programs the shell's tests start get the same settings.
-export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0
+# intercept_tls_get_addr=0: clang 16's runtime takes a wrong range for the
+# thread-local storage of a library loaded after start (the program library,
+# the web engine), and its leak check crashes scanning it ("Tracer caught
+# signal 11"); the threads' static thread-local storage is still scanned.
+export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0
 export UBSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/sanitizers/ubsan.supp:print_stacktrace=1:halt_on_error=1
 export ASAN_SYMBOLIZER_PATH ?= /usr/bin/llvm-symbolizer-16
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/scripts/sanitizers/lsan.supp:print_suppressions=0
@@ -43,10 +47,29 @@ SANITIZE_TESTS ?= .
 SANITIZE_TARGETS ?= all
 FUZZ_SECONDS ?= 60
 
+# The analysis build (build-check): one translation unit per source and no
+# precompiled headers (either hides a missing include), no tests; only
+# configured, for its compile database. `check-includes` compiles each
+# shipped file on its own from it; `tidy` runs clang-tidy-16 (.clang-tidy)
+# over the shipped sources with it. clang 16 takes C++23 as c++2b and, for
+# libstdc++ 12 to offer std::expected, the concepts level g++ has; g++'s own
+# headers (libbacktrace's, for the crash traces) come after clang's.
+CHECK_BUILD ?= build-check
+CHECK_FLAGS := -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTESSMAR_WERROR=ON \
+  -DTESSMAR_UNITY=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DBUILD_TESTING=OFF
+TIDY_ARGS := -extra-arg=-std=c++2b -extra-arg=-U__cpp_concepts -extra-arg=-D__cpp_concepts=202002L \
+  -extra-arg=-idirafter$(shell g++ -print-file-name=include)
+# Regular expression (Python) of the paths `tidy` reads (all shipped sources by default).
+TIDY_FILES ?= $(CURDIR)/(src|plugins)/
+# A unity build folder, built beforehand (`make build`), that covers the
+# sources it compiles alone or first in a unity file ($(BUILD)); empty: none.
+INCLUDES_UNITY_BUILD ?=
+
 FORMAT_FILES = git ls-files -- 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'fuzz/*.cpp' 'fuzz/*.hpp' 'tools/*.cpp' 'plugins/*.cpp' 'plugins/*.hpp' 'plugins/*.h' 'plugins/*.cc'
 CLANG_FORMAT ?= clang-format-16
 
-.PHONY: setup configure build run test bench clean asan-configure test-asan test-tsan fuzz fuzz-smoke format format-check
+.PHONY: setup configure build run test bench clean asan-configure test-asan test-tsan fuzz fuzz-smoke format format-check \
+  check-configure check-includes tidy
 
 setup:
 	@bash scripts/setup.sh
@@ -70,9 +93,17 @@ bench: build
 asan-configure: setup
 	@cmake -S . -B build-asan -G Ninja $(ASAN_FLAGS) $(LAUNCHER) > /dev/null
 
+# Every process of the run writes its reports to build-asan/asan-reports (the
+# programs the shell's tests start too, which check for leaks as they end);
+# the run fails when one is there, also when the test that started the
+# process passed.
 test-asan: asan-configure
 	@cmake --build build-asan -j $(JOBS) --target $(SANITIZE_TARGETS)
-	ctest --test-dir build-asan --output-on-failure -j $(JOBS) -R '$(SANITIZE_TESTS)'
+	@rm -rf build-asan/asan-reports && mkdir -p build-asan/asan-reports
+	@status=0; ASAN_OPTIONS='$(ASAN_OPTIONS):log_path=$(CURDIR)/build-asan/asan-reports/report' \
+	  UBSAN_OPTIONS='$(UBSAN_OPTIONS):log_path=$(CURDIR)/build-asan/asan-reports/report' \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) -R '$(SANITIZE_TESTS)' || status=1; \
+	  bash scripts/sanitizers/reports.sh build-asan/asan-reports || status=1; exit $$status
 
 # Every process of the run (the test binaries and the programs they start)
 # writes its ThreadSanitizer reports to build-tsan/tsan-reports; the run fails
@@ -101,5 +132,14 @@ format-check: setup
 	@$(FORMAT_FILES) | xargs -r $(CLANG_FORMAT) --dry-run --Werror
 	@bash scripts/web.sh lint
 
+check-configure: setup
+	@cmake -S . -B $(CHECK_BUILD) -G Ninja $(CHECK_FLAGS) > /dev/null
+
+check-includes: check-configure
+	@python3 scripts/check_includes.py $(CHECK_BUILD) --jobs $(JOBS) $(if $(INCLUDES_UNITY_BUILD),--unity-build $(INCLUDES_UNITY_BUILD))
+
+tidy: check-configure
+	@run-clang-tidy-16 -p $(CHECK_BUILD) -quiet -j $(JOBS) $(TIDY_ARGS) '$(TIDY_FILES)'
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan $(CHECK_BUILD)

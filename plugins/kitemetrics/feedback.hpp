@@ -19,9 +19,9 @@ namespace tessmar::kitemetrics::feedback {
 
 inline constexpr std::size_t kMaxImages = 5;
 inline constexpr std::size_t kMaxContentCodePoints = 5000;
-inline constexpr std::size_t kMaxImageBytes = 5 * 1024 * 1024;
+inline constexpr std::size_t kMaxImageBytes = std::size_t{5} * 1024 * 1024;
 // The part of a reply body that is read.
-inline constexpr std::size_t kMaxReplyBytes = 64 * 1024;
+inline constexpr std::size_t kMaxReplyBytes = std::size_t{64} * 1024;
 
 struct FeedbackImage {
   std::string name{};
@@ -29,6 +29,8 @@ struct FeedbackImage {
   std::string data{};  // Base64
 };
 
+// Its members' moves are noexcept; clang-tidy 16 looks into nlohmann::json's and doubts it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct FeedbackPayload {
   std::string type{};
   std::string content{};

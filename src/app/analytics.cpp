@@ -26,7 +26,7 @@ kitemetrics::Plugin analytics_plugin_from_build() {
 
 std::shared_ptr<infra::analytics::Tracker> analytics_tracker(kitemetrics::Plugin& plugin, FlagStore store) {
   return std::make_shared<infra::analytics::FlaggedTracker>(
-      [store] { return flag_of(store); },
+      [store = std::move(store)] { return flag_of(store); },
       [client = plugin.client()](std::string_view name, std::optional<nlohmann::json> props) -> Result<void> {
         if (!client) return {};
         return client->track_event(name, std::move(props));

@@ -7,6 +7,16 @@
 #include "log/log.hpp"
 #include "log/targets.hpp"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define TESSMAR_LEAK_CHECK_AT_END 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define TESSMAR_LEAK_CHECK_AT_END 1
+#endif
+
 namespace tessmar::app {
 namespace {}
 
@@ -44,6 +54,11 @@ void AppExit::request(int code) {
 
 void end_process_now(int code) {
   std::fflush(nullptr);
+#ifdef TESSMAR_LEAK_CHECK_AT_END
+  // _Exit skips LeakSanitizer's check at exit: a sanitizer build checks here,
+  // with the program's threads and what they hold still alive.
+  __lsan_do_leak_check();
+#endif
   std::_Exit(code);
 }
 

@@ -44,7 +44,8 @@ class AppExit {
   bool requested_ = false;
 };
 
-// Flushes the standard streams and ends the process with `code` at once.
+// Flushes the standard streams and ends the process with `code` at once (a
+// LeakSanitizer build checks for leaks first: _Exit skips its check at exit).
 [[noreturn]] void end_process_now(int code);
 
 }  // namespace tessmar::app

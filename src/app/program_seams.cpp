@@ -89,8 +89,8 @@ SetupSeams program_seams(ProgramParts parts) {
   };
 
   // Step 18: deep links (the handler: automation).
-  s.listen_deep_links = [&links = parts.deep_links](std::function<void(std::string_view)> listener) {
-    links.listen(std::move(listener));
+  s.listen_deep_links = [&links = parts.deep_links](const std::function<void(std::string_view)>& listener) {
+    links.listen(listener);
   };
   s.handle_deep_link = [](const EngineHandle& handle, std::string_view payload) {
     automation::handle_deep_link(handle, payload);

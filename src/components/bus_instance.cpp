@@ -61,6 +61,7 @@ GuardClaim claim_on_session_bus(const Launch& self, SecondLaunchHandler on_secon
   Claim claim;
   if (g_application_get_is_remote(app.get())) {
     std::vector<char*> argv;
+    argv.reserve(self.args.size() + 1);
     for (const auto& a : self.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     claim.primary = false;

@@ -55,7 +55,7 @@ void DeepLinks::deliver(const std::vector<std::string>& urls) {
   for (const auto& l : listeners) call_guarded(l, payload);
 }
 
-void DeepLinks::listen(Listener listener) {
+void DeepLinks::listen(const Listener& listener) {
   std::vector<std::string> pending;
   {
     std::lock_guard lock(mutex_);

@@ -33,7 +33,7 @@ class DeepLinks final : public Component {
   void deliver(const std::vector<std::string>& urls);
 
   // Adds a listener; events kept so far go to it at once, in order.
-  void listen(Listener listener);
+  void listen(const Listener& listener);
 
  private:
   std::mutex mutex_;

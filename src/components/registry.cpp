@@ -9,6 +9,7 @@ namespace tessmar::components {
 
 std::vector<std::string> Registry::names() const {
   std::vector<std::string> out;
+  out.reserve(components_.size());
   for (const auto& c : components_) out.emplace_back(c->name());
   return out;
 }

@@ -35,7 +35,7 @@ Launch current_launch(int argc, char** argv) {
   return launch;
 }
 
-Claim claim_single_instance(const Launch& self, SecondLaunchHandler on_second_launch,
+Claim claim_single_instance(const Launch& self, const SecondLaunchHandler& on_second_launch,
                             const SingleInstanceOptions& options) {
   std::string why;
   if (options.use_session_bus && session_bus_known(options.env)) {

@@ -23,7 +23,7 @@
 namespace tessmar::components {
 
 inline constexpr const char* kApplicationId = "com.tessmar.app";
-inline constexpr std::size_t kMaxHandOverBytes = 64 * 1024;
+inline constexpr std::size_t kMaxHandOverBytes = std::size_t{64} * 1024;
 
 // A launch as it is handed over: all arguments (the first is the program
 // path) and the working folder.
@@ -64,7 +64,7 @@ struct Claim {
 // Claims the instance for `self`. For a second launch this hands `self` over
 // and returns a claim with primary false. The handler runs from the GLib main
 // loop of the default context.
-Claim claim_single_instance(const Launch& self, SecondLaunchHandler on_second_launch,
+Claim claim_single_instance(const Launch& self, const SecondLaunchHandler& on_second_launch,
                             const SingleInstanceOptions& options = {});
 
 // Whether a session bus can be reached without starting one (its address is

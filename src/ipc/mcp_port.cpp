@@ -2,7 +2,7 @@
 
 namespace tessmar::ipc {
 
-commands::mcp::McpEnginePort mcp_engine_port(platform::engine_channel::EngineHandle handle) {
+commands::mcp::McpEnginePort mcp_engine_port(const platform::engine_channel::EngineHandle& handle) {
   return {[handle] { return handle.config(); },
           [handle](core::config::McpConfig mcp) -> Result<void> {
             auto outcome = handle.apply_op(core::ops::ConfigOp{core::ops::ConfigOp::SetMcp{std::move(mcp)}});
@@ -11,7 +11,7 @@ commands::mcp::McpEnginePort mcp_engine_port(platform::engine_channel::EngineHan
           }};
 }
 
-infra::mcp::McpContext mcp_context(platform::engine_channel::EngineHandle handle, std::string app_version) {
+infra::mcp::McpContext mcp_context(const platform::engine_channel::EngineHandle& handle, std::string app_version) {
   return {[handle] { return handle.config(); }, std::move(app_version), {}};
 }
 

@@ -12,11 +12,11 @@
 namespace tessmar::ipc {
 
 // Reads the settings through the handle; stores the `mcp` section with the settings edit `set_mcp`.
-commands::mcp::McpEnginePort mcp_engine_port(platform::engine_channel::EngineHandle handle);
+commands::mcp::McpEnginePort mcp_engine_port(const platform::engine_channel::EngineHandle& handle);
 
 // What every MCP server of the program is built from: the settings read
 // through the handle, and the application's version.
-infra::mcp::McpContext mcp_context(platform::engine_channel::EngineHandle handle, std::string app_version);
+infra::mcp::McpContext mcp_context(const platform::engine_channel::EngineHandle& handle, std::string app_version);
 
 // The router's "mcp_status" and "mcp_rotate_token" on the program's MCP state.
 class McpStateCommands final : public McpCommands {

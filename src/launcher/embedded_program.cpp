@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tessmar::launcher {
@@ -18,7 +19,11 @@ namespace {
 constexpr const char* kEntry = "tessmar_program_main";
 constexpr std::string_view kCopyPrefix = "tessmar-program-";
 
-std::string os_error(const std::string& what) { return what + ": " + std::strerror(errno); }
+// The system's text for errno (strerror's, without its shared buffer).
+std::string os_error(const std::string& what) {
+  const int err = errno;
+  return what + ": " + std::system_category().message(err);
+}
 
 bool write_all(int fd, std::span<const unsigned char> bytes) {
   std::size_t done = 0;

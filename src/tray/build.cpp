@@ -47,7 +47,7 @@ Result<PlainItems> make_plain_items(TrayApp& app, std::string_view language, std
 
 }  // namespace
 
-Result<MadeMenu> make_menu(std::shared_ptr<TrayApp> app, const std::string& language,
+Result<MadeMenu> make_menu(const std::shared_ptr<TrayApp>& app, const std::string& language,
                            const core::engine::EngineState& state, const core::config::AppConfig& settings,
                            const DisplaysSubMaker& displays_sub) {
   auto plain = make_plain_items(*app, language, status_text(language, state), state.enabled);
@@ -81,7 +81,7 @@ Result<MadeMenu> make_menu(std::shared_ptr<TrayApp> app, const std::string& lang
   return MadeMenu{std::move(items), *menu};
 }
 
-Result<TrayItemsHolder> build(std::shared_ptr<TrayApp> app, platform::engine_channel::EngineHandle engine,
+Result<TrayItemsHolder> build(const std::shared_ptr<TrayApp>& app, platform::engine_channel::EngineHandle engine,
                               const core::config::AppConfig& settings,
                               const std::vector<core::displays::DisplayInfo>& displays) {
   const auto* active = settings.active_profile();

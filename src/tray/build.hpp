@@ -26,7 +26,7 @@ namespace tessmar::tray {
 // (kDefaultIntensity when the active id names no profile), as the engine
 // starts.
 // Fails with the toolkit's error; nothing is kept then.
-Result<TrayItemsHolder> build(std::shared_ptr<TrayApp> app, platform::engine_channel::EngineHandle engine,
+Result<TrayItemsHolder> build(const std::shared_ptr<TrayApp>& app, platform::engine_channel::EngineHandle engine,
                               const core::config::AppConfig& settings,
                               const std::vector<core::displays::DisplayInfo>& displays);
 
@@ -45,7 +45,7 @@ struct MadeMenu {
 // `settings` with its active one marked, then the Displays submenu
 // `displays_sub` makes; then the menu of them. Fails with the toolkit's
 // first error.
-Result<MadeMenu> make_menu(std::shared_ptr<TrayApp> app, const std::string& language,
+Result<MadeMenu> make_menu(const std::shared_ptr<TrayApp>& app, const std::string& language,
                            const core::engine::EngineState& state, const core::config::AppConfig& settings,
                            const DisplaysSubMaker& displays_sub);
 

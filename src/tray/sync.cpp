@@ -26,6 +26,7 @@ std::vector<std::string> ids_of(const IdChecks& checks) {
 
 void sync_displays(TrayItems& rec, const core::engine::EngineState& state) {
   std::vector<std::string> ids;
+  ids.reserve(state.displays.size());
   for (const auto& d : state.displays) ids.push_back(d.id);
   if (ids == ids_of(rec.display_checks)) return;
   auto& app = *rec.app;
@@ -44,6 +45,7 @@ void sync_displays(TrayItems& rec, const core::engine::EngineState& state) {
 
 void sync_profiles(TrayItems& rec, const core::engine::EngineState& state) {
   std::vector<std::pair<std::string, std::string>> wanted;
+  wanted.reserve(state.profiles.size());
   for (const auto& p : state.profiles) wanted.emplace_back(p.id, p.name);
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [id, item] : rec.profile_checks) shown.emplace_back(id, item->text().value_or(""));

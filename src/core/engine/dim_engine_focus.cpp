@@ -230,6 +230,17 @@ void DimEngine::on_focused(const WindowInfo& w) {
   const bool raise = decide_raise(w, t, bright, work_.exempt, key);
   const bool animate = animation_flag() && (!last_pid_ || *last_pid_ != w.pid) && !raise;
 
+  pause_reason_.reset();
+  last_wid_ = t.anchor_wid;
+  last_pid_ = w.pid;
+  if (!sticky) anchor_fullscreen_ = w.fullscreen;
+  if (current_target_)
+    *current_target_ = t;
+  else
+    current_target_ = t;
+  show(t, animate);
+  // The line is written once the overlays were asked to move, so that its
+  // write does not delay them.
   std::string app_windows;
   for (const auto& s : w.same_app_windows) {
     if (!app_windows.empty()) app_windows += ',';
@@ -241,16 +252,6 @@ void DimEngine::on_focused(const WindowInfo& w) {
             json::quoted(w.owner_name), w.pid, w.wid, json::short_number(w.frame.x), json::short_number(w.frame.y),
             json::short_number(w.frame.width), json::short_number(w.frame.height), t.anchor_wid, t.rects.size(),
             t.app_changed, animate, sticky, raise, t.fullscreen_rects.size(), app_windows, w.other_app_windows.size());
-
-  pause_reason_.reset();
-  last_wid_ = t.anchor_wid;
-  last_pid_ = w.pid;
-  if (!sticky) anchor_fullscreen_ = w.fullscreen;
-  if (current_target_)
-    *current_target_ = t;
-  else
-    current_target_ = t;
-  show(t, animate);
 }
 
 bool DimEngine::decide_raise(const WindowInfo& w, const HighlightTarget& t, const std::vector<std::uint32_t>& bright,

@@ -168,7 +168,8 @@ Result<EditEffect> edit(AppConfig& s, Op::SetRuleEnabled&& o) {
 // ---- dispatch -------------------------------------------------------------------
 
 Result<EditEffect> edit_settings(AppConfig& settings, ops::ConfigOp op) {
-  return std::visit([&](auto&& payload) { return edit(settings, std::move(payload)); }, std::move(op.value));
+  return std::visit([&](auto&& payload) { return edit(settings, std::forward<decltype(payload)>(payload)); },
+                    std::move(op.value));
 }
 
 }  // namespace tessmar::core::engine

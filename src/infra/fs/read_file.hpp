@@ -9,7 +9,7 @@
 namespace tessmar::infra::fs {
 
 // The most any settings file (the store, an import) is read into memory.
-inline constexpr std::size_t kMaxSettingsFileBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxSettingsFileBytes = std::size_t{16} * 1024 * 1024;
 
 struct ReadFailure {
   int os_error = 0;  // the errno; EFBIG when the file is larger than allowed, EINVAL when not a regular file

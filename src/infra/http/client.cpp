@@ -88,7 +88,7 @@ Result<HeaderList> header_list(const ClientOptions& options, const Request& requ
     const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
     curl_slist* next = curl().curl_slist_append(list.get(), line.c_str());
     if (next == nullptr) return fail("out of memory for request headers");
-    list.release();
+    static_cast<void>(list.release());  // `next` holds it, with the line appended
     list.reset(next);
     return {};
   };
@@ -106,7 +106,7 @@ Result<HeaderList> header_list(const ClientOptions& options, const Request& requ
   if (request.method == Method::Post) {
     curl_slist* next = curl().curl_slist_append(list.get(), "Expect:");
     if (next == nullptr) return fail("out of memory for request headers");
-    list.release();
+    static_cast<void>(list.release());  // `next` holds it, with the line appended
     list.reset(next);
   }
   return list;

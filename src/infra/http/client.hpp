@@ -74,7 +74,7 @@ struct Response {
 
 struct ClientOptions {
   std::chrono::milliseconds timeout = std::chrono::seconds(10);
-  std::size_t max_body = 64 * 1024;
+  std::size_t max_body = std::size_t{64} * 1024;
   std::string user_agent{};  // no User-Agent header when empty
   std::vector<Header> default_headers{};
   // A CA bundle to verify peers with instead of the system's (tests).

@@ -38,6 +38,8 @@ inline constexpr const char* kCurlLibrary = "libcurl.so.4";
   X(curl_free)
 
 struct Curl {
+// `name` is a function's name, spelled after `&::`, where parentheses cannot go.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define TESSMAR_CURL_MEMBER(name) decltype(&::name) name = nullptr;
   TESSMAR_CURL_FUNCTIONS(TESSMAR_CURL_MEMBER)
 #undef TESSMAR_CURL_MEMBER

@@ -19,7 +19,7 @@ namespace tessmar::infra::icon_cache {
 namespace {
 
 // Icons are small; a larger file is not one of ours and counts as a miss.
-constexpr std::size_t kMaxIconBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxIconBytes = std::size_t{16} * 1024 * 1024;
 
 class Fd {
  public:

@@ -30,6 +30,8 @@ inline constexpr const char* kZipLibrary = "libzip.so.4";
   X(zip_file_set_external_attributes)
 
 struct Zip {
+// `name` is a function's name, spelled after `&::`, where parentheses cannot go.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define TESSMAR_ZIP_MEMBER(name) decltype(&::name) name = nullptr;
   TESSMAR_ZIP_FUNCTIONS(TESSMAR_ZIP_MEMBER)
 #undef TESSMAR_ZIP_MEMBER

@@ -16,8 +16,8 @@ constexpr std::string_view kEndpoint = "/mcp";
 constexpr std::string_view kSessionHeader = "Mcp-Session-Id";
 constexpr std::string_view kVersionHeader = "MCP-Protocol-Version";
 constexpr std::string_view kKeepAliveComment = ": keep-alive\n\n";
-constexpr std::size_t kDrainLimit = 64 * 1024;
-constexpr std::size_t kHeadReadLimit = 64 * 1024;
+constexpr std::size_t kDrainLimit = std::size_t{64} * 1024;
+constexpr std::size_t kHeadReadLimit = std::size_t{64} * 1024;
 
 std::string lower(std::string_view s) {
   std::string out(s);

@@ -83,7 +83,15 @@ Result<std::shared_ptr<HttpServer>> HttpServer::bind(std::uint16_t port, ServerS
 
 HttpServer::HttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-HttpServer::~HttpServer() { stop(); }
+HttpServer::~HttpServer() {
+  // Posting the shut-down allocates; out of memory, the server is left running
+  // rather than the process ended from a destructor.
+  try {
+    stop();
+  } catch (...) {
+    infra::panic::record_caught_exception();
+  }
+}
 
 void HttpServer::start(std::function<void()> on_stopped) {
   if (impl_->started.exchange(true)) return;

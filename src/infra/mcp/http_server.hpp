@@ -24,8 +24,8 @@ struct ServerLimits {
   // for a request (see EvictionRank); when every one is busy with a request
   // or carries an event stream, the new one is closed at once.
   std::size_t max_connections = 64;
-  std::size_t header_limit = 16 * 1024;  // bytes of a request's start line and headers
-  std::size_t body_limit = 1024 * 1024;  // bytes of a posted message
+  std::size_t header_limit = std::size_t{16} * 1024;  // bytes of a request's start line and headers
+  std::size_t body_limit = std::size_t{1024} * 1024;  // bytes of a posted message
   // A request's whole head must arrive within this of the connection's
   // start, or on a kept-alive connection of the head's first byte.
   std::chrono::milliseconds head_timeout{5000};

@@ -21,6 +21,8 @@ OwnVariables& own_variables() {
 
 void set_for_own_helpers(const std::string& name, const std::string& value) {
   if (std::getenv(name.c_str()) != nullptr) return;
+  // Called only while the program has no other thread (see the header).
+  // NOLINTNEXTLINE(concurrency-mt-unsafe)
   if (::setenv(name.c_str(), value.c_str(), 0) != 0) return;
   auto& own = own_variables();
   std::lock_guard lock(own.mutex);

@@ -37,7 +37,7 @@ using StopFn = std::function<bool()>;
 
 // Progress is reported in steps of at least this many bytes (or a hundredth of
 // the file, when that is more), and once more for the rest.
-inline constexpr std::uint64_t kMinProgressStep = 64 * 1024;
+inline constexpr std::uint64_t kMinProgressStep = std::uint64_t{64} * 1024;
 
 class Updater {
  public:

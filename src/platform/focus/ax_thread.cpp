@@ -1,6 +1,7 @@
 #include "platform/focus/ax_thread.hpp"
 
 #include <array>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <system_error>
@@ -26,7 +27,7 @@ class AxTracker {
   AxTracker(std::shared_ptr<const AxCtx> ctx, std::chrono::milliseconds run_slice)
       : ctx_(std::move(ctx)),
         desktop_(ctx_->sources->desktop()),
-        slice_seconds_(run_slice.count() / 1000.0),
+        slice_seconds_(std::chrono::duration<double>(run_slice).count()),
         announced_(desktop_.window_server().announces_changes()) {}
 
   ~AxTracker() { drop_observer(); }

@@ -25,6 +25,8 @@ LastCheck& last_check() {
   return state;
 }
 
+thread_local LaterFullscreenNote* later_note = nullptr;
+
 }  // namespace
 
 std::string fullscreen_check_line(std::string_view owner_name, std::int32_t pid, const FullscreenCheck& check) {
@@ -37,8 +39,21 @@ void note_fullscreen_check(std::string_view owner_name, std::int32_t pid, const 
   LastCheck& state = last_check();
   std::lock_guard lock(state.mutex);
   if (state.logged == check) return;
-  log::info(kLogTarget, "{}", fullscreen_check_line(owner_name, pid, check));
   state.logged = check;
+  if (later_note != nullptr) {
+    later_note->hold(fullscreen_check_line(owner_name, pid, check));
+    return;
+  }
+  log::info(kLogTarget, "{}", fullscreen_check_line(owner_name, pid, check));
 }
+
+LaterFullscreenNote::LaterFullscreenNote() { later_note = this; }
+
+LaterFullscreenNote::~LaterFullscreenNote() {
+  later_note = nullptr;
+  if (line_) log::info(kLogTarget, "{}", *line_);
+}
+
+void LaterFullscreenNote::hold(std::string line) { line_ = std::move(line); }
 
 }  // namespace tessmar::platform::focus

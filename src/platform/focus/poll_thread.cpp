@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "log/log.hpp"
+#include "platform/focus/fullscreen_log.hpp"
 #include "platform/focus/log_target.hpp"
 #include "platform/focus/snapshot.hpp"
 #include "threads/named_thread.hpp"
@@ -32,7 +33,13 @@ void poll_loop(const FocusSources& sources, const FocusSender& sender, const Sha
   if (announced) control.set_stop_hook([&server] { server.interrupt_waits(); });
   while (!control.stop_requested()) {
     const auto list = displays.copy();
-    if (!sender(snapshot_focus_timed(sources, list, std::nullopt))) break;
+    bool sent = false;
+    {
+      // The snapshot's log line is written once the snapshot is on its way.
+      LaterFullscreenNote note;
+      sent = sender(snapshot_focus_timed(sources, list, std::nullopt));
+    }
+    if (!sent) break;
     if (announced) {
       // The period spaces the snapshots of other changes; a move of the
       // frontmost window is followed at once (a stop ends the wait too).

@@ -419,6 +419,23 @@ TEST_F(Snapshot, FullscreenCheckLineOnlyOnChange) {
   EXPECT_EQ(capture.messages(log::Level::Info).size(), 2u);
 }
 
+// The polling thread hands a snapshot on before its line is written: a
+// held line comes out when the scope ends, once, and a later check that
+// matches it writes nothing.
+TEST_F(Snapshot, HeldFullscreenCheckLineIsWrittenWhenTheScopeEnds) {
+  testing::LogCapture capture;
+  const FullscreenCheck check{4242, true, std::nullopt, false};
+  {
+    LaterFullscreenNote note;
+    note_fullscreen_check("Held", 5, check);
+    EXPECT_TRUE(capture.messages_of(kLogTarget).empty());
+  }
+  note_fullscreen_check("Held", 5, check);
+  EXPECT_EQ(capture.messages_of(kLogTarget),
+            std::vector<std::string>{"fullscreen check: \"Held\" pid=5 wid=4242 covers_display=true sky=None "
+                                     "ax=Some(false)"});
+}
+
 TEST_F(Snapshot, FullscreenCheckLineQuotesTheName) {
   FullscreenCheck check{7, false, true, std::nullopt};
   EXPECT_EQ(fullscreen_check_line("Say \"hi\"\\", 3, check),

@@ -24,13 +24,15 @@ void ThreadControl::request_stop() {
 }
 
 void ThreadControl::set_stop_hook(std::function<void()> hook) {
-  bool stopped = false;
   {
     std::lock_guard lock(mutex_);
-    stopped = stop_;
-    if (!stopped) stop_hook_ = std::move(hook);
+    if (!stop_) {
+      stop_hook_ = std::move(hook);
+      return;
+    }
   }
-  if (stopped && hook) hook();
+  // Already stopped: the hook runs at once, outside the lock.
+  if (hook) hook();
 }
 
 bool ThreadControl::stop_requested() const {

@@ -117,7 +117,8 @@ EngineLoopHooks engine_loop_hooks(Accessibility& ax, std::shared_ptr<focus::Focu
     (void)server.frontmost_pid();
     (void)focus::on_screen_windows(server);
   };
-  hooks.start_ax = [sources, shared_displays, threads, slice](MsgSender s) {
+  hooks.start_ax = [sources = std::move(sources), shared_displays = std::move(shared_displays),
+                    threads = std::move(threads), slice](MsgSender s) {
     threads->add_focus_thread(
         focus::start_ax(sources, focus::engine_focus_sender(std::move(s)), shared_displays, slice));
   };
@@ -131,8 +132,8 @@ Result<void> spawn_engine_thread(std::unique_ptr<EngineLoop> loop, engine_channe
   std::promise<void> engine_ended;
   threads.add_thread_end(engine_ended.get_future().share());
   try {
-    threads::start_named(kEngineThreadName, [loop = std::move(loop), receiver = std::move(receiver), mark,
-                                             ended = std::move(engine_ended)]() mutable {
+    threads::start_named(kEngineThreadName, [loop = std::move(loop), receiver = std::move(receiver),
+                                             mark = std::move(mark), ended = std::move(engine_ended)]() mutable {
       loop->run(receiver, mark.get());
       // Requests still queued are dropped, so their requesters stop waiting.
       try {

@@ -33,7 +33,7 @@ std::optional<Image> pick_icon(const std::vector<std::uint32_t>& value, int max_
   const std::optional<Found>& chosen = best_fit ? best_fit : smallest;
   if (!chosen) return std::nullopt;
   const auto begin = value.begin() + static_cast<std::ptrdiff_t>(chosen->offset);
-  std::vector<std::uint32_t> pixels(begin, begin + static_cast<std::ptrdiff_t>(chosen->width * chosen->height));
+  std::vector<std::uint32_t> pixels(begin, begin + static_cast<std::ptrdiff_t>(chosen->width) * chosen->height);
   return Image(std::make_shared<const ArgbImage>(static_cast<int>(chosen->width), static_cast<int>(chosen->height),
                                                  std::move(pixels)));
 }
@@ -88,7 +88,9 @@ ArgbImage gear_symbol(int side) {
           std::fmod(angle + std::numbers::pi + std::numbers::pi / kTeeth, 2 * std::numbers::pi / kTeeth);
       const bool tooth = sector < std::numbers::pi / kTeeth;
       const double edge = tooth ? outer : body;
-      if (r <= edge && r >= hole) pixels[static_cast<std::size_t>(y * side + x)] = 0xFF595959u;
+      if (r <= edge && r >= hole)
+        pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x)] =
+            0xFF595959u;
     }
   }
   return ArgbImage(side, side, std::move(pixels));

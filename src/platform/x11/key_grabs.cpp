@@ -77,7 +77,7 @@ unsigned mask_holding(Display* d, KeySym sym) {
 
 }  // namespace
 
-Result<std::unique_ptr<X11KeyGrabs>> X11KeyGrabs::open(const std::string& display_name, FdWatcher watch_fd) {
+Result<std::unique_ptr<X11KeyGrabs>> X11KeyGrabs::open(const std::string& display_name, const FdWatcher& watch_fd) {
   if (!watch_fd) return fail("global shortcuts need a way to watch the X connection");
   auto connection = Connection::open(display_name);
   if (!connection) return fail(connection.error());

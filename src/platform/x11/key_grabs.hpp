@@ -21,7 +21,7 @@ class X11KeyGrabs final : public shortcuts::GlobalShortcuts {
  public:
   // Opens its own connection to `display_name` (empty: DISPLAY) and has
   // `watch_fd` watch it.
-  static Result<std::unique_ptr<X11KeyGrabs>> open(const std::string& display_name, FdWatcher watch_fd);
+  static Result<std::unique_ptr<X11KeyGrabs>> open(const std::string& display_name, const FdWatcher& watch_fd);
   ~X11KeyGrabs() override;
 
   Result<void> register_shortcut(std::string_view accelerator, shortcuts::ShortcutHandler handler) override;

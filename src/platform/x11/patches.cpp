@@ -1,13 +1,18 @@
 // The patches of an overlay (see dim_plan.hpp): made on demand, mapped once
 // and only moved afterwards, so that the compositing manager never misses
 // a first paint (see schedule_repaints in overlay_window.cpp).
+#include "platform/x11/overlay_window_state.hpp"
+
 #include <X11/extensions/shape.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 
 #include "log/log.hpp"
 #include "log/targets.hpp"
 #include "platform/x11/errors.hpp"
 #include "platform/x11/overlay_window.hpp"
-#include "platform/x11/overlay_window_state.hpp"
 #include "platform/x11/own_windows.hpp"
 #include "platform/x11/properties.hpp"
 

@@ -128,14 +128,11 @@ void X11Workspace::handle_queued() {
     } else {
       break;
     }
-    if (randr_base >= 0 && event.type == randr_base + RRScreenChangeNotify) {
+    if (randr_base >= 0 && (event.type == randr_base + RRScreenChangeNotify || event.type == randr_base + RRNotify)) {
       screens_changed = true;
-    } else if (randr_base >= 0 && event.type == randr_base + RRNotify) {
-      screens_changed = true;
-    } else if (event.type == PropertyNotify && event.xproperty.window == connection_->root() &&
-               event.xproperty.atom == connection_->atoms().net_active_window) {
-      active_changed = true;
-    } else if (event.type == FocusIn) {
+    } else if ((event.type == PropertyNotify && event.xproperty.window == connection_->root() &&
+                event.xproperty.atom == connection_->atoms().net_active_window) ||
+               event.type == FocusIn) {
       active_changed = true;
     } else if (screen_saver_event_base_ >= 0 && event.type == screen_saver_event_base_ + ScreenSaverNotify) {
       // In the order they came: the screens went dark, then woke.

@@ -47,7 +47,7 @@ Result<TrayItemsHolder> ProgramTray::build(const platform::engine_channel::Engin
       .open_url = [](std::string_view url) { return open_web_url(url); },
       .version = version_,
   });
-  return tray::build(std::move(app), engine, settings, displays);
+  return tray::build(app, engine, settings, displays);
 }
 
 void ProgramTray::start_poller(const platform::engine_channel::EngineHandle& engine,
@@ -55,7 +55,7 @@ void ProgramTray::start_poller(const platform::engine_channel::EngineHandle& eng
   sync(items, state);
   start_tray_poller(TrayPoller(PublishedState{.copy = [engine] { return engine.state(); },
                                               .generation = [engine] { return engine.state_generation(); }},
-                               TraySignature::of(state), items, loop_));
+                               TraySignature::of(state), std::move(items), loop_));
 }
 
 }  // namespace tessmar::tray::gtk

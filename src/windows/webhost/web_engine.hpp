@@ -74,6 +74,8 @@ inline constexpr const char* kWebEngineLibrary = "libwebkit2gtk-4.1.so.0";
   X(soup_message_headers_append)
 
 struct WebEngine {
+// `name` is a function's name, spelled after `&::`, where parentheses cannot go.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define TESSMAR_WEB_ENGINE_MEMBER(name) decltype(&::name) name = nullptr;
   TESSMAR_WEB_ENGINE_FUNCTIONS(TESSMAR_WEB_ENGINE_MEMBER)
 #undef TESSMAR_WEB_ENGINE_MEMBER
