@@ -7,19 +7,19 @@
 #include "log/log.hpp"
 #include "log/targets.hpp"
 
-#if defined(__has_feature)
+// g++ names an AddressSanitizer build with a macro, clang with a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSMAR_LEAK_CHECK_AT_END 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/lsan_interface.h>
 #define TESSMAR_LEAK_CHECK_AT_END 1
 #endif
-#elif defined(__SANITIZE_ADDRESS__)
+#endif
+#ifdef TESSMAR_LEAK_CHECK_AT_END
 #include <sanitizer/lsan_interface.h>
-#define TESSMAR_LEAK_CHECK_AT_END 1
 #endif
 
 namespace tessmar::app {
-namespace {}
-
 AppExit::AppExit(infra::analytics::Tracker& tracker, EndProcess end_process)
     : tracker_(tracker), end_process_(std::move(end_process)) {}
 
