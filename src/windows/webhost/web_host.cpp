@@ -1,7 +1,10 @@
 #include "windows/webhost/web_host.hpp"
 
+#include <gtk/gtk.h>
+
 #include <atomic>
 #include <deque>
+#include <mutex>
 #include <utility>
 
 #include "log/log.hpp"
@@ -12,12 +15,18 @@
 namespace tessmar::windows::webhost {
 
 // What posted tasks and the scheme's callback share with the host: the host
-// itself while it exists (main thread only) and the log records in flight.
+// itself while it exists (main thread only), the log records in flight, and
+// those kept while the view is off the screen (its page hidden): a record
+// delivered to a hidden page would wake the web process for a console no one
+// can look at.
 struct WebHost::Shared {
   WebHost* host = nullptr;
   PageFiles page;
   std::function<Response(std::string_view uri)> serve;
   std::atomic<std::size_t> pending_logs{0};
+  std::mutex logs_mutex;
+  bool view_shown = false;               // under logs_mutex; set on the main thread
+  std::deque<std::string> hidden_logs;  // under logs_mutex, in order
 };
 
 // Scripts held while no document of the page is committed (main thread).
@@ -195,6 +204,27 @@ struct WebHost::Glue {
     for (auto& script : scripts) host->deliver(std::move(script));
   }
 
+  // The view came on the screen: the records kept meanwhile go to the page,
+  // in order, before any written later.
+  static void on_map(GtkWidget*, gpointer data) {
+    auto* host = static_cast<WebHost*>(data);
+    std::deque<std::string> kept;
+    {
+      std::lock_guard lock(host->shared_->logs_mutex);
+      host->shared_->view_shown = true;
+      kept.swap(host->shared_->hidden_logs);
+    }
+    delivering_log = true;
+    for (auto& script : kept) host->deliver(std::move(script));
+    delivering_log = false;
+  }
+
+  static void on_unmap(GtkWidget*, gpointer data) {
+    auto* host = static_cast<WebHost*>(data);
+    std::lock_guard lock(host->shared_->logs_mutex);
+    host->shared_->view_shown = false;
+  }
+
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
@@ -267,6 +297,8 @@ WebHost::WebHost(GtkWidget* window, platform::MainLoop& loop, WebHostOptions opt
   wk().webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&Glue::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&Glue::on_load_changed), this);
+  g_signal_connect(view_, "map", G_CALLBACK(&Glue::on_map), this);
+  g_signal_connect(view_, "unmap", G_CALLBACK(&Glue::on_unmap), this);
   // Keep the page's context menu away (no "reload", no inspector).
   g_signal_connect(view_, "context-menu",
                    G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
@@ -319,13 +351,21 @@ void WebHost::send_event(std::string_view event, std::string_view payload_json) 
 
 void WebHost::send_log(int level, std::string_view message) {
   if (delivering_log) return;
+  core::json::OrderedJson record{{"level", level}, {"message", message}};
+  auto script = dispatch_script("host:log-record",
+                                record.dump(-1, ' ', false, core::json::OrderedJson::error_handler_t::replace));
+  {
+    std::lock_guard lock(shared_->logs_mutex);
+    if (!shared_->view_shown) {
+      if (shared_->hidden_logs.size() >= kMaxPendingLogRecords) shared_->hidden_logs.pop_front();
+      shared_->hidden_logs.push_back(std::move(*script));
+      return;
+    }
+  }
   if (shared_->pending_logs.fetch_add(1) >= kMaxPendingLogRecords) {
     shared_->pending_logs.fetch_sub(1);
     return;
   }
-  core::json::OrderedJson record{{"level", level}, {"message", message}};
-  auto script = dispatch_script("host:log-record",
-                                record.dump(-1, ' ', false, core::json::OrderedJson::error_handler_t::replace));
   std::weak_ptr<Shared> weak = shared_;
   auto task = [weak, script = std::move(*script)]() mutable {
     auto shared = weak.lock();

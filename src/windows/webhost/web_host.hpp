@@ -3,7 +3,8 @@
 // page served from its own URI scheme, its messages handed to a command entry
 // and answered exactly once on the main thread, app events and native log
 // records delivered to the page's dispatcher (held until the page's document
-// exists, then in order). Navigation away from the page is refused (links to
+// exists, then in order; log records also while the view is off the screen,
+// the latest kMaxPendingLogRecords of them). Navigation away from the page is refused (links to
 // http and https open in the browser). Main thread only, except `send_event`
 // and `send_log`, which are safe from any thread.
 
@@ -38,7 +39,8 @@ struct WebHostOptions {
 
 // Most events held while the page's document does not exist yet (the oldest go first).
 inline constexpr std::size_t kMaxHeldScripts = 1000;
-// Most log records waiting for the page at once; beyond it records are dropped.
+// Most log records on their way to the page at once; beyond it records are
+// dropped. As many wait while the view is off the screen (the oldest go first).
 inline constexpr std::size_t kMaxPendingLogRecords = 256;
 // How often the web process measures its own memory, in seconds.
 inline constexpr double kMemoryPollSeconds = 3600;
@@ -63,6 +65,8 @@ class WebHost {
   void send_event(std::string_view event, std::string_view payload_json);
   // A native log record ("host:log-record"); bounded, and records written
   // while one is being delivered are dropped, so logging never feeds itself.
+  // While the view is off the screen (the window hidden, the page's document
+  // hidden) the latest records wait, and go to the page when it shows.
   void send_log(int level, std::string_view message);
 
   _WebKitWebView* view() const { return view_; }

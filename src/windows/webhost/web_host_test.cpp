@@ -1,7 +1,9 @@
 // The web view host on a real X server with WebKitGTK: a test page served
 // through the page's scheme talks to the real command router over the
-// bridge, receives app events (one sent before the page existed), fetches
-// through the scheme, and the window is snapshotted into the build folder.
+// bridge, receives app events (one sent before the page existed) and log
+// records (one written while its window was hidden, delivered when it shows),
+// fetches through the scheme, and the window is snapshotted into the build
+// folder.
 #include "windows/webhost/web_host.hpp"
 
 #include <cairo.h>
@@ -73,8 +75,7 @@ TEST_F(WebHostTest, PageUsesTheRouterAndReceivesEvents) {
     WebHost host(window, loop, std::move(options));
     host.send_event("config-changed", R"({"early":true})");  // before the page exists
     host.load();
-    gtk_widget_show_all(window);
-    WebKitWebView* view = host.view();
+    WebKitWebView* view = host.view();  // the window stays hidden until the log records below
 
     ASSERT_TRUE(pump_until([&] {
       Json r = page_value(view, "window.results || {}");
@@ -89,16 +90,23 @@ TEST_F(WebHostTest, PageUsesTheRouterAndReceivesEvents) {
     EXPECT_EQ(results["missing"], 404);
     EXPECT_EQ(results["csp"], std::string(kCsp));
 
+    // A log record written while the window is hidden waits (the events
+    // sent after it arrive without it) and reaches the page when it shows.
+    std::thread([&host] { host.send_log(3, "written while hidden"); }).join();
     std::thread([&host] { host.send_event("engine-state-changed", R"({"intensity":30})"); }).join();
     host.send_event("force-break-end", "");
-    ASSERT_TRUE(pump_until([&] { return page_value(view, "window.events").size() == 3; }));
+    ASSERT_TRUE(pump_until([&] { return page_value(view, "window.events").size() >= 3; }));
     EXPECT_EQ(page_value(view, "window.events"),
               Json::parse(R"([["config-changed",{"early":true}],["engine-state-changed",{"intensity":30}],)"
                           R"(["force-break-end",null]])"));
-
-    host.send_log(3, "hello from the host");
+    gtk_widget_show_all(window);
     ASSERT_TRUE(pump_until([&] { return page_value(view, "window.events").size() == 4; }));
     EXPECT_EQ(page_value(view, "window.events[3]"),
+              Json::parse(R"(["host:log-record",{"level":3,"message":"written while hidden"}])"));
+
+    host.send_log(3, "hello from the host");
+    ASSERT_TRUE(pump_until([&] { return page_value(view, "window.events").size() == 5; }));
+    EXPECT_EQ(page_value(view, "window.events[4]"),
               Json::parse(R"(["host:log-record",{"level":3,"message":"hello from the host"}])"));
 
     // Navigation away from the page is refused and the page stays; a web
