@@ -244,8 +244,9 @@ TEST_F(ProgramRun, DeepLinksAreReadAsTheUrlStandardReadsThem) {
   ASSERT_TRUE(wait_for_text(first_out(), "second launch with 1 word(s)")) << first_text();
   // A raw space, a non-ASCII letter and "|" are valid in a URL's path: the
   // event is carried out whole (the profiles do not exist; dimming goes on).
-  EXPECT_EQ(launch({"tessmar://on", "tessmar://profile/Deep Work", "tessmar://profile/Caf\xc3\xa9",
-                    "tessmar://profile/A|B"},
+  // A word that is not UTF-8 is no URL and is left out.
+  EXPECT_EQ(launch({"tessmar://on", "tessmar://profile/Deep Work", "tessmar://profile/\xff",
+                    "tessmar://profile/Caf\xc3\xa9", "tessmar://profile/A|B"},
                    home_),
             0);
   EXPECT_TRUE(wait_for_text(first_out(), R"(carrying out 4 action(s) of the deep link ["tessmar://on",)"
@@ -256,7 +257,8 @@ TEST_F(ProgramRun, DeepLinksAreReadAsTheUrlStandardReadsThem) {
 }
 
 TEST_F(ProgramRun, TheFirstLaunchsUrlIsADeepLinkEventOnceSetUpListens) {
-  start_first({"tessmar://on"});
+  // A word that is not UTF-8 is no URL: it is left out, and start-up goes on.
+  start_first({"tessmar://profile/\xff", "tessmar://on"});
   EXPECT_TRUE(wait_for_text(first_out(), R"(deep-link://new-url ["tessmar://on"])")) << first_text();
 }
 
