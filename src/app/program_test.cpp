@@ -141,6 +141,11 @@ TEST_F(ProgramRun, ASecondLaunchHandsItsWordsToTheFirstAndEndsWithZero) {
   EXPECT_FALSE(std::filesystem::exists(second_home.state() / "com.tessmar.app/tessmar.log"));
   EXPECT_FALSE(std::filesystem::exists(second_home.data() / "com.tessmar.app"));
   EXPECT_THAT(testing::TempDir::read(second_home.dir / "later.out"), Not(HasSubstr(std::string(kReadyLine))));
+  // A launch that finds no session bus (its address unset) hands over to the
+  // same instance through the runtime folder instead of starting another.
+  EXPECT_EQ(launch({"dim", "35"}, home_, /*with_bus=*/false), 0);
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 35)) << first_text();
+  EXPECT_THAT(testing::TempDir::read(home_.dir / "later.out"), Not(HasSubstr(std::string(kReadyLine))));
 }
 
 TEST_F(ProgramRun, DimmingIsOnAtStartWithTheActiveProfilesIntensity) {
@@ -479,6 +484,11 @@ TEST_F(ProgramRun, WithoutASessionBusTheRuntimeFolderGuardHandsOver) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(launch({"dim", "30"}, home_, /*with_bus=*/false), 0);
   EXPECT_TRUE(wait_for_text(first_out(), "second launch with 2 word(s)")) << first_text();
+  // A launch that has a session bus, where no instance owns the name, still
+  // finds this one through the runtime folder.
+  EXPECT_EQ(launch({"dim", "35", "on"}, home_), 0);
+  EXPECT_TRUE(wait_for_text(first_out(), "second launch with 3 word(s)")) << first_text();
+  EXPECT_THAT(testing::TempDir::read(home_.dir / "later.out"), Not(HasSubstr(std::string(kReadyLine))));
 }
 
 TEST_F(ProgramRun, TheRuntimeFolderGuardDropsAnOversizedHandOverAndGoesOn) {
