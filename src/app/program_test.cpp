@@ -282,16 +282,21 @@ TEST_F(ProgramRun, StartUpWritesTheLogFileAndTheUrlHandlerEntry) {
               HasSubstr("x-scheme-handler/tessmar=com.tessmar.app.desktop"));
 }
 
-TEST_F(ProgramRun, AStoredShortcutThatCannotBeReadIsLoggedAsNotRegisteredAndStartUpGoesOn) {
+// Stored settings with a shortcut that cannot be read and an active profile
+// id that names no profile: both are logged, and the program dims.
+TEST_F(ProgramRun, OddStoredSettingsAreLoggedAndStartUpGoesOnDimming) {
   auto config = core::config::AppConfig::defaults();
   ASSERT_FALSE(config.hotkeys.empty());
   config.hotkeys[0].accelerator = "Control+F99999999999";
+  config.active_profile_id = "gone";
   store(config);
   const auto stored = testing::TempDir::read(home_.data() / "com.tessmar.app/store.json");
   start_first();
   EXPECT_THAT(first_text(), HasSubstr("[WARN][tessmar_lib] hotkey 'Control+F99999999999' not registered: the "
                                       "shortcut 'Control+F99999999999' has an unknown key 'F99999999999' (function "
                                       "keys are F1 to F24)\n"));
+  EXPECT_THAT(first_text(), HasSubstr("[WARN][tessmar_lib] config repaired: the active profile id names no profile; "
+                                      "the first profile is the active one\n"));
   EXPECT_THAT(first_text(), Not(HasSubstr("Failed to setup app")));
   EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
   EXPECT_EQ(testing::TempDir::read(home_.data() / "com.tessmar.app/store.json"), stored) << "the store is kept";
