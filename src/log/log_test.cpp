@@ -23,6 +23,32 @@ TEST(Log, LineHasTimeLevelTargetAndMessage) {
   EXPECT_TRUE(std::regex_match(recs[0].line, line)) << recs[0].line;
 }
 
+// A message that quotes outside input cannot end its record and forge the
+// next one: control characters are escaped, the rest is kept.
+TEST(Log, ARecordIsOneLineWhateverTheMessageHolds) {
+  set_stdout_enabled(false);
+  testing::LogCapture cap;
+  const struct {
+    std::string message;
+    std::string written;
+  } cases[] = {
+      {"unknown profile name: x\n[2026-12-17 16:00:00.000000][ERROR][tessmar_lib] forged",
+       "unknown profile name: x\\n[2026-12-17 16:00:00.000000][ERROR][tessmar_lib] forged"},
+      {"a\rb", "a\\rb"},
+      {std::string("nul\0, escape\x1b[31m, delete\x7f", 26), "nul\\x00, escape\\x1b[31m, delete\\x7f"},
+      {"tab\tand Caf\xc3\xa9 stay", "tab\tand Caf\xc3\xa9 stay"},
+  };
+  for (const auto& c : cases) {
+    cap.clear();
+    warn("t", "{}", c.message);
+    auto recs = cap.records();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].message, c.written);
+    EXPECT_TRUE(recs[0].line.ends_with("[WARN][t] " + c.written)) << recs[0].line;
+    EXPECT_EQ(recs[0].line.find('\n'), std::string::npos);
+  }
+}
+
 TEST(Log, EveryLevelIsWrittenWithItsName) {
   set_stdout_enabled(false);
   testing::LogCapture cap;
