@@ -149,8 +149,9 @@ bool is_control(char c) {
 
 std::string one_line(std::string_view message) {
   std::string out;
-  out.reserve(message.size());
+  out.reserve(std::min(message.size(), kMaxMessageBytes));
   for (char c : message) {
+    if (out.size() > kMaxMessageBytes) break;
     if (!is_control(c)) {
       out.push_back(c);
     } else if (c == '\n') {
@@ -161,13 +162,20 @@ std::string one_line(std::string_view message) {
       out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
     }
   }
+  if (out.size() > kMaxMessageBytes) {
+    std::size_t cut = kMaxMessageBytes;
+    // Not inside a character: back to the start of the one the cut meets.
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    out += fmt::format("\u2026 ({} bytes in all)", message.size());
+  }
   return out;
 }
 
 void write(Level level, std::string_view target, std::string_view message) {
   try {
     std::string escaped;
-    if (std::any_of(message.begin(), message.end(), is_control)) {
+    if (message.size() > kMaxMessageBytes || std::any_of(message.begin(), message.end(), is_control)) {
       escaped = one_line(message);
       message = escaped;
     }

@@ -7,10 +7,14 @@
 // written to every output. A record is always one line: a message's line
 // breaks and other control characters (a message may quote outside input,
 // such as a profile name from a URL) are written as escapes ("\n", "\r",
-// "\x1b"), so that no text can end a record and forge the next.
+// "\x1b"), so that no text can end a record and forge the next. A message
+// longer than kMaxMessageBytes is cut there (at a character's start) and
+// says how long it was, so that no single record (a word of a launch, a
+// URL) can push the log file's history out.
 
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +25,8 @@
 namespace tessmar::log {
 
 enum class Level { Error, Warn, Info, Debug, Trace };
+
+inline constexpr std::size_t kMaxMessageBytes = 4096;
 
 std::string_view level_name(Level level);
 
@@ -36,7 +42,7 @@ struct Record {
 void write(Level level, std::string_view target, std::string_view message);
 
 // The message as it is written: control characters other than the tab
-// escaped (see above); anything else unchanged.
+// escaped and the length bounded (see above); anything else unchanged.
 std::string one_line(std::string_view message);
 
 template <class... A>

@@ -49,6 +49,37 @@ TEST(Log, ARecordIsOneLineWhateverTheMessageHolds) {
   }
 }
 
+// However long a message (a word of a launch, a URL), its record stays short
+// enough to leave the log file its history; a character is never cut.
+TEST(Log, ALongMessageIsCutAndSaysHowLongItWas) {
+  set_stdout_enabled(false);
+  testing::LogCapture cap;
+  const std::string at_the_cut = std::string(kMaxMessageBytes - 1, 'b') + "\xc3\xa9tail";
+  const struct {
+    std::string message;
+    std::string written;
+  } cases[] = {
+      {std::string(100000, 'a'), std::string(kMaxMessageBytes, 'a') + "\u2026 (100000 bytes in all)"},
+      {at_the_cut,
+       std::string(kMaxMessageBytes - 1, 'b') + "\u2026 (" + std::to_string(at_the_cut.size()) + " bytes in all)"},
+      {std::string(kMaxMessageBytes, 'c'), std::string(kMaxMessageBytes, 'c')},
+      // Escapes count: 4096 line breaks are written as 2048 escapes.
+      {std::string(kMaxMessageBytes, '\n'),
+       [] {
+         std::string escapes;
+         for (std::size_t i = 0; i < kMaxMessageBytes / 2; ++i) escapes += "\\n";
+         return escapes + "\u2026 (4096 bytes in all)";
+       }()},
+  };
+  for (const auto& c : cases) {
+    cap.clear();
+    info("t", "{}", c.message);
+    auto recs = cap.records();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].message, c.written);
+  }
+}
+
 TEST(Log, EveryLevelIsWrittenWithItsName) {
   set_stdout_enabled(false);
   testing::LogCapture cap;
