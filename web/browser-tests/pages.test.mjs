@@ -38,6 +38,10 @@ test("changing the language switches the page, the title and the stored setting"
     );
     await pick(page, "language-select", "简体中文");
     await until(page, () => document.title === "汀朔设置");
+    // The edit's answer speaks the language just chosen.
+    await until(page, () =>
+      [...document.querySelectorAll(".ant-message-notice")].some((n) => n.textContent.includes("已保存")),
+    );
     const title = await page.textContent(".tm-page-title");
     assert.notEqual(title, "General");
     const titles = (await callsOf(page, "host:set_window_title")).map((c) => c.args.title);
@@ -214,6 +218,29 @@ test("an import failing with each code shows its translated message", async () =
     const dialogs = await callsOf(page, "host:open_file_dialog");
     assert.equal(dialogs.length, cases.length);
     assert.deepEqual(dialogs[0].args, { title: "Import", filters: [{ name: "JSON", extensions: ["json"] }] });
+
+    // A file with another language: the settings it stored arrive before the
+    // import's answer, and the answer speaks the language now in force.
+    await page.evaluate(() => {
+      const handler = window.webkit.messageHandlers.tessmar;
+      const post = handler.postMessage.bind(handler);
+      handler.postMessage = (text) => {
+        if (JSON.parse(text).cmd === "import_config_command") {
+          const config = window.__fake.config();
+          window.__fake.emit("config-changed", { ...config, general: { ...config.general, language: "zh-CN" } });
+        }
+        return post(text);
+      };
+      const summary = { profiles: 1, rules: 0, displays: 0, hotkeys: 2, triggers: 0 };
+      window.__fake.answer("import_config_command", { ok: true, value: summary });
+    });
+    await page.click('[data-testid="config-import"]');
+    await page.click(".ant-modal-confirm-confirm:visible .ant-btn-primary");
+    const done = page.locator(".ant-modal-confirm-success:visible");
+    await done.waitFor();
+    await until(page, () => document.documentElement.lang === "zh-CN");
+    assert.equal(await done.locator(".ant-modal-confirm-title").textContent(), "导入完成");
+    assert.match(await done.locator(".ant-modal-confirm-content").textContent(), /^已导入 1 /);
     assert.deepEqual(errors, []);
   } finally {
     await close();
