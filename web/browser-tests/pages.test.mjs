@@ -261,6 +261,21 @@ test("a display override round trip", async () => {
       id,
     );
     await card.locator(".ant-slider").waitFor();
+    // With the display's dimming off its own intensity keeps showing, but
+    // neither its switch nor its slider takes a change.
+    const dimming = card.locator('[role="switch"]').first();
+    const enabledIs = (on) =>
+      until(page, ([d, on]) => window.__fake.config().displays.some((c) => c.display_id === d && c.enabled === on), [
+        id,
+        on,
+      ]);
+    await dimming.click();
+    await enabledIs(false);
+    await card.locator(".ant-slider-disabled").waitFor();
+    assert.equal(await override.isDisabled(), true);
+    await dimming.click();
+    await enabledIs(true);
+    assert.equal(await card.locator(".ant-slider-disabled").count(), 0);
     await override.click();
     await until(
       page,
@@ -269,6 +284,8 @@ test("a display override round trip", async () => {
     );
     const sent = (await opsSent(page)).map((op) => op.update_display.config);
     assert.deepEqual(sent, [
+      { display_id: id, enabled: true, intensity_override: 50, mode_override: null, profile_id: null },
+      { display_id: id, enabled: false, intensity_override: 50, mode_override: null, profile_id: null },
       { display_id: id, enabled: true, intensity_override: 50, mode_override: null, profile_id: null },
       { display_id: id, enabled: true, intensity_override: null, mode_override: null, profile_id: null },
     ]);
