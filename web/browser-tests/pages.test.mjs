@@ -159,6 +159,56 @@ test("profiles: create, rename, duplicate, reorder and delete send their edits",
   }
 });
 
+test("long texts stay inside their rows: a long profile name, the guide's step while access is missing", async () => {
+  const { page, close, errors } = await browser.open({
+    scenario: { get_accessibility_status: "get_accessibility_status_denied" },
+    storage: { "tessmar.axOnboardingSkipped": "1" },
+  });
+  // Whether the content scrolls sideways, and which rows' labels run into their controls or past the card.
+  const layoutFaults = () =>
+    page.evaluate(() => {
+      const faults = [];
+      const content = document.querySelector(".tm-content");
+      if (content.scrollWidth > content.clientWidth)
+        faults.push(`content ${content.scrollWidth} > ${content.clientWidth}`);
+      for (const row of document.querySelectorAll(".tm-page .tm-row")) {
+        const label = row.querySelector(".tm-row-label")?.getBoundingClientRect();
+        const control = row.querySelector(".tm-row-control")?.getBoundingClientRect();
+        const card = row.closest(".tm-card").getBoundingClientRect();
+        if (label && label.right > card.right + 0.5) faults.push(`"${row.textContent}" runs past its card`);
+        const apart =
+          !label ||
+          !control ||
+          label.right <= control.left + 0.5 ||
+          label.bottom <= control.top + 0.5 ||
+          control.bottom <= label.top + 0.5;
+        if (!apart) faults.push(`"${row.textContent}" runs into its controls`);
+        for (const text of row.querySelectorAll(".tm-row-label > div")) {
+          if (text.scrollWidth > text.clientWidth + 0.5) faults.push(`"${text.textContent}" is wider than its label`);
+        }
+      }
+      return faults;
+    });
+  try {
+    await page.waitForSelector('.tm-page[data-page="guide"] .ant-tag-warning');
+    assert.deepEqual(await layoutFaults(), []);
+    await page.evaluate(() => {
+      const config = window.__fake.config();
+      const [first, ...rest] = config.profiles;
+      window.__fake.emit("config-changed", { ...config, profiles: [{ ...first, name: "W".repeat(40) }, ...rest] });
+    });
+    await openPage(page, "profiles");
+    await until(page, () => document.querySelector('[data-testid="profile-name"]')?.textContent === "W".repeat(40));
+    assert.deepEqual(await layoutFaults(), []);
+    await openPage(page, "appearance");
+    await page.waitForSelector(".tm-page-note");
+    assert.deepEqual(await layoutFaults(), []);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
 test("an export asks where in a dialog titled by its action, then exports there", async () => {
   const { page, close, errors } = await browser.open();
   try {
