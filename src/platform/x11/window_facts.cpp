@@ -106,6 +106,8 @@ xcb_get_property_cookie_t ask_property(xcb_connection_t* xcb, Window window, Ato
 struct PendingFacts {
   Window window = None;
   Window ancestor = None;  // whose parent was asked for last
+  xcb_void_cookie_t select{};        // the window's events
+  xcb_void_cookie_t frame_select{};  // its frame's
   xcb_query_tree_cookie_t tree{};
   xcb_get_window_attributes_cookie_t attributes{};
   xcb_get_geometry_cookie_t geometry{};  // of the window: its depth, and where a top-level window stands
@@ -129,7 +131,7 @@ struct PendingFacts {
 void ask_window_facts(const Connection& c, xcb_connection_t* xcb, PendingFacts& p, bool top_level) {
   const auto window = static_cast<xcb_window_t>(p.window);
   const std::uint32_t events = PropertyChangeMask | StructureNotifyMask | FocusChangeMask;
-  xcb_change_window_attributes(xcb, window, XCB_CW_EVENT_MASK, &events);
+  p.select = xcb_change_window_attributes_checked(xcb, window, XCB_CW_EVENT_MASK, &events);
   if (top_level) {
     p.facts.frame = p.window;
     p.frame_known = true;
@@ -180,12 +182,23 @@ void ask_frame(xcb_connection_t* xcb, PendingFacts& p) {
   if (p.gone || !p.in_frame()) return;
   const auto frame = static_cast<xcb_window_t>(p.facts.frame);
   const std::uint32_t events = StructureNotifyMask;
-  xcb_change_window_attributes(xcb, frame, XCB_CW_EVENT_MASK, &events);
+  p.frame_select = xcb_change_window_attributes_checked(xcb, frame, XCB_CW_EVENT_MASK, &events);
   p.frame_geometry = xcb_get_geometry(xcb, frame);
+}
+
+// Whether the request of `cookie` went through; its error, if any, comes
+// here and not to the error handler (a window gone is no fault).
+bool request_ok(xcb_connection_t* xcb, xcb_void_cookie_t cookie) {
+  if (cookie.sequence == 0) return true;
+  xcb_generic_error_t* error = xcb_request_check(xcb, cookie);
+  std::free(error);
+  return error == nullptr;
 }
 
 // The replies of one window into its facts; false when it is gone.
 bool take_window_facts(const Connection& c, xcb_connection_t* xcb, PendingFacts& p) {
+  // The replies below came after them: no round trip.
+  const bool selected = request_ok(xcb, p.select) && request_ok(xcb, p.frame_select);
   auto attributes = take_reply<xcb_get_window_attributes_reply_t>(xcb, p.attributes, xcb_get_window_attributes_reply);
   auto geometry = take_reply<xcb_get_geometry_reply_t>(xcb, p.geometry, xcb_get_geometry_reply);
   XcbReply<xcb_get_geometry_reply_t> frame_geometry;
@@ -197,7 +210,7 @@ bool take_window_facts(const Connection& c, xcb_connection_t* xcb, PendingFacts&
   auto wm_class = take_property(xcb, p.wm_class);
   auto net_name = take_property(xcb, p.net_name);
   auto name = take_property(xcb, p.name);
-  if (p.gone || !attributes || !geometry || (p.in_frame() && !frame_geometry)) return false;
+  if (p.gone || !selected || !attributes || !geometry || (p.in_frame() && !frame_geometry)) return false;
 
   WindowFacts& facts = p.facts;
   facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -242,9 +255,6 @@ void read_new_facts(const Connection& connection, const std::vector<Window>& win
   for (PendingFacts& p : pending) {
     if (take_window_facts(connection, xcb, p)) cache.store(p.window, std::move(p.facts));
   }
-  // The errors of the event selections (a window gone meanwhile) wait in
-  // xcb's queue: taken in now, they reach the caller's error trap.
-  XEventsQueued(connection.display(), QueuedAfterReading);
 }
 
 const WindowFacts* current_facts(const Connection& connection, Window window, bool top_level, FactsNeed need) {

@@ -30,7 +30,8 @@ const WindowFacts* current_facts(const Connection& connection, Window window, bo
 // Reads the facts of every window of `windows` that the cache does not know
 // (or holds wholly stale) at once: a few round trips for all of them, where
 // current_facts would take several for each. `top_level` as there. Windows
-// gone meanwhile are left out; errors go to the caller's trap.
+// gone meanwhile are left out; their errors are taken here, none reaches the
+// error handler.
 void read_new_facts(const Connection& connection, const std::vector<Window>& windows, bool top_level);
 
 // The process that owns `window`: from the cache when the connection knows
