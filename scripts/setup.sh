@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost1.81-dev
   libglib2.0-dev libpng-dev libicu-dev libgdk-pixbuf-2.0-dev
-  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxi-dev libxres-dev libxss-dev libxtst-dev libxdamage-dev
+  libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libxrandr-dev libxi-dev libxres-dev libxss-dev libxtst-dev libxdamage-dev
   xvfb openbox picom x11-utils
   ccache
   libgtk-3-dev dbus xdg-utils

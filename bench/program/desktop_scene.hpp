@@ -27,6 +27,7 @@
 #include "support/app/program_fixture.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/threads/thread_cpu.hpp"
 #include "support/tray/gtk/fake_panel.hpp"
 #include "support/tray/xfce_panel.hpp"
 
@@ -147,6 +148,26 @@ class DesktopScene {
       if (green_at(p.x, p.y) < 250) return false;
     }
     return true;
+  }
+
+  // Waits until the X server and the compositing manager are done with the
+  // work a start of picom left them (it paints every window as it comes up:
+  // seconds with 300 windows), so that a start measured next does not wait
+  // for it: neither used more than 2 ms of CPU in the last 300 ms (at most 30 s).
+  void wait_settled() {
+    auto cpu = [](pid_t pid) {
+      double sum = 0;
+      for (const auto& [tid, thread] : tt::ThreadTimes::read(pid).threads) sum += thread.seconds;
+      return sum;
+    };
+    const auto deadline = Clock::now() + 30s;
+    double before = cpu(server_->server_pid()) + cpu(compositor_pid());
+    while (Clock::now() < deadline) {
+      std::this_thread::sleep_for(300ms);
+      const double now = cpu(server_->server_pid()) + cpu(compositor_pid());
+      if (now - before < 0.002) return;
+      before = now;
+    }
   }
 
   // Waits until the active window is the top layer's first again (after a

@@ -224,7 +224,7 @@ bool run_scene(const DesktopScene::Options& options, double idle_seconds, int st
   for (int n = 0; n < starts; ++n) {
     ProgramRun run(**scene, home);
     (*scene)->restore_active();
-    std::this_thread::sleep_for(500ms);
+    (*scene)->wait_settled();
     start_load = load_average();
     auto started = run.start_and_wait_dimmed();
     if (!started) {

@@ -24,19 +24,26 @@
 
 namespace tessmar::app {
 
+std::function<std::filesystem::path()> log_folder_seam(std::function<std::filesystem::path()> locate) {
+  return [locate = std::move(locate), warned = std::make_shared<bool>(false)] {
+    auto dir = locate();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec && !*warned) {
+      *warned = true;
+      log::warn(log::targets::kLib, "cannot make the log folder {}: {}", dir.string(), ec.message());
+    }
+    return dir;
+  };
+}
+
 SetupSeams program_seams(ProgramParts parts) {
   SetupSeams s;
   ShellApp& app = parts.app;
 
   // Steps 1 to 7: the crash log and the clean-ups (maintenance).
   // The log folder exists from here on, so a log export always has one to pack.
-  s.log_dir = [] {
-    auto dir = infra::paths::log_dir();
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) log::warn(log::targets::kLib, "cannot make the log folder {}: {}", dir.string(), ec.message());
-    return dir;
-  };
+  s.log_dir = log_folder_seam([] { return infra::paths::log_dir(); });
   s.install_panic_hook = [](const std::filesystem::path& dir) { infra::panic::setup_panic_hook(dir); };
   s.clean_updater_files = [] { infra::updater_clean::clean_updater_files(); };
   s.clean_system_temp_dir = [] { infra::temp_cleanup::cleanup_system_temp_dir(); };

@@ -59,6 +59,11 @@ struct ProgramParts {
 
 SetupSeams program_seams(ProgramParts parts);
 
+// The seam of steps 1 and 6: the log folder `locate` names, made when
+// missing. A folder that cannot be made is warned of once, however often the
+// seam is asked.
+std::function<std::filesystem::path()> log_folder_seam(std::function<std::filesystem::path()> locate);
+
 // What the settings page's host works with. It is called once, on the main
 // thread, right after the engine's first target reached the screen (the
 // engine dims before the web view exists): the page loads at start and stays

@@ -141,6 +141,11 @@ TEST_F(ProgramRun, ASecondLaunchHandsItsWordsToTheFirstAndEndsWithZero) {
   EXPECT_FALSE(std::filesystem::exists(second_home.state() / "com.tessmar.app/tessmar.log"));
   EXPECT_FALSE(std::filesystem::exists(second_home.data() / "com.tessmar.app"));
   EXPECT_THAT(testing::TempDir::read(second_home.dir / "later.out"), Not(HasSubstr(std::string(kReadyLine))));
+  // A launch that finds no session bus (its address unset) hands over to the
+  // same instance through the runtime folder instead of starting another.
+  EXPECT_EQ(launch({"dim", "35"}, home_, /*with_bus=*/false), 0);
+  EXPECT_TRUE(overlay_shows_intensity(server_->display(), 35)) << first_text();
+  EXPECT_THAT(testing::TempDir::read(home_.dir / "later.out"), Not(HasSubstr(std::string(kReadyLine))));
 }
 
 TEST_F(ProgramRun, DimmingIsOnAtStartWithTheActiveProfilesIntensity) {
@@ -244,8 +249,9 @@ TEST_F(ProgramRun, DeepLinksAreReadAsTheUrlStandardReadsThem) {
   ASSERT_TRUE(wait_for_text(first_out(), "second launch with 1 word(s)")) << first_text();
   // A raw space, a non-ASCII letter and "|" are valid in a URL's path: the
   // event is carried out whole (the profiles do not exist; dimming goes on).
-  EXPECT_EQ(launch({"tessmar://on", "tessmar://profile/Deep Work", "tessmar://profile/Caf\xc3\xa9",
-                    "tessmar://profile/A|B"},
+  // A word that is not UTF-8 is no URL and is left out.
+  EXPECT_EQ(launch({"tessmar://on", "tessmar://profile/Deep Work", "tessmar://profile/\xff",
+                    "tessmar://profile/Caf\xc3\xa9", "tessmar://profile/A|B"},
                    home_),
             0);
   EXPECT_TRUE(wait_for_text(first_out(), R"(carrying out 4 action(s) of the deep link ["tessmar://on",)"
@@ -256,7 +262,8 @@ TEST_F(ProgramRun, DeepLinksAreReadAsTheUrlStandardReadsThem) {
 }
 
 TEST_F(ProgramRun, TheFirstLaunchsUrlIsADeepLinkEventOnceSetUpListens) {
-  start_first({"tessmar://on"});
+  // A word that is not UTF-8 is no URL: it is left out, and start-up goes on.
+  start_first({"tessmar://profile/\xff", "tessmar://on"});
   EXPECT_TRUE(wait_for_text(first_out(), R"(deep-link://new-url ["tessmar://on"])")) << first_text();
 }
 
@@ -275,16 +282,21 @@ TEST_F(ProgramRun, StartUpWritesTheLogFileAndTheUrlHandlerEntry) {
               HasSubstr("x-scheme-handler/tessmar=com.tessmar.app.desktop"));
 }
 
-TEST_F(ProgramRun, AStoredShortcutThatCannotBeReadIsLoggedAsNotRegisteredAndStartUpGoesOn) {
+// Stored settings with a shortcut that cannot be read and an active profile
+// id that names no profile: both are logged, and the program dims.
+TEST_F(ProgramRun, OddStoredSettingsAreLoggedAndStartUpGoesOnDimming) {
   auto config = core::config::AppConfig::defaults();
   ASSERT_FALSE(config.hotkeys.empty());
   config.hotkeys[0].accelerator = "Control+F99999999999";
+  config.active_profile_id = "gone";
   store(config);
   const auto stored = testing::TempDir::read(home_.data() / "com.tessmar.app/store.json");
   start_first();
   EXPECT_THAT(first_text(), HasSubstr("[WARN][tessmar_lib] hotkey 'Control+F99999999999' not registered: the "
                                       "shortcut 'Control+F99999999999' has an unknown key 'F99999999999' (function "
                                       "keys are F1 to F24)\n"));
+  EXPECT_THAT(first_text(), HasSubstr("[WARN][tessmar_lib] config repaired: the active profile id names no profile; "
+                                      "the first profile is the active one\n"));
   EXPECT_THAT(first_text(), Not(HasSubstr("Failed to setup app")));
   EXPECT_TRUE(overlay_shows_intensity(server_->display(), 40)) << first_text();
   EXPECT_EQ(testing::TempDir::read(home_.data() / "com.tessmar.app/store.json"), stored) << "the store is kept";
@@ -477,6 +489,11 @@ TEST_F(ProgramRun, WithoutASessionBusTheRuntimeFolderGuardHandsOver) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(launch({"dim", "30"}, home_, /*with_bus=*/false), 0);
   EXPECT_TRUE(wait_for_text(first_out(), "second launch with 2 word(s)")) << first_text();
+  // A launch that has a session bus, where no instance owns the name, still
+  // finds this one through the runtime folder.
+  EXPECT_EQ(launch({"dim", "35", "on"}, home_), 0);
+  EXPECT_TRUE(wait_for_text(first_out(), "second launch with 3 word(s)")) << first_text();
+  EXPECT_THAT(testing::TempDir::read(home_.dir / "later.out"), Not(HasSubstr(std::string(kReadyLine))));
 }
 
 TEST_F(ProgramRun, TheRuntimeFolderGuardDropsAnOversizedHandOverAndGoesOn) {

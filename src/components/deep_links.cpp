@@ -1,5 +1,6 @@
 #include "components/deep_links.hpp"
 
+#include <glib.h>
 #include <nlohmann/json.hpp>
 
 #include <exception>
@@ -12,6 +13,8 @@ namespace {
 
 bool is_scheme_url(std::string_view word) {
   if (word.size() <= kDeepLinkScheme.size() + 1 || word[kDeepLinkScheme.size()] != ':') return false;
+  // A URL is text: a word that is not UTF-8 names none.
+  if (!g_utf8_validate_len(word.data(), word.size(), nullptr)) return false;
   for (std::size_t i = 0; i < kDeepLinkScheme.size(); ++i) {
     char c = word[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -41,7 +44,9 @@ std::vector<std::string> DeepLinks::urls_in(const std::vector<std::string>& word
 
 void DeepLinks::deliver(const std::vector<std::string>& urls) {
   if (urls.empty()) return;
-  const std::string payload = nlohmann::json(urls).dump();
+  // Never throws: text that is not UTF-8 (only a caller other than urls_in
+  // can hand such a URL) is replaced rather than ending the caller.
+  const std::string payload = nlohmann::json(urls).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::vector<Listener> listeners;
   {
     std::lock_guard lock(mutex_);

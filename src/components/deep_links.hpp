@@ -25,7 +25,7 @@ class DeepLinks final : public Component {
   std::string_view name() const override { return "deep-link"; }
 
   // The words that are URLs of the scheme (its name in any letter case,
-  // ":" and at least one more character), in their order.
+  // ":" and at least one more character, all of it UTF-8), in their order.
   static std::vector<std::string> urls_in(const std::vector<std::string>& words);
 
   // Sends one event with these URLs to the listeners, or keeps it until the

@@ -13,7 +13,7 @@ using ::testing::IsEmpty;
 
 TEST(DeepLinks, UrlsAreTheWordsOfTheScheme) {
   EXPECT_THAT(DeepLinks::urls_in({"dim", "tessmar://on", "30", "TESSMAR:toggle", "tessmar", "tessmarx://on",
-                                  "http://tessmar", "tessmar:"}),
+                                  "http://tessmar", "tessmar:", "tessmar://profile/\xff", "tessmar://\xc3"}),
               ElementsAre("tessmar://on", "TESSMAR:toggle"));
   EXPECT_THAT(DeepLinks::urls_in({}), IsEmpty());
 }
@@ -29,6 +29,14 @@ TEST(DeepLinks, EventsWaitForTheFirstListenerThenFlowDirectly) {
   links.deliver({"tessmar://off"});
   EXPECT_EQ(seen.back(), R"(["tessmar://off"])");
   EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST(DeepLinks, AUrlThatIsNotUtf8IsDeliveredReplacedWithoutThrowing) {
+  DeepLinks links;
+  std::vector<std::string> seen;
+  links.listen([&](std::string_view payload) { seen.emplace_back(payload); });
+  EXPECT_NO_THROW(links.deliver({"tessmar://profile/\xff"}));
+  EXPECT_THAT(seen, ElementsAre("[\"tessmar://profile/\xef\xbf\xbd\"]"));
 }
 
 TEST(DeepLinks, AThrowingListenerDoesNotStopTheOthers) {

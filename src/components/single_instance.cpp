@@ -16,6 +16,19 @@ class NoGuard final : public SingleInstance {
   std::string_view guard() const override { return "none"; }
 };
 
+// The session bus's claim and the runtime folder's, held together: a launch
+// that finds no session bus hands over through the runtime folder.
+class BothGuards final : public SingleInstance {
+ public:
+  BothGuards(std::unique_ptr<SingleInstance> bus, std::unique_ptr<SingleInstance> folder)
+      : bus_(std::move(bus)), folder_(std::move(folder)) {}
+  std::string_view guard() const override { return bus_->guard(); }
+
+ private:
+  std::unique_ptr<SingleInstance> bus_;
+  std::unique_ptr<SingleInstance> folder_;
+};
+
 }  // namespace
 
 bool session_bus_known(const infra::paths::Env& env) {
@@ -38,14 +51,24 @@ Launch current_launch(int argc, char** argv) {
 Claim claim_single_instance(const Launch& self, const SecondLaunchHandler& on_second_launch,
                             const SingleInstanceOptions& options) {
   std::string why;
+  auto runtime = runtime_dir(options.env);
   if (options.use_session_bus && session_bus_known(options.env)) {
     auto claim = claim_on_session_bus(self, on_second_launch, options);
-    if (claim) return std::move(*claim);
+    if (claim && (!claim->primary || !runtime)) return std::move(*claim);
+    if (claim) {
+      // The primary on the bus holds the runtime folder's guard too, so that
+      // a launch without the bus finds it; an instance started without the
+      // bus that holds it already is the one this launch hands over to.
+      auto folder = claim_runtime_socket(*runtime, self, on_second_launch, options);
+      if (!folder) return std::move(*claim);
+      if (!folder->primary) return std::move(*folder);
+      claim->component = std::make_unique<BothGuards>(std::move(claim->component), std::move(folder->component));
+      return std::move(*claim);
+    }
     why = "the session bus cannot be used (" + claim.error() + ")";
   } else {
     why = "no session bus";
   }
-  auto runtime = runtime_dir(options.env);
   if (runtime) {
     auto claim = claim_runtime_socket(*runtime, self, on_second_launch, options);
     if (claim) {

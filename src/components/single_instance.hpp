@@ -7,8 +7,11 @@
 // (the application id "com.tessmar.app" owned on the bus, the command line
 // forwarded to its owner). Without one a per-user guard does: a lock file and
 // a Unix socket in $XDG_RUNTIME_DIR/com.tessmar.app (folder mode 0700, the
-// peer's uid checked, messages capped at kMaxHandOverBytes). With neither the
-// program starts as the only instance and says why in `note`.
+// peer's uid checked, messages capped at kMaxHandOverBytes). The primary on
+// the bus holds that guard too, so that a launch without the bus (or with
+// another one) hands over to it, and a launch that wins the bus name while an
+// instance started without the bus holds the guard hands over to that one.
+// With neither the program starts as the only instance and says why in `note`.
 
 #include <cstddef>
 #include <filesystem>

@@ -8,6 +8,7 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -137,8 +138,47 @@ std::string_view level_name(Level level) {
   return "INFO";
 }
 
+namespace {
+
+bool is_control(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b < 0x20 && c != '\t') || b == 0x7f;
+}
+
+}  // namespace
+
+std::string one_line(std::string_view message) {
+  std::string out;
+  out.reserve(std::min(message.size(), kMaxMessageBytes));
+  for (char c : message) {
+    if (out.size() > kMaxMessageBytes) break;
+    if (!is_control(c)) {
+      out.push_back(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
+    }
+  }
+  if (out.size() > kMaxMessageBytes) {
+    std::size_t cut = kMaxMessageBytes;
+    // Not inside a character: back to the start of the one the cut meets.
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    out += fmt::format("\u2026 ({} bytes in all)", message.size());
+  }
+  return out;
+}
+
 void write(Level level, std::string_view target, std::string_view message) {
   try {
+    std::string escaped;
+    if (message.size() > kMaxMessageBytes || std::any_of(message.begin(), message.end(), is_control)) {
+      escaped = one_line(message);
+      message = escaped;
+    }
     facade().logger(target).log(to_spdlog(level), spdlog::string_view_t(message.data(), message.size()));
   } catch (...) {
     // Logging never fails towards its caller.

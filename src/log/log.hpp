@@ -4,10 +4,17 @@
 // A line reads "[2026-01-02 03:04:05.123456][INFO][tessmar_lib::core::engine] message":
 // local time with six fraction digits, the level in capitals, the target (the
 // module path) and the message. No level filter is applied: every level is
-// written to every output.
+// written to every output. A record is always one line: a message's line
+// breaks and other control characters (a message may quote outside input,
+// such as a profile name from a URL) are written as escapes ("\n", "\r",
+// "\x1b"), so that no text can end a record and forge the next. A message
+// longer than kMaxMessageBytes is cut there (at a character's start) and
+// says how long it was, so that no single record (a word of a launch, a
+// URL) can push the log file's history out.
 
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +25,8 @@
 namespace tessmar::log {
 
 enum class Level { Error, Warn, Info, Debug, Trace };
+
+inline constexpr std::size_t kMaxMessageBytes = 4096;
 
 std::string_view level_name(Level level);
 
@@ -31,6 +40,10 @@ struct Record {
 
 // Writes one message. Safe from any thread.
 void write(Level level, std::string_view target, std::string_view message);
+
+// The message as it is written: control characters other than the tab
+// escaped and the length bounded (see above); anything else unchanged.
+std::string one_line(std::string_view message);
 
 template <class... A>
 void error(std::string_view target, fmt::format_string<A...> f, A&&... a) {

@@ -23,6 +23,63 @@ TEST(Log, LineHasTimeLevelTargetAndMessage) {
   EXPECT_TRUE(std::regex_match(recs[0].line, line)) << recs[0].line;
 }
 
+// A message that quotes outside input cannot end its record and forge the
+// next one: control characters are escaped, the rest is kept.
+TEST(Log, ARecordIsOneLineWhateverTheMessageHolds) {
+  set_stdout_enabled(false);
+  testing::LogCapture cap;
+  const struct {
+    std::string message;
+    std::string written;
+  } cases[] = {
+      {"unknown profile name: x\n[2026-12-17 16:00:00.000000][ERROR][tessmar_lib] forged",
+       "unknown profile name: x\\n[2026-12-17 16:00:00.000000][ERROR][tessmar_lib] forged"},
+      {"a\rb", "a\\rb"},
+      {std::string("nul\0, escape\x1b[31m, delete\x7f", 26), "nul\\x00, escape\\x1b[31m, delete\\x7f"},
+      {"tab\tand Caf\xc3\xa9 stay", "tab\tand Caf\xc3\xa9 stay"},
+  };
+  for (const auto& c : cases) {
+    cap.clear();
+    warn("t", "{}", c.message);
+    auto recs = cap.records();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].message, c.written);
+    EXPECT_TRUE(recs[0].line.ends_with("[WARN][t] " + c.written)) << recs[0].line;
+    EXPECT_EQ(recs[0].line.find('\n'), std::string::npos);
+  }
+}
+
+// However long a message (a word of a launch, a URL), its record stays short
+// enough to leave the log file its history; a character is never cut.
+TEST(Log, ALongMessageIsCutAndSaysHowLongItWas) {
+  set_stdout_enabled(false);
+  testing::LogCapture cap;
+  const std::string at_the_cut = std::string(kMaxMessageBytes - 1, 'b') + "\xc3\xa9tail";
+  const struct {
+    std::string message;
+    std::string written;
+  } cases[] = {
+      {std::string(100000, 'a'), std::string(kMaxMessageBytes, 'a') + "\u2026 (100000 bytes in all)"},
+      {at_the_cut,
+       std::string(kMaxMessageBytes - 1, 'b') + "\u2026 (" + std::to_string(at_the_cut.size()) + " bytes in all)"},
+      {std::string(kMaxMessageBytes, 'c'), std::string(kMaxMessageBytes, 'c')},
+      // Escapes count: 4096 line breaks are written as 2048 escapes.
+      {std::string(kMaxMessageBytes, '\n'),
+       [] {
+         std::string escapes;
+         for (std::size_t i = 0; i < kMaxMessageBytes / 2; ++i) escapes += "\\n";
+         return escapes + "\u2026 (4096 bytes in all)";
+       }()},
+  };
+  for (const auto& c : cases) {
+    cap.clear();
+    info("t", "{}", c.message);
+    auto recs = cap.records();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].message, c.written);
+  }
+}
+
 TEST(Log, EveryLevelIsWrittenWithItsName) {
   set_stdout_enabled(false);
   testing::LogCapture cap;

@@ -38,6 +38,10 @@ test("changing the language switches the page, the title and the stored setting"
     );
     await pick(page, "language-select", "简体中文");
     await until(page, () => document.title === "汀朔设置");
+    // The edit's answer speaks the language just chosen.
+    await until(page, () =>
+      [...document.querySelectorAll(".ant-message-notice")].some((n) => n.textContent.includes("已保存")),
+    );
     const title = await page.textContent(".tm-page-title");
     assert.notEqual(title, "General");
     const titles = (await callsOf(page, "host:set_window_title")).map((c) => c.args.title);
@@ -155,6 +159,56 @@ test("profiles: create, rename, duplicate, reorder and delete send their edits",
   }
 });
 
+test("long texts stay inside their rows: a long profile name, the guide's step while access is missing", async () => {
+  const { page, close, errors } = await browser.open({
+    scenario: { get_accessibility_status: "get_accessibility_status_denied" },
+    storage: { "tessmar.axOnboardingSkipped": "1" },
+  });
+  // Whether the content scrolls sideways, and which rows' labels run into their controls or past the card.
+  const layoutFaults = () =>
+    page.evaluate(() => {
+      const faults = [];
+      const content = document.querySelector(".tm-content");
+      if (content.scrollWidth > content.clientWidth)
+        faults.push(`content ${content.scrollWidth} > ${content.clientWidth}`);
+      for (const row of document.querySelectorAll(".tm-page .tm-row")) {
+        const label = row.querySelector(".tm-row-label")?.getBoundingClientRect();
+        const control = row.querySelector(".tm-row-control")?.getBoundingClientRect();
+        const card = row.closest(".tm-card").getBoundingClientRect();
+        if (label && label.right > card.right + 0.5) faults.push(`"${row.textContent}" runs past its card`);
+        const apart =
+          !label ||
+          !control ||
+          label.right <= control.left + 0.5 ||
+          label.bottom <= control.top + 0.5 ||
+          control.bottom <= label.top + 0.5;
+        if (!apart) faults.push(`"${row.textContent}" runs into its controls`);
+        for (const text of row.querySelectorAll(".tm-row-label > div")) {
+          if (text.scrollWidth > text.clientWidth + 0.5) faults.push(`"${text.textContent}" is wider than its label`);
+        }
+      }
+      return faults;
+    });
+  try {
+    await page.waitForSelector('.tm-page[data-page="guide"] .ant-tag-warning');
+    assert.deepEqual(await layoutFaults(), []);
+    await page.evaluate(() => {
+      const config = window.__fake.config();
+      const [first, ...rest] = config.profiles;
+      window.__fake.emit("config-changed", { ...config, profiles: [{ ...first, name: "W".repeat(40) }, ...rest] });
+    });
+    await openPage(page, "profiles");
+    await until(page, () => document.querySelector('[data-testid="profile-name"]')?.textContent === "W".repeat(40));
+    assert.deepEqual(await layoutFaults(), []);
+    await openPage(page, "appearance");
+    await page.waitForSelector(".tm-page-note");
+    assert.deepEqual(await layoutFaults(), []);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
 test("an export asks where in a dialog titled by its action, then exports there", async () => {
   const { page, close, errors } = await browser.open();
   try {
@@ -214,6 +268,29 @@ test("an import failing with each code shows its translated message", async () =
     const dialogs = await callsOf(page, "host:open_file_dialog");
     assert.equal(dialogs.length, cases.length);
     assert.deepEqual(dialogs[0].args, { title: "Import", filters: [{ name: "JSON", extensions: ["json"] }] });
+
+    // A file with another language: the settings it stored arrive before the
+    // import's answer, and the answer speaks the language now in force.
+    await page.evaluate(() => {
+      const handler = window.webkit.messageHandlers.tessmar;
+      const post = handler.postMessage.bind(handler);
+      handler.postMessage = (text) => {
+        if (JSON.parse(text).cmd === "import_config_command") {
+          const config = window.__fake.config();
+          window.__fake.emit("config-changed", { ...config, general: { ...config.general, language: "zh-CN" } });
+        }
+        return post(text);
+      };
+      const summary = { profiles: 1, rules: 0, displays: 0, hotkeys: 2, triggers: 0 };
+      window.__fake.answer("import_config_command", { ok: true, value: summary });
+    });
+    await page.click('[data-testid="config-import"]');
+    await page.click(".ant-modal-confirm-confirm:visible .ant-btn-primary");
+    const done = page.locator(".ant-modal-confirm-success:visible");
+    await done.waitFor();
+    await until(page, () => document.documentElement.lang === "zh-CN");
+    assert.equal(await done.locator(".ant-modal-confirm-title").textContent(), "导入完成");
+    assert.match(await done.locator(".ant-modal-confirm-content").textContent(), /^已导入 1 /);
     assert.deepEqual(errors, []);
   } finally {
     await close();
@@ -234,6 +311,21 @@ test("a display override round trip", async () => {
       id,
     );
     await card.locator(".ant-slider").waitFor();
+    // With the display's dimming off its own intensity keeps showing, but
+    // neither its switch nor its slider takes a change.
+    const dimming = card.locator('[role="switch"]').first();
+    const enabledIs = (on) =>
+      until(page, ([d, on]) => window.__fake.config().displays.some((c) => c.display_id === d && c.enabled === on), [
+        id,
+        on,
+      ]);
+    await dimming.click();
+    await enabledIs(false);
+    await card.locator(".ant-slider-disabled").waitFor();
+    assert.equal(await override.isDisabled(), true);
+    await dimming.click();
+    await enabledIs(true);
+    assert.equal(await card.locator(".ant-slider-disabled").count(), 0);
     await override.click();
     await until(
       page,
@@ -242,6 +334,8 @@ test("a display override round trip", async () => {
     );
     const sent = (await opsSent(page)).map((op) => op.update_display.config);
     assert.deepEqual(sent, [
+      { display_id: id, enabled: true, intensity_override: 50, mode_override: null, profile_id: null },
+      { display_id: id, enabled: false, intensity_override: 50, mode_override: null, profile_id: null },
       { display_id: id, enabled: true, intensity_override: 50, mode_override: null, profile_id: null },
       { display_id: id, enabled: true, intensity_override: null, mode_override: null, profile_id: null },
     ]);

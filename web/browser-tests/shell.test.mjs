@@ -117,6 +117,19 @@ test("the stored language switches texts, document title and window title", asyn
     assert.equal(await page.textContent(".tm-sidebar-name"), "汀朔");
     const titles = (await callsOf(page, "host:set_window_title")).map((c) => c.args.title);
     assert.equal(titles.at(-1), "汀朔设置");
+    // A language stored from elsewhere (an imported settings file) switches the
+    // page as it switched the tray; an empty one leaves the page as it is.
+    const withLanguage = (language) =>
+      page.evaluate((language) => {
+        const config = window.__fake.config();
+        window.__fake.emit("config-changed", { ...config, general: { ...config.general, language } });
+      }, language);
+    await withLanguage("de");
+    await until(page, () => document.documentElement.lang === "de" && document.title === "tessmar Settings");
+    await withLanguage("");
+    await until(page, () => window.__fake.pendingEvents() === 0);
+    await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => ok())));
+    assert.equal(await page.getAttribute("html", "lang"), "de");
   } finally {
     await close();
   }

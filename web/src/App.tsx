@@ -106,8 +106,24 @@ function useAppEvents() {
   }, [message, ui]);
 }
 
+/**
+ * The page follows a language stored from elsewhere (an imported settings
+ * file), as the tray does; the first settings' language is applied at start
+ * (loadLookFromSettings), and an empty one leaves the page as it is.
+ */
+function useStoredLanguage(language: string | undefined) {
+  const seen = useRef<string | undefined>(undefined);
+  useEffect(() => {
+    const previous = seen.current;
+    seen.current = language;
+    if (previous === undefined || !language || language === previous) return;
+    setLanguage(language).catch((e) => console.warn("switching to the stored language failed:", e));
+  }, [language]);
+}
+
 function Shell() {
   const { config } = useAppState();
+  useStoredLanguage(config?.general?.language);
   const [page, setPage] = useState<PageId>(() => initialPage(readStoredPage()));
   const [onboarding, setOnboarding] = useState<boolean | null>(null);
   const [wizardOpen, setWizardOpen] = useState(false);

@@ -6,8 +6,8 @@ import { HOST_EVENTS, setWindowTitle } from "./api/host";
 import App from "./App";
 import { installConsoleMirror, originalConsole } from "./boot/consoleMirror";
 import { installErrorCapture } from "./boot/errorCapture";
-import i18n, { currentLanguage, onLanguage, setLanguage } from "./i18n";
-import { applyDateLocale, kitLocale } from "./i18n/kitLocale";
+import i18n, { beforeLanguage, currentLanguage, onLanguage, setLanguage } from "./i18n";
+import { applyDateLocale, kitLocale, loadKitLocale } from "./i18n/kitLocale";
 import { useThemeStore } from "./state/themeStore";
 import { kitThemeConfig } from "./theme/themes";
 import "./styles.css";
@@ -26,6 +26,7 @@ listen(HOST_EVENTS.logRecord, (payload) => {
   write(String(message ?? ""));
 });
 
+beforeLanguage(loadKitLocale);
 onLanguage((lng) => {
   document.documentElement.lang = lng;
   applyDateLocale(lng);

@@ -59,4 +59,17 @@ struct AppConfig {
   bool operator==(const AppConfig&) const = default;
 };
 
+// What `ensure_active_profile` changed, one sentence each.
+inline constexpr std::string_view kAddedDefaultProfile =
+    "the profile list is empty; the default profile is added as the active one";
+inline constexpr std::string_view kFirstProfileActive =
+    "the active profile id names no profile; the first profile is the active one";
+
+// Settings read from a file may have no active profile (an empty profile
+// list, or an active id that names none), and then nothing would be dimmed
+// while dimming is on. This makes one active as an import does: an empty
+// list gets the default profile, an id that names none takes the first
+// profile's. Answers what it changed (nothing for usable settings).
+std::vector<std::string_view> ensure_active_profile(AppConfig& config);
+
 }  // namespace tessmar::core::config

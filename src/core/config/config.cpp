@@ -90,6 +90,19 @@ const Profile* AppConfig::active_profile() const {
   return nullptr;
 }
 
+std::vector<std::string_view> ensure_active_profile(AppConfig& config) {
+  std::vector<std::string_view> changed;
+  if (config.profiles.empty()) {
+    config.profiles.push_back(Profile::defaults());
+    config.active_profile_id = config.profiles.front().id;
+    changed.push_back(kAddedDefaultProfile);
+  } else if (config.active_profile() == nullptr) {
+    config.active_profile_id = config.profiles.front().id;
+    changed.push_back(kFirstProfileActive);
+  }
+  return changed;
+}
+
 const DisplayConfig* AppConfig::display_config(std::string_view display_id) const {
   for (const auto& d : displays)
     if (d.display_id == display_id) return &d;

@@ -381,6 +381,45 @@ TEST(AppConfig, Lookups) {
   EXPECT_EQ(c.display_config("screen-1"), nullptr);
 }
 
+TEST(AppConfig, EnsureActiveProfile) {
+  auto usable = AppConfig::defaults();
+  Profile work = Profile::defaults();
+  work.id = "work";
+  work.name = "Work";
+  usable.profiles.push_back(work);
+  usable.active_profile_id = "work";
+  struct Case {
+    std::string name;
+    std::vector<Profile> profiles;
+    std::string active;
+    std::vector<std::string_view> changed;
+    std::vector<std::string> ids_after;
+    std::string active_after;
+  };
+  const std::vector<Case> cases = {
+      {"usable", usable.profiles, "work", {}, {"standard", "work"}, "work"},
+      {"an id that names none", usable.profiles, "gone", {kFirstProfileActive}, {"standard", "work"}, "standard"},
+      {"ids differing in case", usable.profiles, "Work", {kFirstProfileActive}, {"standard", "work"}, "standard"},
+      {"no profiles", {}, "standard", {kAddedDefaultProfile}, {"standard"}, "standard"},
+      {"no profiles, another id", {}, "work", {kAddedDefaultProfile}, {"standard"}, "standard"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto config = usable;
+    config.profiles = c.profiles;
+    config.active_profile_id = c.active;
+    EXPECT_EQ(ensure_active_profile(config), c.changed);
+    std::vector<std::string> ids;
+    for (const auto& p : config.profiles) ids.push_back(p.id);
+    EXPECT_EQ(ids, c.ids_after);
+    EXPECT_EQ(config.active_profile_id, c.active_after);
+    ASSERT_NE(config.active_profile(), nullptr);
+    // The rest is kept.
+    EXPECT_EQ(config.hotkeys, usable.hotkeys);
+    EXPECT_EQ(config.triggers, usable.triggers);
+  }
+}
+
 // Every variant of every enumeration survives a round trip through both forms.
 TEST(EnumJson, RoundTripEveryVariant) {
   auto both = [](const auto& v) {

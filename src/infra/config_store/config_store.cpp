@@ -75,6 +75,9 @@ AppConfig ConfigStore::load_config() {
     if (!backup_store()) hold_saves("store.json could not be backed up; leaving it untouched");
     return AppConfig::defaults();
   }
+  // Without an active profile nothing would be dimmed: the rest is kept.
+  for (std::string_view change : core::config::ensure_active_profile(*cfg))
+    log::warn(kLogTarget, "config repaired: {}", change);
   return std::move(*cfg);
 }
 

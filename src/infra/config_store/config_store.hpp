@@ -9,7 +9,9 @@
 // Settings the user had are never overwritten by defaults without a backup:
 // when the store file cannot be read at all, or its unusable content could
 // not be backed up, saves are held for the rest of the run (the file stays
-// untouched) and an error line says why. Log target "tessmar_lib".
+// untouched) and an error line says why. Settings without an active profile
+// are kept with one made active (`core::config::ensure_active_profile`), and a
+// warning says so. Log target "tessmar_lib".
 
 #include <filesystem>
 #include <mutex>

@@ -146,6 +146,47 @@ TEST_F(ConfigStoreTest, UnusableContentIsBackedUpThenReplacedByDefaults) {
   }
 }
 
+// Settings without an active profile would dim nothing while dimming is on:
+// they are kept with one made active, a warning says so, and nothing is
+// backed up or written until the first save.
+TEST_F(ConfigStoreTest, SettingsWithoutAnActiveProfileGetOneAndAreKept) {
+  struct Case {
+    std::string name;
+    std::function<void(AppConfig&)> make;
+    std::string warning;
+    std::function<void(AppConfig&)> expected;  // from the stored settings
+  };
+  const std::vector<Case> cases = {
+      {"an active id that names no profile", [](AppConfig& c) { c.active_profile_id = "gone"; },
+       "config repaired: the active profile id names no profile; the first profile is the active one",
+       [](AppConfig& c) { c.active_profile_id = c.profiles.front().id; }},
+      {"no profiles", [](AppConfig& c) { c.profiles.clear(); },
+       "config repaired: the profile list is empty; the default profile is added as the active one",
+       [](AppConfig& c) {
+         c.profiles = {core::config::Profile::defaults()};
+         c.active_profile_id = c.profiles.front().id;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logs_.clear();
+    AppConfig stored_config = custom_config();
+    c.make(stored_config);
+    const std::string content = Json{{"config", core::json::to_tree(stored_config)}}.dump();
+    write_store(content);
+    auto cs = fresh();
+    AppConfig expected = stored_config;
+    c.expected(expected);
+    const AppConfig loaded = cs.load_config();
+    EXPECT_EQ(loaded, expected);
+    EXPECT_NE(loaded.active_profile(), nullptr);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"WARN tessmar_lib " + c.warning}));
+    EXPECT_FALSE(std::filesystem::exists(backup_path()));
+    EXPECT_EQ(stored(), content);  // loading writes nothing
+    EXPECT_FALSE(cs.saves_held());
+  }
+}
+
 TEST_F(ConfigStoreTest, SecondBackupReplacesTheFirst) {
   write_store("first broken store");
   fresh().load_config();

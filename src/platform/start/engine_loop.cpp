@@ -132,7 +132,14 @@ void EngineLoop::on_displays_changed(PlatformMsg::DisplaysChanged& m) {
 
 void EngineLoop::on_cmd(const PlatformMsg::Cmd& m) {
   const std::uint64_t generation = state_->generation();
-  if (commands::handle_cmd(*engine_, app_, m.cmd)) app_.save_config(engine_->settings());
+  if (commands::handle_cmd(*engine_, app_, m.cmd)) {
+    // A command that changed the stored settings (a display switched from
+    // the tray, a profile activated, a trigger's profile switch) announces
+    // them as an edit does, so the page's copy of the settings follows.
+    const auto& cfg = engine_->settings();
+    app_.save_config(cfg);
+    app_.emit("config-changed", core::json::to_text(cfg));
+  }
   publish();
   // The tick comes every 30 s; one that left the state as it was tells the
   // page nothing (its event would wake the main thread and the web process).

@@ -12,12 +12,13 @@
 //                    "engine-state-changed" only when the thread was started
 //   SystemWoke       release a held reveal; fresh snapshot; publish
 //   DisplaysChanged  replace the shared display list; reconcile; publish; emit
-//   Cmd              handle_cmd; save when it says so; publish; emit
+//   Cmd              handle_cmd; when it says the settings changed, save and
+//                    emit "config-changed"; publish; emit
 //   GetConfig        reply a copy of the settings; publish
 //
-// "config-changed" therefore comes only after a successful edit and before
-// its reply; "engine-state-changed" never follows a snapshot, a wake or a
-// settings request.
+// "config-changed" therefore comes only after a successful edit (before its
+// reply) or a command that changed the stored settings; "engine-state-changed"
+// never follows a snapshot, a wake or a settings request.
 
 #include <functional>
 #include <memory>

@@ -227,9 +227,15 @@ TEST(EngineLoop, CommandsAreSavedOnlyWhenTheyChangeTheSettings) {
   EXPECT_EQ(rig.app.recorded_tracker().events(), std::vector<std::string>{R"(dim_intensity {"intensity":60})"});
   rig.app.clear();
   rig.cmd(commands::UserCmd::toggle_display("1"));
-  EXPECT_EQ(names(rig.app.calls()), (std::vector<std::string>{"save", "emit engine-state-changed"}));
+  EXPECT_EQ(names(rig.app.calls()),
+            (std::vector<std::string>{"save", "emit config-changed", "emit engine-state-changed"}));
   ASSERT_EQ(rig.app.saved().size(), 1u);
   EXPECT_EQ(rig.app.saved()[0], rig.loop->engine().settings());
+  // The page learns of the display switched off from the tray: the settings
+  // as saved travel with "config-changed".
+  EXPECT_EQ(rig.app.calls()[1], "emit config-changed " + core::json::to_text(rig.loop->engine().settings()));
+  ASSERT_NE(rig.loop->engine().settings().display_config("1"), nullptr);
+  EXPECT_FALSE(rig.loop->engine().settings().display_config("1")->enabled);
 }
 
 // The tick comes every 30 s: one that changes nothing neither writes the

@@ -232,7 +232,8 @@ TEST_F(Scenario, DimsAroundTheFocusThroughSwitchesPausesDisplaysRevealAndBreaks)
     handle().send(UserCmd::end_force_break());
     ASSERT_TRUE(sync());
     EXPECT_EQ(events(), (Strings{"rest-break-remind", "force-break-start", "engine-state-changed", "force-break-end",
-                                 "engine-state-changed"}));
+                                 "config-changed", "engine-state-changed"}))
+        << "the break's end is stored, and the page told";
     EXPECT_FALSE(handle().state().force_break);
     EXPECT_TRUE(dimmed_below("2", kNotesWindow)) << "the window focused during the break is bright";
     EXPECT_TRUE(dimmed_completely("1"));

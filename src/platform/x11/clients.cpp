@@ -182,10 +182,16 @@ Window top_level_of(const Connection& connection, Window window) {
 
 std::optional<std::int64_t> window_pid(const Connection& connection, Window window) {
   if (connection.dead() || window == None) return std::nullopt;
-  Display* display = connection.display();
-  if (auto pid = read_card32_one(display, window, connection.atoms().net_wm_pid, XA_CARDINAL); pid && *pid > 0) {
+  if (auto pid = read_card32_one(connection.display(), window, connection.atoms().net_wm_pid, XA_CARDINAL);
+      pid && *pid > 0) {
     return static_cast<std::int64_t>(*pid);
   }
+  return resource_owner_pid(connection, window);
+}
+
+std::optional<std::int64_t> resource_owner_pid(const Connection& connection, Window window) {
+  if (connection.dead() || window == None) return std::nullopt;
+  Display* display = connection.display();
   int event_base = 0;
   int error_base = 0;
   if (!XResQueryExtension(display, &event_base, &error_base)) return std::nullopt;
@@ -218,10 +224,13 @@ std::optional<std::string> window_owner_name(const Connection& connection, Windo
 
 std::int64_t window_layer(const Connection& connection, Window window) {
   if (connection.dead()) return kLayerNormal;
-  const Atoms& a = connection.atoms();
-  auto types = read_card32(connection.display(), window, a.net_wm_window_type, XA_ATOM, 32);
+  auto types = read_card32(connection.display(), window, connection.atoms().net_wm_window_type, XA_ATOM, 32);
   if (!types) return kLayerNormal;
-  for (std::uint32_t type : *types) {
+  return layer_of_types(connection.atoms(), *types);
+}
+
+std::int64_t layer_of_types(const Atoms& a, const std::vector<std::uint32_t>& types) {
+  for (std::uint32_t type : types) {
     if (type == a.type_normal || type == a.type_dialog || type == a.type_splash) return kLayerNormal;
     if (type == a.type_desktop) return kLayerDesktop;
     if (type == a.type_dock) return kLayerDock;

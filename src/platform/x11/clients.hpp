@@ -52,11 +52,18 @@ Window top_level_of(const Connection& connection, Window window);
 // the client that made the window.
 std::optional<std::int64_t> window_pid(const Connection& connection, Window window);
 
+// The process of the client that made `window`, as the X-Resource extension
+// knows it (for windows without _NET_WM_PID).
+std::optional<std::int64_t> resource_owner_pid(const Connection& connection, Window window);
+
 // The owner's name: the class part of WM_CLASS, else _NET_WM_NAME, else WM_NAME.
 std::optional<std::string> window_owner_name(const Connection& connection, Window window);
 
 // The layer from _NET_WM_WINDOW_TYPE (the first type the backend knows).
 std::int64_t window_layer(const Connection& connection, Window window);
+
+// The layer of a window whose _NET_WM_WINDOW_TYPE holds `types`.
+std::int64_t layer_of_types(const Atoms& atoms, const std::vector<std::uint32_t>& types);
 
 // Whether _NET_WM_STATE holds `state`.
 bool has_wm_state(const Connection& connection, Window window, Atom state);

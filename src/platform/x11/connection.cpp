@@ -158,7 +158,9 @@ void Connection::watch_root_properties() {
 
 void Connection::track_root() {
   if (tracks_root_ || dead()) return;
-  XSelectInput(display_, root_, SubstructureNotifyMask | PropertyChangeMask);
+  // The root's own ConfigureNotify tells of a change of the screen's
+  // monitors that RandR sends no event of (`xrandr --setmonitor`).
+  XSelectInput(display_, root_, StructureNotifyMask | SubstructureNotifyMask | PropertyChangeMask);
   if (randr_event_base() >= 0) {
     XRRSelectInput(display_, root_, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   }

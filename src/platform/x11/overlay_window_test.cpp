@@ -229,10 +229,13 @@ TEST_F(OverlayTest, OrderedDirectlyBelowAGivenWindow) {
   auto numbers = listed_numbers();
   EXPECT_EQ(std::count(numbers.begin(), numbers.end(), std::int64_t(o)), 0);
 
-  // Below a window that does not exist: shown, order unchanged, no failure.
+  // Below a window that does not exist (or no longer does: an anchor kept
+  // after its window closed): shown, order unchanged, nothing warned of.
+  tessmar::testing::LogCapture capture;
   native.order_window(WindowOrderingMode::Below, 0x7FFFFF);
   desktop_->sync();
   EXPECT_TRUE(client_->viewable(o));
+  EXPECT_TRUE(capture.messages(log::Level::Warn).empty());
 }
 
 TEST_F(OverlayTest, ClickThroughAndOpacity) {

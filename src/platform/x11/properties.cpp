@@ -61,8 +61,10 @@ std::optional<std::string> read_text(Display* display, Window window, Atom prope
 std::optional<std::pair<std::string, std::string>> read_wm_class(Display* display, Window window) {
   auto bytes = read_text(display, window, XA_WM_CLASS, XA_STRING);
   if (!bytes) return std::nullopt;
-  // Two NUL-terminated texts: the instance name, then the class name.
-  const std::string& all = *bytes;
+  return split_wm_class(*bytes);
+}
+
+std::pair<std::string, std::string> split_wm_class(const std::string& all) {
   const std::size_t first_end = all.find('\0');
   std::string instance = all.substr(0, first_end);
   std::string klass;
@@ -70,7 +72,7 @@ std::optional<std::pair<std::string, std::string>> read_wm_class(Display* displa
     const std::size_t second_end = all.find('\0', first_end + 1);
     klass = all.substr(first_end + 1, second_end == std::string::npos ? std::string::npos : second_end - first_end - 1);
   }
-  return std::pair{std::move(instance), std::move(klass)};
+  return {std::move(instance), std::move(klass)};
 }
 
 void write_cardinal(Display* display, Window window, Atom property, std::uint32_t value) {

@@ -26,6 +26,9 @@ std::optional<std::string> read_text(Display* display, Window window, Atom prope
 // WM_CLASS as (instance, class).
 std::optional<std::pair<std::string, std::string>> read_wm_class(Display* display, Window window);
 
+// The value of WM_CLASS, two NUL-terminated texts, as (instance, class).
+std::pair<std::string, std::string> split_wm_class(const std::string& bytes);
+
 // Writes a format-32 CARDINAL property.
 void write_cardinal(Display* display, Window window, Atom property, std::uint32_t value);
 

@@ -81,7 +81,11 @@ void RootCache::apply(const XEvent& event, const Atoms& atoms, Window root, int 
       if (event.xreparent.parent == root) children->push_back(event.xreparent.window);
       return;
     case ConfigureNotify: {
-      if (event.xconfigure.event != root || event.xconfigure.window == root) return;
+      if (event.xconfigure.window == root) {
+        monitors.reset();  // the screen's monitors may have changed
+        return;
+      }
+      if (event.xconfigure.event != root) return;
       changed_at.children = serial;
       if (!children) return;
       const Window window = event.xconfigure.window;

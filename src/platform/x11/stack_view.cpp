@@ -29,6 +29,7 @@ std::vector<StackEntry> stack_view(const Connection& connection, const std::unor
   // wrong: no event would tell).
   const std::vector<Window> children = root_children(connection);
   managed.reserve(clients.size());
+  read_new_facts(connection, clients, false);
   for (Window client : clients) {
     if (const WindowFacts* f = current_facts(connection, client, false, FactsNeed::Placement)) {
       managed.emplace(f->frame, Managed{client,
@@ -39,6 +40,12 @@ std::vector<StackEntry> stack_view(const Connection& connection, const std::unor
                                         f->layer});
     }
   }
+
+  std::vector<Window> unmanaged;
+  for (Window child : children) {
+    if (!own.contains(child) && !managed.contains(child)) unmanaged.push_back(child);
+  }
+  read_new_facts(connection, unmanaged, true);
 
   std::vector<StackEntry> view;
   view.reserve(children.size());

@@ -1,6 +1,13 @@
 #include "platform/x11/window_facts.hpp"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/x11/clients.hpp"
 #include "platform/x11/properties.hpp"
@@ -8,80 +15,247 @@
 namespace tessmar::platform::x11 {
 namespace {
 
-// The owner's name: the class part of WM_CLASS, else _NET_WM_NAME, else WM_NAME.
-void read_name(const Connection& c, Window window, WindowFacts& facts) {
-  Display* display = c.display();
+// The owner's name from what the window holds: the class part of WM_CLASS,
+// else _NET_WM_NAME, else WM_NAME.
+void choose_name(const std::optional<std::pair<std::string, std::string>>& wm_class,
+                 const std::optional<std::string>& title, const std::optional<std::string>& name, WindowFacts& facts) {
   facts.owner_name.reset();
   facts.name_from_class = false;
-  if (auto wm_class = read_wm_class(display, window); wm_class && !wm_class->second.empty()) {
+  if (wm_class && !wm_class->second.empty()) {
     facts.owner_name = wm_class->second;
     facts.name_from_class = true;
+  } else if (title && !title->empty()) {
+    facts.owner_name = title;
+  } else if (name && !name->empty()) {
+    facts.owner_name = name;
+  }
+}
+
+// The owner's name alone, read again: each property only when the one
+// before it names nothing.
+void read_name(const Connection& c, Window window, WindowFacts& facts) {
+  Display* display = c.display();
+  if (auto wm_class = read_wm_class(display, window); wm_class && !wm_class->second.empty()) {
+    choose_name(wm_class, std::nullopt, std::nullopt, facts);
   } else if (auto title = read_text(display, window, c.atoms().net_wm_name, c.atoms().utf8_string);
              title && !title->empty()) {
-    facts.owner_name = std::move(title);
-  } else if (auto name = read_text(display, window, XA_WM_NAME, XA_STRING); name && !name->empty()) {
-    facts.owner_name = std::move(name);
+    choose_name(std::nullopt, title, std::nullopt, facts);
+  } else {
+    choose_name(std::nullopt, std::nullopt, read_text(display, window, XA_WM_NAME, XA_STRING), facts);
   }
 }
 
-// The states the backend follows, from one read of _NET_WM_STATE.
-void read_states(const Connection& c, Window window, WindowFacts& facts) {
+// The states the backend follows, from the values of _NET_WM_STATE.
+void note_states(const Atoms& atoms, const std::optional<std::vector<std::uint32_t>>& states, WindowFacts& facts) {
   facts.hidden = false;
   facts.kept_below = false;
-  auto states = read_card32(c.display(), window, c.atoms().net_wm_state, XA_ATOM, 64);
   if (!states) return;
   for (std::uint32_t state : *states) {
-    facts.hidden = facts.hidden || state == c.atoms().state_hidden;
-    facts.kept_below = facts.kept_below || state == c.atoms().state_below;
+    facts.hidden = facts.hidden || state == atoms.state_hidden;
+    facts.kept_below = facts.kept_below || state == atoms.state_below;
   }
 }
 
-// Reads what the list shows of `window` and asks for the events that tell of its changes. Nothing when
-// the window is gone.
-std::optional<WindowFacts> read_facts(const Connection& c, Window window, bool top_level) {
-  Display* display = c.display();
+void read_states(const Connection& c, Window window, WindowFacts& facts) {
+  note_states(c.atoms(), read_card32(c.display(), window, c.atoms().net_wm_state, XA_ATOM, 64), facts);
+}
 
-  // Selected before anything is read, so no change after the reads goes
-  // unnoticed.
-  XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask | FocusChangeMask);
+// A reply xcb allocated, freed with free().
+struct FreeDeleter {
+  void operator()(void* memory) const { std::free(memory); }
+};
+template <class T>
+using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+// The reply to the request of `cookie`; nothing when it failed (the window
+// is gone: the error comes with the reply, not to the error handler).
+template <class Reply, class Cookie, class Fetch>
+XcbReply<Reply> take_reply(xcb_connection_t* xcb, Cookie cookie, Fetch fetch) {
+  xcb_generic_error_t* error = nullptr;
+  XcbReply<Reply> reply(fetch(xcb, cookie, &error));
+  std::free(error);
+  return reply;
+}
+
+XcbReply<xcb_get_property_reply_t> take_property(xcb_connection_t* xcb, xcb_get_property_cookie_t cookie) {
+  return take_reply<xcb_get_property_reply_t>(xcb, cookie, xcb_get_property_reply);
+}
+
+// A format-32 property of `type` as unsigned 32-bit values, as read_card32 answers it.
+std::optional<std::vector<std::uint32_t>> card32_of(const xcb_get_property_reply_t* reply, Atom type) {
+  if (reply == nullptr || reply->type == None || reply->format != 32 || reply->type != type) return std::nullopt;
+  const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+  const auto count = static_cast<std::size_t>(xcb_get_property_value_length(reply)) / sizeof(std::uint32_t);
+  return std::vector<std::uint32_t>(values, values + count);
+}
+
+// A format-8 text property of `type`, as read_text answers it.
+std::optional<std::string> text_of(const xcb_get_property_reply_t* reply, Atom type) {
+  if (reply == nullptr || reply->type != type || reply->format != 8) return std::nullopt;
+  const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply));
+  return std::string(bytes, static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+}
+
+xcb_get_property_cookie_t ask_property(xcb_connection_t* xcb, Window window, Atom property, Atom type,
+                                       std::uint32_t length) {
+  return xcb_get_property(xcb, 0, static_cast<xcb_window_t>(window), static_cast<xcb_atom_t>(property),
+                          static_cast<xcb_atom_t>(type), 0, length);
+}
+
+// What is asked of one window, and what came back of it.
+struct PendingFacts {
+  Window window = None;
+  Window ancestor = None;  // whose parent was asked for last
+  xcb_void_cookie_t select{};        // the window's events
+  xcb_void_cookie_t frame_select{};  // its frame's
+  xcb_query_tree_cookie_t tree{};
+  xcb_get_window_attributes_cookie_t attributes{};
+  xcb_get_geometry_cookie_t geometry{};  // of the window: its depth, and where a top-level window stands
+  xcb_get_geometry_cookie_t frame_geometry{};
+  xcb_get_property_cookie_t state{};
+  xcb_get_property_cookie_t type{};
+  xcb_get_property_cookie_t pid{};
+  xcb_get_property_cookie_t wm_class{};
+  xcb_get_property_cookie_t net_name{};
+  xcb_get_property_cookie_t name{};
+  bool frame_known = false;
+  bool gone = false;
   WindowFacts facts;
-  facts.frame = top_level ? window : top_level_of(c, window);
-  if (facts.frame == None) return std::nullopt;
-  if (facts.frame != window) XSelectInput(display, facts.frame, StructureNotifyMask);
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, window, &attributes) == 0) return std::nullopt;
-  facts.viewable = attributes.map_state == IsViewable;
-  facts.override_redirect = attributes.override_redirect != 0;
-  facts.argb = attributes.depth == 32;
-  if (facts.frame == window) {
-    facts.x = attributes.x;
-    facts.y = attributes.y;
-    facts.width = attributes.width;
-    facts.height = attributes.height;
-    facts.border_width = attributes.border_width;
+
+  bool in_frame() const { return facts.frame != window; }
+};
+
+// The events that tell of the window's changes are selected before anything
+// is read, so that no change after the reads goes unnoticed; then all its
+// facts but its frame are asked for.
+void ask_window_facts(const Connection& c, xcb_connection_t* xcb, PendingFacts& p, bool top_level) {
+  const auto window = static_cast<xcb_window_t>(p.window);
+  const std::uint32_t events = PropertyChangeMask | StructureNotifyMask | FocusChangeMask;
+  p.select = xcb_change_window_attributes_checked(xcb, window, XCB_CW_EVENT_MASK, &events);
+  if (top_level) {
+    p.facts.frame = p.window;
+    p.frame_known = true;
   } else {
-    Window root = None;
-    int x = 0;
-    int y = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
-    unsigned int border = 0;
-    unsigned int depth = 0;
-    if (XGetGeometry(display, facts.frame, &root, &x, &y, &width, &height, &border, &depth) == 0) return std::nullopt;
-    facts.x = x;
-    facts.y = y;
-    facts.width = static_cast<int>(width);
-    facts.height = static_cast<int>(height);
-    facts.border_width = static_cast<int>(border);
+    p.ancestor = p.window;
+    p.tree = xcb_query_tree(xcb, window);
   }
-  read_states(c, window, facts);
-  facts.layer = window_layer(c, window);
-  facts.pid = window_pid(c, window);
-  read_name(c, window, facts);
-  return facts;
+  p.attributes = xcb_get_window_attributes(xcb, window);
+  p.geometry = xcb_get_geometry(xcb, window);
+  const Atoms& a = c.atoms();
+  p.state = ask_property(xcb, p.window, a.net_wm_state, XA_ATOM, 64);
+  p.type = ask_property(xcb, p.window, a.net_wm_window_type, XA_ATOM, 32);
+  p.pid = ask_property(xcb, p.window, a.net_wm_pid, XA_CARDINAL, 1);
+  p.wm_class = ask_property(xcb, p.window, XA_WM_CLASS, XA_STRING, 4096);
+  p.net_name = ask_property(xcb, p.window, a.net_wm_name, a.utf8_string, 4096);
+  p.name = ask_property(xcb, p.window, XA_WM_NAME, XA_STRING, 4096);
+}
+
+// Finds the frame of each window inside one (the root's child that holds
+// it), climbing a level for all of them at once.
+void find_frames(const Connection& c, xcb_connection_t* xcb, std::vector<PendingFacts>& pending) {
+  constexpr int kMaxDepth = 16;
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    bool climbing = false;
+    for (PendingFacts& p : pending) {
+      if (p.gone || p.frame_known) continue;
+      auto tree = take_reply<xcb_query_tree_reply_t>(xcb, p.tree, xcb_query_tree_reply);
+      if (!tree || tree->parent == None) {
+        // Gone, or it is a root itself: no frame.
+        p.gone = true;
+      } else if (tree->parent == c.root()) {
+        p.facts.frame = p.ancestor;
+        p.frame_known = true;
+      } else {
+        p.ancestor = tree->parent;
+        p.tree = xcb_query_tree(xcb, static_cast<xcb_window_t>(p.ancestor));
+        climbing = depth + 1 < kMaxDepth;
+        if (!climbing) xcb_discard_reply(xcb, p.tree.sequence);
+      }
+    }
+    if (!climbing) break;
+  }
+  for (PendingFacts& p : pending) p.gone = p.gone || !p.frame_known;
+}
+
+// A frame around the window: its events too, and where it stands.
+void ask_frame(xcb_connection_t* xcb, PendingFacts& p) {
+  if (p.gone || !p.in_frame()) return;
+  const auto frame = static_cast<xcb_window_t>(p.facts.frame);
+  const std::uint32_t events = StructureNotifyMask;
+  p.frame_select = xcb_change_window_attributes_checked(xcb, frame, XCB_CW_EVENT_MASK, &events);
+  p.frame_geometry = xcb_get_geometry(xcb, frame);
+}
+
+// Whether the request of `cookie` went through; its error, if any, comes
+// here and not to the error handler (a window gone is no fault).
+bool request_ok(xcb_connection_t* xcb, xcb_void_cookie_t cookie) {
+  if (cookie.sequence == 0) return true;
+  xcb_generic_error_t* error = xcb_request_check(xcb, cookie);
+  std::free(error);
+  return error == nullptr;
+}
+
+// The replies of one window into its facts; false when it is gone.
+bool take_window_facts(const Connection& c, xcb_connection_t* xcb, PendingFacts& p) {
+  // The replies below came after them: no round trip.
+  const bool selected = request_ok(xcb, p.select) && request_ok(xcb, p.frame_select);
+  auto attributes = take_reply<xcb_get_window_attributes_reply_t>(xcb, p.attributes, xcb_get_window_attributes_reply);
+  auto geometry = take_reply<xcb_get_geometry_reply_t>(xcb, p.geometry, xcb_get_geometry_reply);
+  XcbReply<xcb_get_geometry_reply_t> frame_geometry;
+  if (!p.gone && p.in_frame())
+    frame_geometry = take_reply<xcb_get_geometry_reply_t>(xcb, p.frame_geometry, xcb_get_geometry_reply);
+  auto state = take_property(xcb, p.state);
+  auto type = take_property(xcb, p.type);
+  auto pid = take_property(xcb, p.pid);
+  auto wm_class = take_property(xcb, p.wm_class);
+  auto net_name = take_property(xcb, p.net_name);
+  auto name = take_property(xcb, p.name);
+  if (p.gone || !selected || !attributes || !geometry || (p.in_frame() && !frame_geometry)) return false;
+
+  WindowFacts& facts = p.facts;
+  facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  facts.override_redirect = attributes->override_redirect != 0;
+  facts.argb = geometry->depth == 32;
+  const xcb_get_geometry_reply_t& stands = p.in_frame() ? *frame_geometry : *geometry;
+  facts.x = stands.x;
+  facts.y = stands.y;
+  facts.width = stands.width;
+  facts.height = stands.height;
+  facts.border_width = stands.border_width;
+  const Atoms& a = c.atoms();
+  note_states(a, card32_of(state.get(), XA_ATOM), facts);
+  facts.layer = layer_of_types(a, card32_of(type.get(), XA_ATOM).value_or(std::vector<std::uint32_t>{}));
+  if (auto values = card32_of(pid.get(), XA_CARDINAL); values && !values->empty() && values->front() > 0) {
+    facts.pid = static_cast<std::int64_t>(values->front());
+  } else {
+    facts.pid = resource_owner_pid(c, p.window);
+  }
+  std::optional<std::pair<std::string, std::string>> klass;
+  if (auto bytes = text_of(wm_class.get(), XA_STRING)) klass = split_wm_class(*bytes);
+  choose_name(klass, text_of(net_name.get(), a.utf8_string), text_of(name.get(), XA_STRING), facts);
+  return true;
 }
 
 }  // namespace
+
+void read_new_facts(const Connection& connection, const std::vector<Window>& windows, bool top_level) {
+  if (connection.dead()) return;
+  WindowCache& cache = connection.window_cache();
+  std::vector<PendingFacts> pending;
+  std::unordered_set<Window> asked;
+  for (Window window : windows) {
+    if (window == None || cache.partly_stale(window) != nullptr || !asked.insert(window).second) continue;
+    pending.emplace_back().window = window;
+  }
+  if (pending.empty()) return;
+  xcb_connection_t* xcb = XGetXCBConnection(connection.display());
+  for (PendingFacts& p : pending) ask_window_facts(connection, xcb, p, top_level);
+  find_frames(connection, xcb, pending);
+  for (PendingFacts& p : pending) ask_frame(xcb, p);
+  for (PendingFacts& p : pending) {
+    if (take_window_facts(connection, xcb, p)) cache.store(p.window, std::move(p.facts));
+  }
+}
 
 const WindowFacts* current_facts(const Connection& connection, Window window, bool top_level, FactsNeed need) {
   WindowCache& cache = connection.window_cache();
@@ -98,9 +272,7 @@ const WindowFacts* current_facts(const Connection& connection, Window window, bo
     facts->state_stale = false;
     return facts;
   }
-  auto read = read_facts(connection, window, top_level);
-  if (!read) return nullptr;
-  cache.store(window, std::move(*read));
+  read_new_facts(connection, {window}, top_level);
   return cache.fresh(window);
 }
 

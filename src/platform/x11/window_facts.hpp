@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/x11/connection.hpp"
 #include "platform/x11/window_cache.hpp"
@@ -25,6 +26,13 @@ enum class FactsNeed { All, Placement };
 // FactsNeed::Placement its owner name may be out of date.
 const WindowFacts* current_facts(const Connection& connection, Window window, bool top_level,
                                  FactsNeed need = FactsNeed::All);
+
+// Reads the facts of every window of `windows` that the cache does not know
+// (or holds wholly stale) at once: a few round trips for all of them, where
+// current_facts would take several for each. `top_level` as there. Windows
+// gone meanwhile are left out; their errors are taken here, none reaches the
+// error handler.
+void read_new_facts(const Connection& connection, const std::vector<Window>& windows, bool top_level);
 
 // The process that owns `window`: from the cache when the connection knows
 // the window, else read alone (one request instead of all the facts); the

@@ -81,6 +81,7 @@ std::vector<Window> X11WindowServer::clients_of(const Connection& c, const std::
   }
   const auto overlays = session_.overlays();
   c.discard_queued_events();
+  read_new_facts(c, children, true);
   std::vector<Window> clients;
   for (Window child : children) {
     if (overlays.contains(child)) continue;
@@ -163,6 +164,7 @@ std::vector<WindowRow> X11WindowServer::window_list(std::uint32_t options, std::
     return current_facts(c, window, overlay, overlay ? FactsNeed::Placement : FactsNeed::All);
   };
 
+  read_new_facts(c, clients, false);
   std::vector<const WindowFacts*> client_facts(clients.size(), nullptr);
   std::unordered_map<Window, std::size_t> client_of_frame;
   for (std::size_t i = 0; i < clients.size(); ++i) {

@@ -355,6 +355,59 @@ TEST_F(WindowServerTest, TheOwnerOfAnUnknownWindowIsReadAlone) {
   EXPECT_EQ(owner_pid(c, a), std::optional<std::int64_t>(1001));
 }
 
+// Many new windows are read at once; one that is gone by then is left out
+// without a warning, and the others are read in full, each with its own
+// facts (a name from WM_CLASS or from the title, the owner from _NET_WM_PID
+// or from the client that made it, its frame's geometry).
+TEST_F(WindowServerTest, NewWindowsAreReadTogetherAndOneGoneIsLeftOut) {
+  Display* d = client_->display();
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(window_description("NoPid", 0, 300, 60));
+  const Window c = client_->make_window(window_description("Charlie", 1003, 560, 80));
+  XDeleteProperty(d, c, XA_WM_CLASS);
+  const std::string title = "Charlie's title";
+  XChangeProperty(d, c, client_->atom("_NET_WM_NAME"), client_->atom("UTF8_STRING"), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  const Window gone = XCreateSimpleWindow(d, client_->root(), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(d, gone);
+  XSync(d, False);
+
+  auto opened = Connection::open(server_->display());
+  ASSERT_TRUE(opened) << opened.error();
+  const Connection& connection = **opened;
+  tessmar::testing::LogCapture capture;
+  {
+    ErrorTrap trap(connection.display());
+    read_new_facts(connection, {a, c, a, gone}, false);
+  }
+  XSync(connection.display(), False);  // an error left for later would be taken in here, outside the trap
+  {
+    ErrorTrap trap(connection.display());
+    read_new_facts(connection, {b}, false);
+  }
+  EXPECT_TRUE(capture.messages(log::Level::Warn).empty());
+  const WindowCache& cache = connection.window_cache();
+  EXPECT_EQ(cache.fresh(gone), nullptr);
+
+  struct Expected {
+    Window window;
+    std::optional<std::string> name;
+    std::optional<std::int64_t> pid;
+  };
+  for (const auto& e : std::vector<Expected>{{a, "Alpha", 1001}, {b, "NoPid", ::getpid()}, {c, title, 1003}}) {
+    const WindowFacts* facts = cache.fresh(e.window);
+    ASSERT_NE(facts, nullptr) << std::hex << e.window;
+    EXPECT_EQ(facts->owner_name, e.name);
+    EXPECT_EQ(facts->pid, e.pid);
+    EXPECT_EQ(facts->frame, client_->frame_of(e.window));
+    EXPECT_TRUE(facts->viewable);
+    XWindowAttributes frame{};
+    ASSERT_NE(XGetWindowAttributes(d, facts->frame, &frame), 0);
+    EXPECT_EQ((std::array{facts->x, facts->y, facts->width, facts->height}),
+              (std::array{frame.x, frame.y, frame.width, frame.height}));
+  }
+}
+
 TEST_F(WindowServerTest, WorksFromAnyThreadOnItsOwnConnection) {
   const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
   client_->activate(a);

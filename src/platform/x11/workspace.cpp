@@ -128,7 +128,10 @@ void X11Workspace::handle_queued() {
     } else {
       break;
     }
-    if (randr_base >= 0 && (event.type == randr_base + RRScreenChangeNotify || event.type == randr_base + RRNotify)) {
+    if ((randr_base >= 0 && (event.type == randr_base + RRScreenChangeNotify || event.type == randr_base + RRNotify)) ||
+        (event.type == ConfigureNotify && event.xconfigure.window == connection_->root())) {
+      // A monitor set or deleted (`xrandr --setmonitor`) comes as the root's
+      // ConfigureNotify alone.
       screens_changed = true;
     } else if ((event.type == PropertyNotify && event.xproperty.window == connection_->root() &&
                 event.xproperty.atom == connection_->atoms().net_active_window) ||

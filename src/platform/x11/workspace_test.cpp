@@ -247,6 +247,39 @@ TEST_F(WorkspaceTest, ModeSwitchIsAScreenChange) {
   EXPECT_EQ(screens[0].width, 1280);
 }
 
+// Monitors set and deleted on the screen (as `xrandr --setmonitor` does)
+// come with no RandR event, only the root's ConfigureNotify: a screen change
+// all the same, after which the screens are read anew.
+TEST_F(WorkspaceTest, AMonitorSetOrDeletedIsAScreenChange) {
+  register_counting();
+  Display* d = client_->display();
+  auto set_monitor = [&](const char* name, int x) {
+    XRRMonitorInfo* monitor = XRRAllocateMonitor(d, 0);
+    ASSERT_NE(monitor, nullptr);
+    monitor->name = XInternAtom(d, name, False);
+    monitor->x = x;
+    monitor->y = 0;
+    monitor->width = 640;
+    monitor->height = 1024;
+    monitor->mwidth = 170;
+    monitor->mheight = 270;
+    XRRSetMonitor(d, client_->root(), monitor);
+    XRRFreeMonitors(monitor);
+    XSync(d, False);
+  };
+  const std::size_t before = desktop_->screens().screens().size();
+  int changes = screens_changed_;
+  set_monitor("tessmar-left", 0);
+  set_monitor("tessmar-right", 640);
+  EXPECT_TRUE(pump_until([&] { return screens_changed_ > changes && desktop_->screens().screens().size() > before; }));
+
+  changes = screens_changed_;
+  XRRDeleteMonitor(d, client_->root(), XInternAtom(d, "tessmar-left", False));
+  XRRDeleteMonitor(d, client_->root(), XInternAtom(d, "tessmar-right", False));
+  XSync(d, False);
+  EXPECT_TRUE(pump_until([&] { return screens_changed_ > changes && desktop_->screens().screens().size() == before; }));
+}
+
 // The program's arrangement: the GLib main loop watches the connection and
 // runs the handlers on its thread.
 TEST_F(WorkspaceTest, OnTheGLibLoopHandlersRunOnItsThread) {

@@ -1,4 +1,5 @@
-import { z } from "zod";
+import { z } from "zod/mini";
+import en from "zod/v4/locales/en.js";
 import { call } from "../bridge";
 import { invoke } from "./invoke";
 import type { ConfigOp } from "./configOps";
@@ -6,7 +7,11 @@ import type { AppConfig, EngineState, ImportSummary, OpOutcome, RunningApp } fro
 
 // One function per native command the page calls.
 
-export const iconMapSchema = z.record(z.string(), z.string().nullable());
+// The replies' checks are built with the small form of the schema kit, which
+// brings no texts of its own: its English texts are installed here.
+z.config(en());
+
+export const iconMapSchema = z.record(z.string(), z.nullable(z.string()));
 export const importSummarySchema = z.object({
   profiles: z.number(),
   rules: z.number(),

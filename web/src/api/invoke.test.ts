@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { z } from "zod";
+import { z } from "zod/mini";
 import { readReply } from "../bridge";
 import { iconMapSchema, importSummarySchema } from "./commands";
 import { InvokeError, errorText, invoke, toInvokeError } from "./invoke";
@@ -139,7 +139,7 @@ describe("invoke", () => {
 });
 
 describe("schemas", () => {
-  it.each<[string, z.ZodType, unknown, string | null]>([
+  it.each<[string, z.ZodMiniType, unknown, string | null]>([
     ["icons: texts and nulls pass", iconMapSchema, { Code: "data:image/png;base64,AA==", Mail: null }, null],
     ["icons: a number fails naming its key", iconMapSchema, { Code: "x", Mail: 5 }, "Mail: "],
     [

@@ -1,4 +1,4 @@
-import type { ZodType } from "zod";
+import type { ZodMiniType } from "zod/mini";
 import { call } from "../bridge";
 import i18n from "../i18n";
 
@@ -27,7 +27,7 @@ export class InvokeError extends Error {
 
 export interface InvokeOptions<T> {
   /** Checks the result; a mismatch is a "validation-error". */
-  schema?: ZodType<T>;
+  schema?: ZodMiniType<T>;
   /** Milliseconds; only a value above 0 sets a time-out. */
   timeout?: number;
   signal?: AbortSignal;

@@ -1,8 +1,18 @@
 import { describe, expect, it } from "vitest";
 import en from "./locales/en";
-import { TABLES, OVERLAYS } from "./tables";
+import de from "./locales/de";
+import fr from "./locales/fr";
+import ja from "./locales/ja";
+import ko from "./locales/ko";
+import ru from "./locales/ru";
+import zhHK from "./locales/zh-HK";
+import { loadAllTables } from "./tables";
 import { LANGUAGES, normalizeLanguage } from "./languages";
-import i18n, { setLanguage } from ".";
+import i18n, { currentLanguage, setLanguage } from ".";
+
+const TABLES = await loadAllTables();
+// The keys each overlay table holds of its own.
+const OVERLAYS = { "zh-HK": zhHK, fr, de, ja, ko, ru } as const;
 
 const placeholders = (text: string) => [...text.matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1]).sort();
 
@@ -128,6 +138,18 @@ describe("lookups", () => {
     await setLanguage("de");
     expect(i18n.t("app.windowTitle")).toBe("tessmar Settings");
     expect(i18n.t("general.analytics")).toBe("Anonyme Nutzungsdaten teilen");
+    await setLanguage("en");
+  });
+
+  it("end on the language asked for last, though an earlier one's table loads after it", async () => {
+    // zh-HK's table is not loaded yet; English's is there from the start.
+    const first = setLanguage("zh-HK");
+    const last = setLanguage("en");
+    await Promise.all([first, last]);
+    expect(currentLanguage()).toBe("en");
+    expect(i18n.t("app.windowTitle")).toBe("tessmar Settings");
+    await setLanguage("zh-HK");
+    expect(i18n.t("app.windowTitle")).toBe("汀朔設定");
     await setLanguage("en");
   });
 });

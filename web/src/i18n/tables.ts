@@ -1,27 +1,34 @@
 import en, { type TextTable } from "./locales/en";
-import zhCN from "./locales/zh-CN";
-import zhTW from "./locales/zh-TW";
-import zhHK from "./locales/zh-HK";
-import fr from "./locales/fr";
-import de from "./locales/de";
-import ja from "./locales/ja";
-import ko from "./locales/ko";
-import ru from "./locales/ru";
-import type { Language } from "./languages";
+import { LANGUAGES, type Language } from "./languages";
 
-// The whole tables. fr, de, ja, ko and ru are English with a few keys of their
+// The tables. English is in the start script (the fallback of every lookup);
+// each other language is a script of its own, loaded when the page first
+// switches to it. fr, de, ja, ko and ru are English with a few keys of their
 // own; zh-HK is zh-TW with its regional wording.
-export const TABLES: Record<Language, TextTable> = {
-  en,
-  "zh-CN": zhCN,
-  "zh-HK": { ...zhTW, ...zhHK },
+const english = async () => en;
+const over = (base: Promise<TextTable>, overlay: Promise<{ default: Partial<TextTable> }>) =>
+  Promise.all([base, overlay]).then(([b, o]): TextTable => ({ ...b, ...o.default }));
+const zhTW = () => import("./locales/zh-TW").then((m) => m.default);
+
+const LOADERS: Record<Language, () => Promise<TextTable>> = {
+  en: english,
+  "zh-CN": () => import("./locales/zh-CN").then((m) => m.default),
+  "zh-HK": () => over(zhTW(), import("./locales/zh-HK")),
   "zh-TW": zhTW,
-  fr: { ...en, ...fr },
-  de: { ...en, ...de },
-  ja: { ...en, ...ja },
-  ko: { ...en, ...ko },
-  ru: { ...en, ...ru },
+  fr: () => over(english(), import("./locales/fr")),
+  de: () => over(english(), import("./locales/de")),
+  ja: () => over(english(), import("./locales/ja")),
+  ko: () => over(english(), import("./locales/ko")),
+  ru: () => over(english(), import("./locales/ru")),
 };
 
-/** The keys each overlay table holds of its own. */
-export const OVERLAYS = { "zh-HK": zhHK, fr, de, ja, ko, ru } as const;
+/** The whole table of a language. */
+export function loadTable(lng: Language): Promise<TextTable> {
+  return LOADERS[lng]();
+}
+
+/** Every language's whole table. */
+export async function loadAllTables(): Promise<Record<Language, TextTable>> {
+  const tables = await Promise.all(LANGUAGES.map(loadTable));
+  return Object.fromEntries(LANGUAGES.map((lng, i) => [lng, tables[i]])) as Record<Language, TextTable>;
+}

@@ -17,15 +17,25 @@ import {
 } from "./logic/displays";
 import type { PageProps } from "./registry";
 
-function OverrideSlider({ value, onRelease }: { value: number; onRelease: (v: number) => void }) {
+function OverrideSlider({
+  value,
+  disabled,
+  onRelease,
+}: {
+  value: number;
+  disabled: boolean;
+  onRelease: (v: number) => void;
+}) {
   const [local, setLocal] = useState(value);
   useEffect(() => setLocal(value), [value]);
   return (
     <>
       <Slider
         style={{ width: 140 }}
+        data-testid="override-slider"
         min={0}
         max={100}
+        disabled={disabled}
         value={local}
         tooltip={{ formatter: (v) => `${v}%` }}
         onChange={(v: number) => setLocal(v)}
@@ -79,6 +89,7 @@ function DisplayCard({ info, navigate }: { info: DisplayInfo; navigate: PageProp
           {stored.intensity_override !== null && (
             <OverrideSlider
               value={stored.intensity_override}
+              disabled={off}
               onRelease={(intensity_override) => edit({ intensity_override })}
             />
           )}

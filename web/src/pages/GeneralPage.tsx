@@ -6,7 +6,7 @@ import { updateGeneral } from "../api/configOps";
 import type { GeneralConfig, NoFocusStrategy, RevealModifier } from "../api/types";
 import AxPermissionBanner from "../components/AxPermissionBanner";
 import { Row, Section, SwitchRow } from "../components/Card";
-import { currentLanguage, setLanguage } from "../i18n";
+import i18n, { currentLanguage, setLanguage } from "../i18n";
 import { LANGUAGES, LANGUAGE_LABELS, type Language } from "../i18n/languages";
 import type { TextKey } from "../i18n/locales/en";
 import { useAnalytics } from "../state/analytics";
@@ -44,9 +44,11 @@ export default function GeneralPage(_props: PageProps) {
   const general = config.general;
   const mac = isMac();
 
+  // The answer speaks the page's language when it comes: a language just
+  // picked is already in force, whatever this render's `t` was made for.
   const edit = (patch: Partial<GeneralConfig>) =>
     void applyOp(updateGeneral(patch)).then((outcome) => {
-      if (outcome) message.success(t("common.success.saved"));
+      if (outcome) message.success(i18n.t("common.success.saved"));
     });
 
   const changeLanguage = async (language: Language) => {

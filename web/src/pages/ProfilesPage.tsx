@@ -185,6 +185,14 @@ function AnimationField({
   );
 }
 
+type Lookup = (key: TextKey, values?: Record<string, unknown>) => string;
+
+/** A text that follows the page's language while it is shown. */
+function LiveText({ text }: { text: (lookup: Lookup) => string }) {
+  const { t } = useTranslation();
+  return <>{text((key, values) => String(t(key, values as never)))}</>;
+}
+
 export default function ProfilesPage(_props: PageProps) {
   const { t } = useTranslation();
   const tk = (key: TextKey, values?: Record<string, unknown>) => String(t(key, values as never));
@@ -253,14 +261,22 @@ export default function ProfilesPage(_props: PageProps) {
         });
       });
     const result = await runImport(hostConfigIo(dialogTitles), confirm);
+    // The imported file may switch the language as its answer comes: the
+    // answer's texts follow the language in force, not this render's.
     if (result.kind === "dialogFailed") message.error(nativeErrorText(result.error, tk));
-    else if (result.kind === "imported")
+    else if (result.kind === "imported") {
+      const summary = result.summary;
       modal.success({
-        title: t("configIo.importedTitle"),
-        content: tk("configIo.importSummary", { ...result.summary }),
+        title: <LiveText text={(lt) => lt("configIo.importedTitle")} />,
+        content: <LiveText text={(lt) => lt("configIo.importSummary", { ...summary })} />,
       });
-    else if (result.kind === "failed")
-      modal.error({ title: t("configIo.importFailedTitle"), content: nativeErrorText(result.error, tk) });
+    } else if (result.kind === "failed") {
+      const error = result.error;
+      modal.error({
+        title: <LiveText text={(lt) => lt("configIo.importFailedTitle")} />,
+        content: <LiveText text={(lt) => nativeErrorText(error, lt)} />,
+      });
+    }
   };
 
   return (

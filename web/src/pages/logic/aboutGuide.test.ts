@@ -1,9 +1,11 @@
 import { describe, expect, it } from "vitest";
 import en from "../../i18n/locales/en";
-import { TABLES } from "../../i18n/tables";
+import { loadAllTables } from "../../i18n/tables";
 import { LANGUAGES } from "../../i18n/languages";
 import { exampleLines } from "./about";
 import { guideSteps } from "./guide";
+
+const TABLES = await loadAllTables();
 
 describe("about page examples", () => {
   it("copies each line exactly, without a line break", () => {
