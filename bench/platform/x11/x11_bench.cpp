@@ -30,7 +30,9 @@
 // TESSMAR_BENCH_IDLE_SECONDS: the idle measurement of the first scene (30 s;
 // 0 leaves it out); TESSMAR_BENCH_DEBUG (any value) shows the program's log
 // lines and each switch's timeline (in the dark pass with when the bench
-// saw the manager raise a frame and the program move a patch on screen).
+// saw the manager raise a frame and the program move a patch on screen);
+// TESSMAR_BENCH_TRAILS=n: after the counting pass, n more switches printed
+// with every request the server ran for them, by client (print_trails).
 
 #include <benchmark/benchmark.h>
 
@@ -237,6 +239,62 @@ void run_switches(Scene& scene, int switches) {
   }
 }
 
+// A debug look at a few switches, paced as the dark pass: every request the
+// server ran from the activation request until a little after the window
+// left went dark, in the server's order, by client (the bench's screen reads
+// left out), each with its first two 32-bit fields (a ConfigureWindow's
+// window and value mask...). The times are when the recording connection
+// received the request, which the server sends in batches: the order is
+// exact, the times only near.
+void print_trails(Scene& scene, testing::RequestCounter& counter, XID bench, int switches) {
+  const auto& server = scene.server();
+  const auto pids = counter.client_pids();
+  auto name_of = [&](XID base) -> std::string {
+    if (base == bench) return "bench";
+    auto pid = pids.find(base);
+    if (pid == pids.end()) return fmt::format("0x{:x}", base);
+    if (pid->second == server.compositor_pid()) return "picom";
+    if (pid->second == server.window_manager_pid()) return "openbox";
+    if (pid->second == ::getpid()) return fmt::format("tessmar 0x{:x}", base);
+    return fmt::format("pid {} 0x{:x}", pid->second, base);
+  };
+  for (int n = 0; n < switches; ++n) {
+    const std::size_t left = scene.active_index();
+    const std::size_t target = scene.next_target();
+    std::this_thread::sleep_for(kSettle);
+    (void)counter.take_trail();
+    counter.keep_trail(true);
+    Clock::time_point sent;
+    const auto active_at = activate(scene, target, sent);
+    while (active_at && Clock::now() - *active_at < kSwitchWait && !scene.dimmed(left))
+      std::this_thread::sleep_for(kPollInterval);
+    const auto dark = Clock::now();
+    std::this_thread::sleep_for(20ms);
+    counter.keep_trail(false);
+    if (scene.program()) scene.wait_in_place(target, Clock::now() + kSwitchWait);
+    std::printf("trail of %s %zu->%zu, dark after %.2f ms:\n", scene.program() ? "tessmar" : "picom", left, target,
+                ms_between(sent, dark));
+    std::string last;
+    int repeats = 0;
+    for (const auto& r : counter.take_trail()) {
+      const std::string who = name_of(r.base);
+      if (who == "bench" && r.major == 73) continue;  // its GetImage polls
+      const std::string line = fmt::format("{} {}.{} 0x{:x} 0x{:x}", who, r.major, r.minor, r.first, r.second);
+      if (line == last) {
+        ++repeats;
+        continue;
+      }
+      if (repeats > 0) std::printf("    (x%d more)\n", repeats);
+      repeats = 0;
+      last = line;
+      std::printf("  %7.3f %s\n", ms_between(sent, r.at), line.c_str());
+    }
+    if (repeats > 0) std::printf("    (x%d more)\n", repeats);
+    scene.set_active(target);
+  }
+  std::fflush(stdout);
+}
+
 // Two passes: one that reads the CPU times and the area painted, and one
 // that counts the requests (the recording costs the server a copy of every
 // request, so it stays out of the first).
@@ -304,6 +362,8 @@ Costs measure_costs(Scene& scene, int switches) {
     }
   }
   costs.counted = true;
+  if (const int trails = static_cast<int>(env_number("TESSMAR_BENCH_TRAILS", 0)); trails > 0)
+    print_trails(scene, **counter, bench_own.back(), trails);
   return costs;
 }
 

@@ -15,11 +15,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "result.hpp"
@@ -135,6 +137,28 @@ class RequestCounter {
     return sum;
   }
 
+  // One recorded request, in the order the server ran them (`at`: when the
+  // recording connection received it).
+  struct Request {
+    std::chrono::steady_clock::time_point at;
+    XID base = 0;
+    int major = 0;
+    int minor = 0;
+    std::uint32_t first = 0;  // the request's first 32-bit field (often a window)
+    std::uint32_t second = 0;  // and its second
+  };
+
+  // From now on keeps every request in order (for a debug look at what the
+  // server runs around one change); `take_trail` hands them over.
+  void keep_trail(bool on) {
+    std::lock_guard lock(mutex_);
+    keep_trail_ = on;
+  }
+  std::vector<Request> take_trail() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(trail_, {});
+  }
+
   // Every connected client's resource base and process id.
   std::map<XID, pid_t> client_pids() const {
     std::map<XID, pid_t> out;
@@ -166,6 +190,12 @@ class RequestCounter {
       if (data->category == XRecordFromClient) {
         ++self->counts_[data->id_base];
         if (data->data_len > 0) ++self->opcodes_[data->id_base][data->data[0]];
+        if (self->keep_trail_ && data->data_len > 0) {
+          Request r{std::chrono::steady_clock::now(), data->id_base, data->data[0], data->data[1], 0, 0};
+          if (data->data_len > 1) std::memcpy(&r.first, data->data + 4, sizeof r.first);
+          if (data->data_len > 2) std::memcpy(&r.second, data->data + 8, sizeof r.second);
+          self->trail_.push_back(r);
+        }
       }
     }
     XRecordFreeData(data);
@@ -180,6 +210,8 @@ class RequestCounter {
   std::map<XID, std::uint64_t> counts_;
   std::map<XID, std::map<int, std::uint64_t>> opcodes_;
   std::vector<XID> own_bases_;
+  bool keep_trail_ = false;
+  std::vector<Request> trail_;
 };
 
 }  // namespace tessmar::platform::x11::testing
