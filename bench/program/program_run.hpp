@@ -290,11 +290,17 @@ class ProgramRun {
     return false;
   }
 
-  // The program's managed window (window "main"), by its _NET_WM_PID.
+  // The program's managed window (window "main"), by its _NET_WM_PID. Each
+  // client's pid is asked once: the probe runs every 2 ms while a window
+  // opens, and asking all 300 clients each time kept the X server busy with
+  // the probe, in proportion to the number of windows.
   Window main_window() {
     auto& c = scene_.client();
+    const auto ours = static_cast<std::uint32_t>(pid());
     for (Window w : c.root_list("_NET_CLIENT_LIST")) {
-      if (c.cardinal(w, "_NET_WM_PID") == static_cast<std::uint32_t>(pid())) return w;
+      auto known = client_pids_.find(w);
+      if (known == client_pids_.end()) known = client_pids_.emplace(w, c.cardinal(w, "_NET_WM_PID")).first;
+      if (known->second == ours) return w;
     }
     return None;
   }
@@ -395,6 +401,7 @@ class ProgramRun {
   double started_wall_ = 0;
   std::optional<double> first_overlay_;
   std::unordered_map<Window, bool> overlay_;
+  std::unordered_map<Window, std::optional<std::uint32_t>> client_pids_;
 };
 
 }  // namespace tessmar::bench::program
