@@ -4,9 +4,9 @@
 // and answered exactly once on the main thread, app events and native log
 // records delivered to the page's dispatcher (held until the page's document
 // exists, then in order; log records also while the view is off the screen,
-// the latest kMaxPendingLogRecords of them). Navigation away from the page is refused (links to
-// http and https open in the browser). Main thread only, except `send_event`
-// and `send_log`, which are safe from any thread.
+// the latest kMaxPendingLogRecords of them). Navigation away from the page is
+// refused (links to http and https open in the browser). Main thread only,
+// except `send_event` and `send_log`, which are safe from any thread.
 
 #include <functional>
 #include <memory>
