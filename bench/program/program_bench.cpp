@@ -2,7 +2,8 @@
 // against its goals and side by side with picom's own inactive-window
 // dimming (picom --inactive-dim, the peer a user would pick instead),
 // measured in the same run:
-// - idle CPU of every process of the program, under 0.1 % of one core;
+// - idle CPU of every process of the program at rest, under 0.1 % of one
+//   core (the seconds right after the page loaded are shown beside it);
 // - memory the program writes itself (Private_Dirty + Swap of every
 //   process), under 70 MiB with the settings page loaded and hidden as at
 //   start, under 100 MiB after window "main" was shown and hidden;
@@ -18,13 +19,14 @@
 // the program runs with folders of its own. Scenes, by default 20, 100 and
 // 300 windows on one display and 20 on two: TESSMAR_BENCH_SCENES
 // ("20,100,300,20x2"). TESSMAR_BENCH_IDLE_SECONDS (20) is each idle
-// measurement, TESSMAR_BENCH_STARTS (3) the program starts per scene (each
-// gives a start-up and a first-open figure), TESSMAR_BENCH_DEBUG (any value)
-// keeps the program's log and output of each start and the frames counted as
-// painted in a folder it names; TESSMAR_BENCH_PROGRAM names another build of
-// the program to measure (an older one, to compare in the same conditions),
-// TESSMAR_BENCH_PROGRAM_ENV adds "NAME=value" words to its environment. Without Xvfb or the
-// panel the bench says so and ends.
+// measurement, the one at rest from TESSMAR_BENCH_REST_AFTER_SECONDS (30)
+// after the page loaded; TESSMAR_BENCH_STARTS (3) the program starts per
+// scene (each gives a start-up and a first-open figure); TESSMAR_BENCH_DEBUG
+// (any value) keeps the program's log and output of each start and the
+// frames counted as painted in a folder it names; TESSMAR_BENCH_PROGRAM
+// names another build of the program to measure (an older one, to compare
+// in the same conditions), TESSMAR_BENCH_PROGRAM_ENV adds "NAME=value" words
+// to its environment. Without Xvfb or the panel the bench says so and ends.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,6 +57,7 @@ constexpr double kFirstOpenGoalSeconds = 0.3;
 constexpr double kLaterOpenGoalSeconds = 0.1;
 constexpr int kSecondLaunches = 5;
 constexpr int kLaterOpens = 3;
+constexpr auto kAfterPageLoaded = std::chrono::seconds(3);  // before the first figures of a start
 
 double env_number(const char* name, double fallback) {
   const char* text = std::getenv(name);
@@ -190,7 +193,7 @@ std::string milestones_text(const ProgramRun& run) {
 }
 
 // Everything of one scene, as one table.
-bool run_scene(const DesktopScene::Options& options, double idle_seconds, int starts) {
+bool run_scene(const DesktopScene::Options& options, double idle_seconds, double rest_after_seconds, int starts) {
   const auto began = Clock::now();
   std::printf("\n== whole program: %d xterms on %d display(s) of 1920x1080 (load %s)\n", options.windows,
               options.displays, load_average().c_str());
@@ -232,22 +235,35 @@ bool run_scene(const DesktopScene::Options& options, double idle_seconds, int st
       continue;
     }
     start_times.push_back(*started);
-    if (!run.wait_page_loaded(3s)) std::printf("start %d: the page never logged that it loaded\n", n + 1);
+    if (!run.wait_page_loaded(kAfterPageLoaded)) std::printf("start %d: the page never logged that it loaded\n", n + 1);
     start_notes.push_back(fmt::format("#{} {:.3f} s ({})", n + 1, *started, milestones_text(run)));
     if (n == 0) {
       // Idle, memory and second launches with the page hidden as at start.
-      idle_load = load_average();
-      CpuMeter meter({run.pid(), (*scene)->compositor_pid()});
-      meter.measure(std::chrono::duration<double>(idle_seconds));
-      idle = meter.percent(run.pid());
-      idle_note = fmt::format("{} over {:.0f} s; plain picom beside it {:.3f} %; busiest: {}",
-                              by_process(meter.percent_by_process(run.pid()), " %", 3), meter.wall_seconds(),
-                              meter.percent((*scene)->compositor_pid()), top_threads(meter, run.pid(), 6));
+      // The first seconds after the page loaded still hold the last one-offs
+      // of the start (the program's heap trim, the web view's first
+      // collections and its first check that the hidden page answers): they
+      // are measured and shown, and the goal holds for the program at rest.
+      const auto loaded_at = Clock::now() - kAfterPageLoaded;
+      CpuMeter tail({run.pid(), (*scene)->compositor_pid()});
+      tail.measure(std::chrono::duration<double>(idle_seconds));
       memory_load = load_average();
       const auto hidden = tree_memory(run.pid());
       memory_hidden = total(hidden).written_mb;
       memory_hidden_note =
           fmt::format("{}; PSS {:.1f} MiB", by_process(written(hidden), " MiB", 1), total(hidden).pss_mb);
+      std::this_thread::sleep_until(
+          loaded_at + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(rest_after_seconds)));
+      idle_load = load_average();
+      CpuMeter meter({run.pid(), (*scene)->compositor_pid()});
+      meter.measure(std::chrono::duration<double>(idle_seconds));
+      idle = meter.percent(run.pid());
+      idle_note = fmt::format(
+          "{} over {:.0f} s from {:.0f} s after the page loaded; plain picom beside it {:.3f} %; busiest: {}; "
+          "the {:.0f} s right after the page loaded (not held to the goal): {:.3f} % ({}; busiest: {})",
+          by_process(meter.percent_by_process(run.pid()), " %", 3), meter.wall_seconds(), rest_after_seconds,
+          meter.percent((*scene)->compositor_pid()), top_threads(meter, run.pid(), 6), tail.wall_seconds(),
+          tail.percent(run.pid()), by_process(tail.percent_by_process(run.pid()), " %", 3),
+          top_threads(tail, run.pid(), 4));
       launch_load = load_average();
       std::tie(launches, calls) = measure_second_launches(run);
     }
@@ -261,7 +277,7 @@ bool run_scene(const DesktopScene::Options& options, double idle_seconds, int st
     });
   }
 
-  table.add({.figure = fmt::format("idle CPU, % of one core ({:.0f} s)", idle_seconds),
+  table.add({.figure = fmt::format("idle CPU at rest, % of one core ({:.0f} s)", idle_seconds),
              .value = idle,
              .goal = kIdleGoalPercent,
              .peer = peer.idle_percent,
@@ -333,11 +349,12 @@ int main() {
     ::close(fd);
   }
   const double idle_seconds = env_number("TESSMAR_BENCH_IDLE_SECONDS", 20);
+  const double rest_after_seconds = env_number("TESSMAR_BENCH_REST_AFTER_SECONDS", 30);
   const int starts = static_cast<int>(env_number("TESSMAR_BENCH_STARTS", 3));
   const auto began = Clock::now();
   if (auto dir = debug_dir()) std::printf("the program's logs and painted frames go to %s\n", dir->c_str());
   for (const auto& scene : scenes_from_env()) {
-    if (!run_scene(scene, idle_seconds, starts)) break;
+    if (!run_scene(scene, idle_seconds, rest_after_seconds, starts)) break;
   }
   std::printf("\nwhole-program bench took %.0f s\n", std::chrono::duration<double>(Clock::now() - began).count());
   return 0;
