@@ -113,6 +113,10 @@ void realise(OverlayState& s) { realise_with(s, patches_usable(s), DimScope::Ful
 void repair(OverlayState& s) { realise_with(s, patches_usable(s), DimScope::Repair); }
 
 void settle(OverlayState& s) {
+  if (s.usable()) {
+    ErrorTrap trap(s.display());
+    if (park_patches_shown_for_picture(s)) s.connection->flush();
+  }
   bool on_screen = false;
   for (const Patch& p : s.patches) on_screen = on_screen || p.dims != None;
   if (!on_screen || !s.usable()) return;

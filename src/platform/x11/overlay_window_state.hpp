@@ -21,6 +21,12 @@
 namespace tessmar::platform::x11 {
 
 inline constexpr std::chrono::milliseconds kReadyAfter{20};
+// How long a readied patch the compositing manager has no picture of yet
+// stays on screen, nearly clear, for the manager to take one (see
+// ready_patch); and how clear it is then (2/255: no pixel changes by more
+// than two steps of 255).
+inline constexpr std::chrono::milliseconds kPictureFor{30};
+inline constexpr std::uint32_t kPictureOpacity = 0x02020202;
 
 // A window of the overlay's visual, tint and opacity that dims one
 // application window in its stead (see dim_plan.hpp): mapped once when
@@ -31,6 +37,12 @@ struct Patch {
   Window dims = None;   // the frame it dims; None: off screen
   unsigned long background = 0;
   std::uint32_t opacity = 0;  // its _NET_WM_WINDOW_OPACITY
+  // The compositing manager has painted it at its size, so it holds a
+  // picture of it: the manager takes one the first time it paints a window
+  // and again after each resize, at a cost to the paint that shows it.
+  bool pictured = false;
+  bool shown_for_picture = false;  // on screen for that, dimming nothing
+  std::uint64_t picture_generation = 0;  // its latest showing for a picture
 };
 
 struct OverlayState : std::enable_shared_from_this<OverlayState> {
@@ -88,7 +100,8 @@ bool patches_usable(const OverlayState& s);
 // take the new order at once. Nothing without a place. kReadyAfter later a
 // patch is readied off screen at the size of the window the overlay stands
 // below, the one the focus leaves next (after the compositing manager has
-// painted the change: a resize costs it a new picture of the window).
+// painted the change: a resize costs it a new picture of the window), and
+// shown for a picture first where the manager has none of it yet.
 void realise(OverlayState& s);
 // The same after the windows around it changed: only what shows wrong is
 // mended (DimScope::Repair).
@@ -103,10 +116,14 @@ void settle(OverlayState& s);
 // Patches (patches.cpp): put one (a new one when `slot` is none) directly
 // above the frame `over` at `box`, with the overlay's tint and opacity;
 // take one off screen; ready one off screen at `size`, so that the next
-// patch costs no resize; destroy them all.
+// patch costs the compositing manager neither a resize nor a first
+// picture; destroy them all.
 void place_patch(OverlayState& s, std::optional<std::size_t> slot, Window over, const Box& box);
 void park_patch(OverlayState& s, std::size_t index);
 void ready_patch(OverlayState& s, const Box& size);
+// Takes off screen a patch shown for the compositing manager's picture (a
+// look or a manager about to change: without a manager it would show opaque).
+bool park_patches_shown_for_picture(OverlayState& s);  // whether one was
 void destroy_patches(OverlayState& s);
 
 }  // namespace tessmar::platform::x11

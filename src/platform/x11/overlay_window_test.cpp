@@ -23,6 +23,7 @@
 #include "platform/x11/window_facts.hpp"
 #include "support/log_capture.hpp"
 #include "support/platform/x11/desktop_fixture.hpp"
+#include "support/platform/x11/request_counter.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
@@ -494,18 +495,47 @@ TEST_F(OverlayTest, TheWindowLeftGetsAPatchAndTheOverlayStays) {
     XGetGeometry(client_->display(), w, &root, &x, &y, &width, &height, &border, &depth);
     return std::array<int, 4>{x, y, static_cast<int>(width), static_cast<int>(height)};
   };
+  // The compositing manager's requests, to see when it takes a picture of
+  // a patch (Composite's NameWindowPixmap).
+  auto recorder = testing::RequestCounter::start(server_->display());
+  ASSERT_TRUE(recorder) << recorder.error();
+  int composite = 0, event_base = 0, error_base = 0;
+  ASSERT_TRUE(XQueryExtension(client_->display(), "Composite", &composite, &event_base, &error_base));
+  auto pictures_taken_of = [&](Window w) {
+    int n = 0;
+    for (const auto& r : (*recorder)->take_trail()) n += r.major == composite && r.minor == 6 && r.first == w ? 1 : 0;
+    return n;
+  };
+  (*recorder)->keep_trail(true);
   run_loop_for(kReadyAfter + kFadeStep);
   desktop_->sync();
   EXPECT_EQ(below(frame_one), overlay_window);
-  // A patch waits off screen at the size of the window the overlay stands below.
+  // A new patch for the window the overlay stands below: shown once nearly
+  // clear, for the compositing manager to take its picture now, not when
+  // the patch is first needed.
   std::optional<Window> waiting;
   for (Window w : client_->stacking()) {
     if (client_->wm_class(w) == std::pair<std::string, std::string>{"tessmar-patch", "tessmar"}) waiting = w;
   }
   ASSERT_TRUE(waiting);
+  int pictures = 0;
+  EXPECT_TRUE(testing::wait_until(client_->display(), [&] {
+    pictures += pictures_taken_of(*waiting);
+    return pictures > 0;
+  })) << "the compositing manager never painted the new patch";
+  EXPECT_EQ(geometry(*waiting)[2], geometry(frame_one)[2]);
+  const std::uint32_t corner_shown = screen_pixel(2, 2);
+  // Then it waits off screen at that size, with the overlay's opacity; the
+  // screen where it stood looks as it did while it was shown.
+  run_loop_for(kPictureFor + kFadeStep);
+  desktop_->sync();
+  EXPECT_TRUE(testing::wait_until(client_->display(), [&] { return near(screen_pixel(2, 2), corner_shown, 2); }))
+      << std::hex << screen_pixel(2, 2) << " " << corner_shown;
   const auto off = geometry(*waiting);
   EXPECT_LE(off[0] + off[2], 0);
   EXPECT_EQ(off[2], geometry(frame_one)[2]);
+  EXPECT_EQ(opacity(*waiting), opacity(overlay_window));
+  (void)pictures_taken_of(*waiting);
 
   client_->activate(two);
   ASSERT_EQ(overlay::order_below_verified(desktop_->window_server(), shown, static_cast<std::uint32_t>(two)),
@@ -518,6 +548,10 @@ TEST_F(OverlayTest, TheWindowLeftGetsAPatchAndTheOverlayStays) {
   EXPECT_EQ(opacity(patch), opacity(overlay_window));
   EXPECT_EQ(input_rectangles(patch), 0);
   EXPECT_TRUE(shows_one_dimmed_once()) << std::hex << screen_pixel(ox, oy) << " " << screen_pixel(tx, ty);
+  desktop_->sync();
+  EXPECT_EQ(pictures_taken_of(patch), 0)
+      << "the compositing manager had to take the patch's picture when it was needed";
+  (*recorder)->keep_trail(false);
   // The window list has the overlay below the new window.
   const auto numbers = listed_numbers();
   auto at = [&](std::int64_t n) { return std::find(numbers.begin(), numbers.end(), n) - numbers.begin(); };

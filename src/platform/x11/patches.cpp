@@ -65,6 +65,45 @@ void give_look(OverlayState& s, Patch& p) {
   }
 }
 
+// The compositing manager takes a window's picture the first time it
+// paints it, which would make the paint that shows the patch dimming the
+// window left slower. So a patch it has no picture of is shown once while
+// nothing waits: on top of every window, in the overlay's frame, nearly
+// clear; kPictureFor later it goes off screen with the overlay's opacity,
+// unless it dims a window by then.
+void show_for_a_picture(OverlayState& s, std::size_t index) {
+  Display* display = s.display();
+  Patch& p = s.patches[index];
+  if (p.opacity != kPictureOpacity) {
+    write_cardinal(display, p.window, s.connection->atoms().net_wm_window_opacity, kPictureOpacity);
+    p.opacity = kPictureOpacity;
+  }
+  const Box shown{s.frame.x, s.frame.y, p.box.width, p.box.height};
+  XWindowChanges changes{};
+  changes.x = shown.x;
+  changes.y = shown.y;
+  changes.stack_mode = kStackAbove;
+  XConfigureWindow(display, p.window, CWX | CWY | CWStackMode, &changes);
+  s.connection->note_restack(p.window, None, false);
+  p.box = shown;
+  p.shown_for_picture = true;
+  const Window window = p.window;
+  const std::uint64_t generation = ++p.picture_generation;
+  std::weak_ptr<OverlayState> weak = s.weak_from_this();
+  (void)s.loop->post_after(kPictureFor, [weak, window, generation] {
+    auto state = weak.lock();
+    if (!state || state->connection->dead()) return;
+    for (std::size_t k = 0; k < state->patches.size(); ++k) {
+      Patch& q = state->patches[k];
+      if (q.window != window || q.picture_generation != generation || !q.shown_for_picture) continue;
+      ErrorTrap trap(state->display());
+      park_patch(*state, k);
+      q.pictured = true;
+      state->connection->flush();
+    }
+  });
+}
+
 }  // namespace
 
 void place_patch(OverlayState& s, std::optional<std::size_t> slot, Window over, const Box& box) {
@@ -83,6 +122,8 @@ void place_patch(OverlayState& s, std::optional<std::size_t> slot, Window over, 
   XConfigureWindow(s.display(), p.window, CWX | CWY | CWSibling | CWStackMode | resize, &changes);
   p.box = box;
   p.dims = over;
+  p.pictured = true;  // on screen: painted now
+  p.shown_for_picture = false;
   s.connection->note_restack(p.window, over, false);
   s.session->set_patch(p.window, s.window, over);
 }
@@ -90,10 +131,12 @@ void place_patch(OverlayState& s, std::optional<std::size_t> slot, Window over, 
 void park_patch(OverlayState& s, std::size_t index) {
   if (index >= s.patches.size()) return;
   Patch& p = s.patches[index];
+  if (p.shown_for_picture) give_look(s, p);
   const Box parked = off_screen_box(p.box);
   XMoveWindow(s.display(), p.window, parked.x, parked.y);
   p.box = parked;
   p.dims = None;
+  p.shown_for_picture = false;
   s.session->set_patch(p.window, s.window, None);
 }
 
@@ -119,7 +162,19 @@ void ready_patch(OverlayState& s, const Box& size) {
     XMoveResizeWindow(s.display(), p.window, box.x, box.y, static_cast<unsigned>(box.width),
                       static_cast<unsigned>(box.height));
     p.box = box;
+    p.pictured = false;
   }
+  if (!p.pictured) show_for_a_picture(s, *parked);
+}
+
+bool park_patches_shown_for_picture(OverlayState& s) {
+  bool parked = false;
+  for (std::size_t k = 0; k < s.patches.size(); ++k) {
+    if (!s.patches[k].shown_for_picture) continue;
+    park_patch(s, k);
+    parked = true;
+  }
+  return parked;
 }
 
 void destroy_patches(OverlayState& s) {
