@@ -82,8 +82,10 @@ void show_for_a_picture(OverlayState& s, std::size_t index) {
   XWindowChanges changes{};
   changes.x = shown.x;
   changes.y = shown.y;
+  changes.width = shown.width;
+  changes.height = shown.height;
   changes.stack_mode = kStackAbove;
-  XConfigureWindow(display, p.window, CWX | CWY | CWStackMode, &changes);
+  XConfigureWindow(display, p.window, CWX | CWY | CWWidth | CWHeight | CWStackMode, &changes);
   s.connection->note_restack(p.window, None, false);
   p.box = shown;
   p.shown_for_picture = true;
@@ -154,17 +156,17 @@ void ready_patch(OverlayState& s, const Box& size) {
   if (!parked) parked = make_patch(s);
   if (!parked) return;
   Patch& p = s.patches[*parked];
-  give_look(s, p);
   if (!p.box.same_size(size)) {
     // A resize costs the compositing manager a new picture of the window:
-    // done now, while nothing waits for it.
-    const Box box = off_screen_box(size);
-    XMoveResizeWindow(s.display(), p.window, box.x, box.y, static_cast<unsigned>(box.width),
-                      static_cast<unsigned>(box.height));
-    p.box = box;
+    // the showing for it resizes the patch, while nothing waits.
+    p.box = off_screen_box(size);
     p.pictured = false;
   }
-  if (!p.pictured) show_for_a_picture(s, *parked);
+  if (p.pictured) {
+    give_look(s, p);
+  } else {
+    show_for_a_picture(s, *parked);  // it takes the look when it goes off screen
+  }
 }
 
 bool park_patches_shown_for_picture(OverlayState& s) {
