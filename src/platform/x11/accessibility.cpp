@@ -43,6 +43,7 @@ class ObserverSource final : public EventSource {
   }
 
   int fd() const override { return alive_ && !connection_->dead() ? connection_->fd() : -1; }
+  std::optional<std::chrono::steady_clock::time_point> due() const override { return read_at_; }
 
   int dispatch() override {
     if (!alive_ || connection_->dead()) return 0;
@@ -84,7 +85,10 @@ class ObserverSource final : public EventSource {
         changed = true;
       }
     }
-    if (!changed) return 0;
+    // Read once the manager's steps are over (kActiveWindowSettle).
+    if (changed && !read_at_) read_at_ = std::chrono::steady_clock::now() + kActiveWindowSettle;
+    if (!read_at_ || std::chrono::steady_clock::now() < *read_at_) return 0;
+    read_at_.reset();
     ErrorTrap trap(display);
     const Window active = active_window(*connection_).value_or(None);
     if (active == last_active_) return 0;
@@ -119,6 +123,7 @@ class ObserverSource final : public EventSource {
   Session::ConnectionReturn give_back_;
   std::atomic<bool> alive_{true};
   Window last_active_ = None;
+  std::optional<std::chrono::steady_clock::time_point> read_at_;  // a change waits to be read
   std::mutex mutex_;
   std::set<std::string> notifications_;
 };

@@ -2,11 +2,15 @@
 // GoogleTest first: X.h defines None, which its headers use as a name.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/x11/accessibility.hpp"
+#include "platform/x11/clients.hpp"
 
+#include "support/platform/x11/active_window_trail.hpp"
 #include "support/platform/x11/desktop_fixture.hpp"
+#include "support/platform/x11/request_counter.hpp"
 
 namespace tessmar::platform::x11 {
 namespace {
@@ -194,6 +198,51 @@ TEST_F(AccessibilityTest, ObserverReportsFocusMovesWithinItsProcess) {
   client_->activate(b2);
   EXPECT_EQ(loops.run_current_for(0.2), RunLoopResult::TimedOut);
   EXPECT_EQ(seen.size(), 2u);
+}
+
+// The manager names the active window in steps (openbox: None, then the
+// window): an observer on its own thread's loop reads it once they are over.
+TEST_F(AccessibilityTest, ObserverReadsAFocusMoveInStepsOnceAfterTheSteps) {
+  const Window b1 = client_->make_window(window_description("Bravo", 1002, 300, 60));
+  const Window b2 = client_->make_window(window_description("Bravo", 1002, 560, 80));
+  client_->activate(b1);
+  ASSERT_TRUE(frontmost_becomes(1002));
+  auto recorder = testing::RequestCounter::start(server_->display());
+  ASSERT_TRUE(recorder) << recorder.error();
+  std::atomic<int> seen{0};
+  std::atomic<bool> observing{false};
+  std::atomic<bool> stop{false};
+  auto& loops = desktop_->run_loops();
+  std::thread observer_thread([&] {
+    auto observer = ax().create_observer(1002, [&](const AxElement&, std::string_view) { ++seen; });
+    if (!observer ||
+        (*observer)->add_notification(*ax().create_application(1002), kAxFocusedWindowChangedNotification) !=
+            kAxErrorSuccess ||
+        !(*observer)->add_to_current_run_loop()) {
+      stop = true;
+      return;
+    }
+    observing = true;
+    while (!stop) loops.run_current_for(0.05);
+  });
+  EXPECT_TRUE(testing::wait_until(client_->display(), [&] { return observing || stop; }));
+  const auto ours = testing::process_connections_but(**recorder, client_->display());
+  for (int round = 1; round <= 4 && observing; ++round) {
+    const Window target = round % 2 == 1 ? b2 : b1;
+    const auto moves = testing::record_activation(
+        **recorder, client_->display(), ours, kActiveWindowSettle, [&] { client_->send_activate(target); },
+        [&] { return seen.load() == round; });
+    if (!moves) {
+      ADD_FAILURE() << "round " << round << ": no read after the manager's steps";
+      break;  // the loop's thread is ended below
+    }
+    EXPECT_GE(moves->steps, 1u) << round;
+    EXPECT_EQ(moves->reads_between_close_steps, 0u) << round;
+    EXPECT_EQ(moves->reads_after_last_step, 1u) << round;
+  }
+  EXPECT_TRUE(observing.load());
+  stop = true;
+  observer_thread.join();
 }
 
 // Another thread can end a long run-loop pass (the accessibility thread's

@@ -4,6 +4,7 @@
 
 #include "platform/x11/xlib.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -78,5 +79,14 @@ void ask_to_raise(const Connection& connection, Window client);
 // a window manager (the property is then left over or absent) the top-level
 // window that holds the input focus.
 std::optional<Window> active_window(const Connection& connection);
+
+// How long a watcher that only needs to know which application is active
+// waits after a change of _NET_ACTIVE_WINDOW before it reads the property.
+// The manager names the active window in steps (openbox: None, then the
+// window, around its redraw of the decorations) while the compositing
+// manager repaints the activation, and the focus roads that dim have the
+// change already: one read after the steps costs fewer round trips, and
+// none while the compositing manager paints.
+inline constexpr std::chrono::milliseconds kActiveWindowSettle{12};
 
 }  // namespace tessmar::platform::x11

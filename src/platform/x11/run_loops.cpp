@@ -71,7 +71,11 @@ RunLoopResult X11RunLoops::run_current_for(double seconds) {
       if (int fd = source->fd(); fd >= 0) fds.push_back({fd, POLLIN, 0});
     }
     if (wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
-    const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(left, Clock::duration::zero()));
+    auto wait = std::max(left, Clock::duration::zero());
+    for (auto& source : sources) {
+      if (const auto due = source->due()) wait = std::min(wait, std::max(*due - Clock::now(), Clock::duration::zero()));
+    }
+    const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(wait);
     // Sources are added by their own thread, so none comes while this one
     // waits; one taken off by another thread wakes it.
     const int own_wake = thread_wake_fd();

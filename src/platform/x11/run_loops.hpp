@@ -4,8 +4,10 @@
 // observers and the modifier tap, and runs their callbacks on it.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,6 +26,9 @@ class EventSource {
   // Handles the events already received and those readable now, without
   // blocking; answers how many callbacks ran. Must not throw.
   virtual int dispatch() = 0;
+  // When the source wants dispatch() called though its connection stays
+  // quiet (work it put off); none by default.
+  virtual std::optional<std::chrono::steady_clock::time_point> due() const { return std::nullopt; }
 };
 
 class X11RunLoops final : public RunLoops {

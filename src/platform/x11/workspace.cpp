@@ -1,5 +1,8 @@
 #include "platform/x11/workspace.hpp"
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/scrnsaver.h>
 
@@ -25,7 +28,27 @@ void call(const std::function<void()>& handler, std::string_view what) {
 
 }  // namespace
 
+X11Workspace::SettleTimer::SettleTimer() : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {}
+
+X11Workspace::SettleTimer::~SettleTimer() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool X11Workspace::SettleTimer::arm(std::chrono::microseconds after) {
+  if (fd_ < 0) return false;
+  itimerspec spec{};
+  spec.it_value.tv_sec = static_cast<time_t>(after.count() / 1000000);
+  spec.it_value.tv_nsec = static_cast<long>(after.count() % 1000000) * 1000;
+  return ::timerfd_settime(fd_, 0, &spec, nullptr) == 0;
+}
+
+bool X11Workspace::SettleTimer::take() {
+  std::uint64_t expirations = 0;
+  return fd_ >= 0 && ::read(fd_, &expirations, sizeof expirations) == sizeof expirations && expirations > 0;
+}
+
 X11Workspace::~X11Workspace() {
+  if (unwatch_settle_) unwatch_settle_();
   if (unwatch_) unwatch_();
 }
 
@@ -51,6 +74,10 @@ Result<void> X11Workspace::register_observer(WorkspaceCallbacks callbacks) {
       // The active window may be gone already; that is no failure.
       ErrorTrap lookup(display);
       last_active_pid_ = active_pid();
+    }
+    if (settle_timer_.fd() >= 0) {
+      unwatch_settle_ = watcher_(settle_timer_.fd(), [this] { return on_active_settled(); });
+      settle_watched_ = true;
     }
     unwatch_ = watcher_(connection_->fd(), [this] { return handle_events(); });
     sleep_watch_ = std::make_unique<SystemSleepWatch>(system_bus_address_, [this] {
@@ -110,6 +137,26 @@ std::int64_t X11Workspace::active_pid() {
   return owner_pid(*connection_, *active).value_or(-1);
 }
 
+void X11Workspace::read_active_application() {
+  ErrorTrap trap(connection_->display());
+  const std::int64_t pid = active_pid();
+  if (pid > 0 && pid != last_active_pid_) notify(&WorkspaceCallbacks::app_activated, "app activated");
+  if (pid > 0) last_active_pid_ = pid;
+}
+
+bool X11Workspace::on_active_settled() {
+  if (!settle_timer_.take() || !active_pending_) return true;
+  active_pending_ = false;
+  if (!connection_ || connection_->dead()) return true;
+  // What arrived meanwhile first, so that the read sees the latest.
+  if (!handle_events()) return true;
+  if (active_pending_) return true;  // armed again by a change just read
+  read_active_application();
+  // The read may have taken in events that no readable socket announces.
+  if (connection_->has_kept_events() || XEventsQueued(connection_->display(), QueuedAlready) > 0) handle_events();
+  return true;
+}
+
 void X11Workspace::handle_queued() {
   Display* display = connection_->display();
   const int randr_base = connection_->randr_event_base();
@@ -144,11 +191,12 @@ void X11Workspace::handle_queued() {
       if (notice.state == ScreenSaverOff) notify(&WorkspaceCallbacks::screens_did_wake, "screens did wake");
     }
   }
-  if (active_changed) {
-    ErrorTrap trap(display);
-    const std::int64_t pid = active_pid();
-    if (pid > 0 && pid != last_active_pid_) notify(&WorkspaceCallbacks::app_activated, "app activated");
-    if (pid > 0) last_active_pid_ = pid;
+  if (active_changed && !active_pending_) {
+    if (settle_watched_ && settle_timer_.arm(kActiveWindowSettle)) {
+      active_pending_ = true;
+    } else {
+      read_active_application();
+    }
   }
   if (screens_changed) notify(&WorkspaceCallbacks::screen_parameters_changed, "screen parameters changed");
 }

@@ -9,6 +9,7 @@
 // the extension or the bus the workspace says so once in the log and those
 // handlers are never called.
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -40,6 +41,8 @@ class X11Workspace final : public Workspace {
 
  private:
   void handle_queued();
+  // Reads the owner of the active window; a new one is "app activated".
+  void read_active_application();
   // Asks for the screen saver's notifications; -1 (and a line in the log)
   // when the server has no such extension.
   int select_screen_saver();
@@ -47,11 +50,34 @@ class X11Workspace final : public Workspace {
   void notify(std::function<void()> WorkspaceCallbacks::*member, std::string_view what) const;
   // The owner of the active window, through the connection's caches; -1 when none.
   std::int64_t active_pid();
+  // The timer's watch: reads the active application once the manager's
+  // changes of the active window settled.
+  bool on_active_settled();
+
+  // A one-shot timer as a file the main loop watches (timerfd).
+  class SettleTimer {
+   public:
+    SettleTimer();
+    SettleTimer(const SettleTimer&) = delete;
+    SettleTimer& operator=(const SettleTimer&) = delete;
+    ~SettleTimer();
+    int fd() const { return fd_; }
+    bool arm(std::chrono::microseconds after);
+    // Reads the expiry; whether the timer had run out.
+    bool take();
+
+   private:
+    int fd_ = -1;
+  };
 
   Session& session_;
   FdWatcher watcher_;
   std::unique_ptr<Connection> connection_;
   std::function<void()> unwatch_;
+  SettleTimer settle_timer_;
+  std::function<void()> unwatch_settle_;
+  bool settle_watched_ = false;  // else each change is read at once
+  bool active_pending_ = false;  // a change waits for the timer
   std::string system_bus_address_;
   std::vector<WorkspaceCallbacks> observers_;
   std::int64_t last_active_pid_ = -1;

@@ -13,7 +13,9 @@
 #include "support/bus.hpp"
 #include "support/log_capture.hpp"
 #include "support/peer.hpp"
+#include "support/platform/x11/active_window_trail.hpp"
 #include "support/platform/x11/desktop_fixture.hpp"
+#include "support/platform/x11/request_counter.hpp"
 #include "support/platform/x11/stand_in_logind.hpp"
 
 namespace tessmar::platform::x11 {
@@ -201,6 +203,43 @@ TEST_F(WorkspaceTest, AnotherProcessBecomingActiveIsAnActivation) {
   pump_for(200ms);
   EXPECT_EQ(activated_, 2);
   EXPECT_EQ(woke_, 0);
+}
+
+// The manager names the active window in steps (openbox: None, then the
+// window): the workspace, on the program's loop, reads it once they are
+// over, not at each step.
+TEST_F(WorkspaceTest, AnActivationInStepsIsReadOnceAfterTheSteps) {
+  const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
+  const Window b = client_->make_window(window_description("Bravo", 1002, 560, 60));
+  client_->activate(a);
+  ASSERT_TRUE(frontmost_becomes(1001));
+  auto recorder = testing::RequestCounter::start(server_->display());
+  ASSERT_TRUE(recorder) << recorder.error();
+  GLibLoop loop(GLibLoop::ContextKind::Own);
+  auto desktop = X11Desktop::create(loop, server_->display());
+  ASSERT_TRUE(desktop) << desktop.error();
+  std::atomic<int> activated{0};
+  WorkspaceCallbacks callbacks;
+  callbacks.app_activated = [&] { ++activated; };
+  ASSERT_TRUE((*desktop)->workspace().register_observer(std::move(callbacks)));
+  const auto ours = testing::process_connections_but(**recorder, client_->display());
+  std::thread main_thread([&] { loop.run(); });
+  for (int round = 1; round <= 4; ++round) {
+    const Window target = round % 2 == 1 ? b : a;
+    const auto seen = testing::record_activation(
+        **recorder, client_->display(), ours, kActiveWindowSettle, [&] { client_->send_activate(target); },
+        [&] { return activated.load() == round; });
+    if (!seen) {
+      ADD_FAILURE() << "round " << round << ": no read after the manager's steps";
+      break;  // the loop's thread is ended below
+    }
+    EXPECT_GE(seen->steps, 1u) << round;
+    EXPECT_EQ(seen->reads_between_close_steps, 0u) << round;
+    EXPECT_EQ(seen->reads_after_last_step, 1u) << round;
+  }
+  loop.quit();
+  main_thread.join();
+  desktop->reset();
 }
 
 TEST_F(WorkspaceTest, ModeSwitchIsAScreenChange) {
