@@ -36,10 +36,11 @@ X11Workspace::SettleTimer::~SettleTimer() {
 
 bool X11Workspace::SettleTimer::arm(std::chrono::microseconds after) {
   if (fd_ < 0) return false;
-  itimerspec spec{};
-  spec.it_value.tv_sec = static_cast<time_t>(after.count() / 1000000);
-  spec.it_value.tv_nsec = static_cast<long>(after.count() % 1000000) * 1000;
-  return ::timerfd_settime(fd_, 0, &spec, nullptr) == 0;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(after);
+  itimerspec expiry{};
+  expiry.it_value.tv_sec = static_cast<time_t>(seconds.count());
+  expiry.it_value.tv_nsec = static_cast<long>(std::chrono::nanoseconds(after - seconds).count());
+  return ::timerfd_settime(fd_, 0, &expiry, nullptr) == 0;
 }
 
 bool X11Workspace::SettleTimer::take() {
