@@ -65,6 +65,18 @@ void give_look(OverlayState& s, Patch& p) {
   }
 }
 
+// A patch's configuration at `box`, on top: of the sibling a caller names,
+// else of every window.
+XWindowChanges changes_to(const Box& box) {
+  XWindowChanges changes{};
+  changes.x = box.x;
+  changes.y = box.y;
+  changes.width = box.width;
+  changes.height = box.height;
+  changes.stack_mode = kStackAbove;
+  return changes;
+}
+
 // The compositing manager takes a window's picture the first time it
 // paints it, which would make the paint that shows the patch dimming the
 // window left slower. So a patch it has no picture of is shown once while
@@ -79,12 +91,7 @@ void show_for_a_picture(OverlayState& s, std::size_t index) {
     p.opacity = kPictureOpacity;
   }
   const Box shown{s.frame.x, s.frame.y, p.box.width, p.box.height};
-  XWindowChanges changes{};
-  changes.x = shown.x;
-  changes.y = shown.y;
-  changes.width = shown.width;
-  changes.height = shown.height;
-  changes.stack_mode = kStackAbove;
+  XWindowChanges changes = changes_to(shown);
   XConfigureWindow(display, p.window, CWX | CWY | CWWidth | CWHeight | CWStackMode, &changes);
   s.connection->note_restack(p.window, None, false);
   p.box = shown;
@@ -113,13 +120,8 @@ void place_patch(OverlayState& s, std::optional<std::size_t> slot, Window over, 
   if (!index || *index >= s.patches.size()) return;
   Patch& p = s.patches[*index];
   give_look(s, p);
-  XWindowChanges changes{};
-  changes.x = box.x;
-  changes.y = box.y;
-  changes.width = box.width;
-  changes.height = box.height;
+  XWindowChanges changes = changes_to(box);
   changes.sibling = over;
-  changes.stack_mode = kStackAbove;
   const unsigned resize = p.box.same_size(box) ? 0u : static_cast<unsigned>(CWWidth | CWHeight);
   XConfigureWindow(s.display(), p.window, CWX | CWY | CWSibling | CWStackMode | resize, &changes);
   p.box = box;
