@@ -227,19 +227,9 @@ TEST_F(AccessibilityTest, ObserverReadsAFocusMoveInStepsOnceAfterTheSteps) {
   });
   EXPECT_TRUE(testing::wait_until(client_->display(), [&] { return observing || stop; }));
   const auto ours = testing::process_connections_but(**recorder, client_->display());
-  for (int round = 1; round <= 4 && observing; ++round) {
-    const Window target = round % 2 == 1 ? b2 : b1;
-    const auto moves = testing::record_activation(
-        **recorder, client_->display(), ours, kActiveWindowSettle, [&] { client_->send_activate(target); },
-        [&] { return seen.load() == round; });
-    if (!moves) {
-      ADD_FAILURE() << "round " << round << ": no read after the manager's steps";
-      break;  // the loop's thread is ended below
-    }
-    EXPECT_GE(moves->steps, 1u) << round;
-    EXPECT_EQ(moves->reads_between_close_steps, 0u) << round;
-    EXPECT_EQ(moves->reads_after_last_step, 1u) << round;
-  }
+  testing::expect_each_activation_read_once(
+      **recorder, *client_, ours, kActiveWindowSettle, b2, b1, [&](int round) { return seen.load() == round; },
+      [&] { return observing.load(); });
   EXPECT_TRUE(observing.load());
   stop = true;
   observer_thread.join();

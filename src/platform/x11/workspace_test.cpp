@@ -224,19 +224,8 @@ TEST_F(WorkspaceTest, AnActivationInStepsIsReadOnceAfterTheSteps) {
   ASSERT_TRUE((*desktop)->workspace().register_observer(std::move(callbacks)));
   const auto ours = testing::process_connections_but(**recorder, client_->display());
   std::thread main_thread([&] { loop.run(); });
-  for (int round = 1; round <= 4; ++round) {
-    const Window target = round % 2 == 1 ? b : a;
-    const auto seen = testing::record_activation(
-        **recorder, client_->display(), ours, kActiveWindowSettle, [&] { client_->send_activate(target); },
-        [&] { return activated.load() == round; });
-    if (!seen) {
-      ADD_FAILURE() << "round " << round << ": no read after the manager's steps";
-      break;  // the loop's thread is ended below
-    }
-    EXPECT_GE(seen->steps, 1u) << round;
-    EXPECT_EQ(seen->reads_between_close_steps, 0u) << round;
-    EXPECT_EQ(seen->reads_after_last_step, 1u) << round;
-  }
+  testing::expect_each_activation_read_once(**recorder, *client_, ours, kActiveWindowSettle, b, a,
+                                            [&](int round) { return activated.load() == round; });
   loop.quit();
   main_thread.join();
   desktop->reset();

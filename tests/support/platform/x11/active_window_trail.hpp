@@ -5,6 +5,7 @@
 // GetProperty on the root. Header-only, on RequestCounter's trail.
 
 #include <X11/Xlib.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +91,30 @@ inline std::optional<ActiveWindowTrail> record_activation(RequestCounter& record
   recorder.keep_trail(false);
   if (!complete) return std::nullopt;
   return seen;
+}
+
+// Four activations by `client`, of `odd` in odd rounds and `even` in even
+// ones, while `going()` holds: in each, the manager names the window in at
+// least one step, no reader reads it between two steps closer than `close`,
+// and one reads it once after the last. `taken(round)` holds once the
+// watcher has taken the round in.
+inline void expect_each_activation_read_once(
+    RequestCounter& recorder, Client& client, const std::vector<XID>& readers,
+    std::chrono::steady_clock::duration close, Window odd, Window even, const std::function<bool(int)>& taken,
+    const std::function<bool()>& going = [] { return true; }) {
+  for (int round = 1; round <= 4 && going(); ++round) {
+    const Window target = round % 2 == 1 ? odd : even;
+    const auto seen = record_activation(
+        recorder, client.display(), readers, close, [&] { client.send_activate(target); },
+        [&] { return taken(round); });
+    if (!seen) {
+      ADD_FAILURE() << "round " << round << ": no read after the manager's steps";
+      return;
+    }
+    EXPECT_GE(seen->steps, 1u) << round;
+    EXPECT_EQ(seen->reads_between_close_steps, 0u) << round;
+    EXPECT_EQ(seen->reads_after_last_step, 1u) << round;
+  }
 }
 
 }  // namespace tessmar::platform::x11::testing
