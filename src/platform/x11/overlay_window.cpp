@@ -57,10 +57,34 @@ void note_mapped(const std::shared_ptr<OverlayState>& state) {
   schedule_repaints(state);
 }
 
+void map_if_still_due(const std::weak_ptr<OverlayState>& weak, std::uint64_t generation) {
+  auto state = weak.lock();
+  if (!state || !state->usable() || !state->map_pending || state->map_generation != generation) return;
+  state->send_pending_map();
+}
+
+// Puts off the map of a window that shows nothing (opacity 0) to the end of
+// the task that asked for it, so that a window put on screen and taken off
+// again at once (as every new overlay is) never reaches the server: a map
+// and an unmap of a window as large as the display each make the server
+// work out again what shows of every window below it, and the compositing
+// manager repaint the display. The caches have it on screen meanwhile, as
+// the program's window list must (its facts are read first: read later,
+// they would have it off screen). False: mapped at once.
+bool put_off_map(const std::shared_ptr<OverlayState>& state) {
+  if (state->shown_alpha != 0.0) return false;
+  const std::uint64_t generation = state->map_generation + 1;  // note_mapped's
+  std::weak_ptr<OverlayState> weak = state;
+  if (!state->loop->post([weak, generation] { map_if_still_due(weak, generation); })) return false;
+  (void)current_facts(*state->connection, state->window, true, FactsNeed::Placement);
+  state->map_pending = true;
+  return true;
+}
+
 // Maps the window (unless it is) and sends the requests; the caches learn of
 // it at once. Mapping keeps the place in the stacking order just set.
 void map_window(const std::shared_ptr<OverlayState>& state) {
-  if (!state->mapped) XMapWindow(state->display(), state->window);
+  if (!state->mapped && !put_off_map(state)) XMapWindow(state->display(), state->window);
   state->connection->window_cache().set_viewable(state->window, true);
   state->connection->flush();
   note_mapped(state);
@@ -238,7 +262,7 @@ class X11NativeWindow final : public NativeWindow {
     forget_place(*s_);
     s_->mapped = false;
     ++s_->map_generation;
-    XUnmapWindow(s_->display(), s_->window);
+    if (!std::exchange(s_->map_pending, false)) XUnmapWindow(s_->display(), s_->window);
     s_->connection->window_cache().set_viewable(s_->window, false);
     s_->connection->flush();
   }
@@ -347,6 +371,13 @@ void OverlayState::write_opacity(double value) {
   shown_alpha = value;
   if (!usable()) return;
   write_cardinal(display(), window, connection->atoms().net_wm_window_opacity, opacity_property_value(value));
+  if (value != 0.0 && map_pending) send_pending_map();  // it shows something: on screen now
+  connection->flush();
+}
+
+void OverlayState::send_pending_map() {
+  map_pending = false;
+  XMapWindow(display(), window);
   connection->flush();
 }
 

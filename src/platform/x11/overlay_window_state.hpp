@@ -60,7 +60,9 @@ struct OverlayState : std::enable_shared_from_this<OverlayState> {
   double alpha = 1.0;        // the value asked for (the target of a fade)
   double shown_alpha = 1.0;  // the value on screen now
   std::uint64_t fade_generation = 0;
-  bool mapped = false;
+  bool mapped = false;  // on screen, as the program asked
+  // Mapped as asked, but not yet on the server (see put_off_map).
+  bool map_pending = false;
   std::uint64_t map_generation = 0;
   bool opaque = true;
   bool has_shadow = true;
@@ -84,8 +86,10 @@ struct OverlayState : std::enable_shared_from_this<OverlayState> {
   Display* display() const { return connection->display(); }
   bool usable() const { return !destroyed && !connection->dead(); }
 
-  // Sets _NET_WM_WINDOW_OPACITY to `value` (the value on screen now).
+  // Sets _NET_WM_WINDOW_OPACITY to `value` (the value on screen now); a
+  // window whose map was put off goes on screen when it shows something.
   void write_opacity(double value);
+  void send_pending_map();
   // Shows nothing (an empty bounding shape) or its whole frame again.
   void set_off_screen(bool value);
   void destroy();

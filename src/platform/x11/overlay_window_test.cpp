@@ -184,6 +184,72 @@ TEST_F(OverlayTest, BuildsAHiddenUnmanagedArgbWindow) {
   EXPECT_EQ(std::count(numbers.begin(), numbers.end(), std::int64_t(id(*overlay))), 0);
 }
 
+// A new overlay is put on screen at opacity 0 and taken off again at once
+// (create_overlay): the server never sees it mapped, which would make it
+// work out what shows of every window below twice. One that is ordered in
+// at opacity 0 is in the program's window list at once and on the server
+// once the task is done, or as soon as it shows something.
+TEST_F(OverlayTest, AnOverlayThatShowsNothingReachesTheServerOnlyOnceTheTaskIsDone) {
+  const Window one = client_->make_window(window_description("One", 1001, 60, 60));
+  client_->activate(one);
+  const std::unique_ptr<Display, decltype(&XCloseDisplay)> connection(XOpenDisplay(server_->display().c_str()),
+                                                                      &XCloseDisplay);
+  ASSERT_NE(connection, nullptr);
+  Display* watcher = connection.get();
+  XSelectInput(watcher, DefaultRootWindow(watcher), SubstructureNotifyMask);
+  XSync(watcher, False);
+  // The windows the server mapped and unmapped since the last call.
+  auto maps_and_unmaps = [&] {
+    desktop_->sync();
+    XSync(watcher, False);
+    std::vector<std::pair<int, Window>> out;
+    while (XPending(watcher) > 0) {
+      XEvent event;
+      XNextEvent(watcher, &event);
+      if (event.type == MapNotify) out.emplace_back(MapNotify, event.xmap.window);
+      if (event.type == UnmapNotify) out.emplace_back(UnmapNotify, event.xunmap.window);
+    }
+    return out;
+  };
+  using Events = std::vector<std::pair<int, Window>>;
+
+  auto a = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-a", {0, 0, 1280, 800});
+  auto b = overlay::create_overlay(desktop_->overlay_windows(), "overlay-1-b", {0, 0, 1280, 800});
+  ASSERT_TRUE(a && b);
+  loop_.run_pending();
+  EXPECT_EQ(maps_and_unmaps(), Events{});
+  const Window wa = id(*a->window);
+  const Window wb = id(*b->window);
+
+  // Ordered in at opacity 0 below the focused window: listed at once right
+  // behind it, and verified there, as the fade that follows needs.
+  EXPECT_EQ(overlay::order_below_verified(desktop_->window_server(), *a->native, static_cast<std::uint32_t>(one)),
+            overlay::OrderOutcome::Ordered);
+  auto numbers = listed_numbers();
+  auto at = std::find(numbers.begin(), numbers.end(), std::int64_t(one));
+  ASSERT_NE(at, numbers.end());
+  ASSERT_NE(at + 1, numbers.end());
+  EXPECT_EQ(*(at + 1), std::int64_t(wa));
+  EXPECT_EQ(maps_and_unmaps(), Events{});
+  loop_.run_pending();
+  EXPECT_EQ(maps_and_unmaps(), (Events{{MapNotify, wa}}));
+  EXPECT_EQ(place(wa) + 1, place(client_->frame_of(one)));
+
+  // Ordered in and made to show something in the same task: mapped then.
+  b->native->order_front_regardless();
+  b->native->set_alpha(0.4);
+  EXPECT_EQ(maps_and_unmaps(), (Events{{MapNotify, wb}}));
+  // Ordered in and out again at opacity 0: the server sees nothing of it.
+  b->native->order_out();
+  b->native->set_alpha(0.0);
+  EXPECT_EQ(maps_and_unmaps(), (Events{{UnmapNotify, wb}}));
+  b->native->order_front_regardless();
+  b->native->order_out();
+  loop_.run_pending();
+  EXPECT_EQ(maps_and_unmaps(), Events{});
+  EXPECT_FALSE(client_->viewable(wb));
+}
+
 TEST_F(OverlayTest, OrderedDirectlyBelowAGivenWindow) {
   const Window a = client_->make_window(window_description("Alpha", 1001, 40, 40));
   const Window b = client_->make_window(window_description("Bravo", 1002, 300, 60));
@@ -234,6 +300,7 @@ TEST_F(OverlayTest, OrderedDirectlyBelowAGivenWindow) {
   // after its window closed): shown, order unchanged, nothing warned of.
   tessmar::testing::LogCapture capture;
   native.order_window(WindowOrderingMode::Below, 0x7FFFFF);
+  loop_.run_pending();  // it shows nothing yet: mapped once the task is done
   desktop_->sync();
   EXPECT_TRUE(client_->viewable(o));
   EXPECT_TRUE(capture.messages(log::Level::Warn).empty());
