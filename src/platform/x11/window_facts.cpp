@@ -126,9 +126,9 @@ struct PendingFacts {
 };
 
 // The events that tell of the window's changes are selected before anything
-// is read, so that no change after the reads goes unnoticed; then all its
-// facts but its frame are asked for.
-void ask_window_facts(const Connection& c, xcb_connection_t* xcb, PendingFacts& p, bool top_level) {
+// is read, so that no change after the reads goes unnoticed; a window inside
+// a frame is asked for its parent.
+void ask_events_and_parent(xcb_connection_t* xcb, PendingFacts& p, bool top_level) {
   const auto window = static_cast<xcb_window_t>(p.window);
   const std::uint32_t events = PropertyChangeMask | StructureNotifyMask | FocusChangeMask;
   p.select = xcb_change_window_attributes_checked(xcb, window, XCB_CW_EVENT_MASK, &events);
@@ -139,6 +139,12 @@ void ask_window_facts(const Connection& c, xcb_connection_t* xcb, PendingFacts& 
     p.ancestor = p.window;
     p.tree = xcb_query_tree(xcb, window);
   }
+}
+
+// All its facts, and where its frame (if any) stands, with the frame's events.
+void ask_window_facts(const Connection& c, xcb_connection_t* xcb, PendingFacts& p) {
+  if (p.gone) return;
+  const auto window = static_cast<xcb_window_t>(p.window);
   p.attributes = xcb_get_window_attributes(xcb, window);
   p.geometry = xcb_get_geometry(xcb, window);
   const Atoms& a = c.atoms();
@@ -148,6 +154,11 @@ void ask_window_facts(const Connection& c, xcb_connection_t* xcb, PendingFacts& 
   p.wm_class = ask_property(xcb, p.window, XA_WM_CLASS, XA_STRING, 4096);
   p.net_name = ask_property(xcb, p.window, a.net_wm_name, a.utf8_string, 4096);
   p.name = ask_property(xcb, p.window, XA_WM_NAME, XA_STRING, 4096);
+  if (!p.in_frame()) return;
+  const auto frame = static_cast<xcb_window_t>(p.facts.frame);
+  const std::uint32_t frame_events = StructureNotifyMask;
+  p.frame_select = xcb_change_window_attributes_checked(xcb, frame, XCB_CW_EVENT_MASK, &frame_events);
+  p.frame_geometry = xcb_get_geometry(xcb, frame);
 }
 
 // Finds the frame of each window inside one (the root's child that holds
@@ -177,15 +188,6 @@ void find_frames(const Connection& c, xcb_connection_t* xcb, std::vector<Pending
   for (PendingFacts& p : pending) p.gone = p.gone || !p.frame_known;
 }
 
-// A frame around the window: its events too, and where it stands.
-void ask_frame(xcb_connection_t* xcb, PendingFacts& p) {
-  if (p.gone || !p.in_frame()) return;
-  const auto frame = static_cast<xcb_window_t>(p.facts.frame);
-  const std::uint32_t events = StructureNotifyMask;
-  p.frame_select = xcb_change_window_attributes_checked(xcb, frame, XCB_CW_EVENT_MASK, &events);
-  p.frame_geometry = xcb_get_geometry(xcb, frame);
-}
-
 // Whether the request of `cookie` went through; its error, if any, comes
 // here and not to the error handler (a window gone is no fault).
 bool request_ok(xcb_connection_t* xcb, xcb_void_cookie_t cookie) {
@@ -197,20 +199,19 @@ bool request_ok(xcb_connection_t* xcb, xcb_void_cookie_t cookie) {
 
 // The replies of one window into its facts; false when it is gone.
 bool take_window_facts(const Connection& c, xcb_connection_t* xcb, PendingFacts& p) {
-  // The replies below came after them: no round trip.
-  const bool selected = request_ok(xcb, p.select) && request_ok(xcb, p.frame_select);
+  if (p.gone) return false;
   auto attributes = take_reply<xcb_get_window_attributes_reply_t>(xcb, p.attributes, xcb_get_window_attributes_reply);
   auto geometry = take_reply<xcb_get_geometry_reply_t>(xcb, p.geometry, xcb_get_geometry_reply);
-  XcbReply<xcb_get_geometry_reply_t> frame_geometry;
-  if (!p.gone && p.in_frame())
-    frame_geometry = take_reply<xcb_get_geometry_reply_t>(xcb, p.frame_geometry, xcb_get_geometry_reply);
   auto state = take_property(xcb, p.state);
   auto type = take_property(xcb, p.type);
   auto pid = take_property(xcb, p.pid);
   auto wm_class = take_property(xcb, p.wm_class);
   auto net_name = take_property(xcb, p.net_name);
   auto name = take_property(xcb, p.name);
-  if (p.gone || !selected || !attributes || !geometry || (p.in_frame() && !frame_geometry)) return false;
+  XcbReply<xcb_get_geometry_reply_t> frame_geometry;
+  if (p.in_frame())
+    frame_geometry = take_reply<xcb_get_geometry_reply_t>(xcb, p.frame_geometry, xcb_get_geometry_reply);
+  if (!attributes || !geometry || (p.in_frame() && !frame_geometry)) return false;
 
   WindowFacts& facts = p.facts;
   facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -248,12 +249,23 @@ void read_new_facts(const Connection& connection, const std::vector<Window>& win
     pending.emplace_back().window = window;
   }
   if (pending.empty()) return;
+  // xcb keeps the replies it read ahead in a list that it searches from the
+  // front, and a request without a reply (the selections) through all of
+  // it. So the frames are found first, the replies taken in the order they
+  // were asked for, and the selections checked last: each is found at
+  // once. (Interleaved, 300 windows cost some ten milliseconds of searching.)
   xcb_connection_t* xcb = XGetXCBConnection(connection.display());
-  for (PendingFacts& p : pending) ask_window_facts(connection, xcb, p, top_level);
+  for (PendingFacts& p : pending) ask_events_and_parent(xcb, p, top_level);
   find_frames(connection, xcb, pending);
-  for (PendingFacts& p : pending) ask_frame(xcb, p);
-  for (PendingFacts& p : pending) {
-    if (take_window_facts(connection, xcb, p)) cache.store(p.window, std::move(p.facts));
+  for (PendingFacts& p : pending) ask_window_facts(connection, xcb, p);
+  std::vector<bool> read(pending.size());
+  for (std::size_t k = 0; k < pending.size(); ++k) read[k] = take_window_facts(connection, xcb, pending[k]);
+  for (std::size_t k = 0; k < pending.size(); ++k) {
+    PendingFacts& p = pending[k];
+    const bool window_selected = request_ok(xcb, p.select);
+    const bool frame_selected = request_ok(xcb, p.frame_select);  // taken either way: xcb keeps an error until it is
+    const bool selected = window_selected && frame_selected;
+    if (read[k] && selected) cache.store(p.window, std::move(p.facts));
   }
 }
 
