@@ -115,6 +115,7 @@ class Scene {
     StartOptions options;
     options.clock = &clock;
     options.poll_period = std::chrono::hours(1);
+    options.reply_timeout = kWait;  // sync() waits on the engine: a busy machine may answer late
     options.threads = threads;
     auto r = ::tessmar::platform::start::start(desk, app, std::move(cfg), std::move(options));
     if (!r) return ::testing::AssertionFailure() << "start failed: " << r.error();
