@@ -10,7 +10,9 @@
 #include <X11/Xatom.h>
 #include <sys/wait.h>
 
+#include <bit>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +112,20 @@ inline std::optional<double> log_time(const std::string& line) {
   tm.tm_isdst = -1;
   const double micros = std::strtod(line.substr(21, 6).c_str(), nullptr);
   return static_cast<double>(std::mktime(&tm)) + micros / 1e6;
+}
+
+// The 0xRRGGBB of one pixel of a screen image. Images of 32 bits a pixel
+// in the client's own byte order are read straight from their data: the
+// library's per-pixel call, over a window of a million pixels, made the
+// probe take longer than the frame it looks for.
+inline std::uint32_t rgb_at(XImage* image, int x, int y) {
+  constexpr int kOwnOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  if (image->bits_per_pixel == 32 && image->byte_order == kOwnOrder) {
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line + x * 4, sizeof pixel);
+    return pixel & 0xFFFFFF;
+  }
+  return static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
 }
 
 inline double system_seconds() {
@@ -220,9 +236,9 @@ class ProgramRun {
     }
     const auto deadline = start + 60s;
     while (Clock::now() < deadline) {
-      if (page_painted(before)) {
+      if (auto read_at = page_painted(before)) {
         XDestroyImage(before);
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        return std::chrono::duration<double>(*read_at - start).count();
       }
       std::this_thread::sleep_for(2ms);
     }
@@ -305,33 +321,36 @@ class ProgramRun {
     return None;
   }
 
-  // Whether the screen shows window "main" with the page painted: where
-  // the window lies the screen holds text (a blank or half-built page has
-  // none; a dimmed white stays far lighter than the threshold), and most of
-  // it differs from what the screen showed there before the open (a window
-  // the compositing manager has not drawn yet shows what lay below it).
-  bool page_painted(XImage* before) {
+  // When the screen was read showing window "main" with the page painted,
+  // if it did: where the window lies the screen holds text (a blank or
+  // half-built page has none; a dimmed white stays far lighter than the
+  // threshold), and most of it differs from what the screen showed there
+  // before the open (a window the compositing manager has not drawn yet
+  // shows what lay below it). The moment is the read's, not the end of the
+  // comparison: that takes tens of milliseconds over a large window.
+  std::optional<Clock::time_point> page_painted(XImage* before) {
     const Window w = main_window();
     auto& c = scene_.client();
-    if (w == None || !c.viewable(w)) return false;
+    if (w == None || !c.viewable(w)) return std::nullopt;
     XWindowAttributes a{};
-    if (XGetWindowAttributes(c.display(), w, &a) == 0) return false;
+    if (XGetWindowAttributes(c.display(), w, &a) == 0) return std::nullopt;
     int x = 0;
     int y = 0;
     Window child = None;
     XTranslateCoordinates(c.display(), w, c.root(), 0, 0, &x, &y, &child);
     const int width = std::min(a.width, before->width - x);
     const int height = std::min(a.height, before->height - y);
-    if (width <= 0 || height <= 0 || x < 0 || y < 0) return false;
+    if (width <= 0 || height <= 0 || x < 0 || y < 0) return std::nullopt;
     XImage* screen = XGetImage(c.display(), c.root(), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
                                AllPlanes, ZPixmap);
-    if (screen == nullptr) return false;
+    const auto read_at = Clock::now();
+    if (screen == nullptr) return std::nullopt;
     int dark = 0;
     int changed = 0;
     for (int py = 0; py < height; ++py) {
       for (int px = 0; px < width; ++px) {
-        const auto p = static_cast<std::uint32_t>(XGetPixel(screen, px, py)) & 0xFFFFFF;
-        const auto q = static_cast<std::uint32_t>(XGetPixel(before, x + px, y + py)) & 0xFFFFFF;
+        const auto p = rgb_at(screen, px, py);
+        const auto q = rgb_at(before, x + px, y + py);
         const int r = static_cast<int>((p >> 16) & 0xFF);
         const int g = static_cast<int>((p >> 8) & 0xFF);
         const int b = static_cast<int>(p & 0xFF);
@@ -342,7 +361,7 @@ class ProgramRun {
     const bool painted = dark >= 500 && changed >= width * height / 2;
     if (painted && debug_dir()) write_ppm(screen, width, height);
     XDestroyImage(screen);
-    return painted;
+    return painted ? std::optional(read_at) : std::nullopt;
   }
 
   // The first frame seen as painted, for a look (TESSMAR_BENCH_DEBUG).
@@ -353,7 +372,7 @@ class ProgramRun {
     out << "P6\n" << width << " " << height << "\n255\n";
     for (int py = 0; py < height; ++py) {
       for (int px = 0; px < width; ++px) {
-        const auto p = static_cast<std::uint32_t>(XGetPixel(image, px, py));
+        const auto p = rgb_at(image, px, py);
         const char rgb[3] = {static_cast<char>((p >> 16) & 0xFF), static_cast<char>((p >> 8) & 0xFF),
                              static_cast<char>(p & 0xFF)};
         out.write(rgb, 3);
